@@ -1,0 +1,240 @@
+#include "mlog.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QRegularExpression>
+
+#include "logging/logger.h"
+
+namespace {
+bool g_loggerAlive = false;
+}
+
+MLog* MLog::instance() {
+    static MLog log;
+    return &log;
+}
+
+MLog* logger() { return MLog::instance(); }
+
+MLog::MLog() {
+    qSetMessagePattern(
+        QStringLiteral("%{time}|%{type}%{if-category}|%{category}%{endif}|%{function}: %{message}"));
+    g_loggerAlive = true;
+    qInstallMessageHandler(&MLog::messageHandler);
+}
+
+MLog::~MLog() {
+    // Messages emitted during the rest of static destruction go to Qt's default
+    // output instead of a logger that no longer exists.
+    qInstallMessageHandler(nullptr);
+    g_loggerAlive = false;
+    QMutexLocker lock(&m_writeLock);
+    m_fd = -1;
+    m_file.close();
+}
+
+void MLog::setLogLevel(LogLevel level) { m_logLevel = level; }
+
+MLog::LogLevel MLog::logLevel() const { return m_logLevel; }
+
+void MLog::setLogRotation(RotationType rotation, int maxLogs) {
+    m_rotation = rotation;
+    m_maxLogs = maxLogs;
+}
+
+bool MLog::enableLogToFile(const QString& appName, const QString& path) {
+    QDir dir(path);
+    if (!dir.exists() && !dir.mkpath(QStringLiteral("."))) {
+        qCCritical(coreLogger) << "Could not create logs directory!" << path;
+        QCoreApplication::exit(1);
+        return false;
+    }
+    qCDebug(coreLogger) << "Directory was created successfully";
+
+    m_logDir = dir.absolutePath();
+    m_previousLogPath = findPreviousLogPath(m_logDir, appName);
+    if (m_rotation == FixedNames) {
+        m_currentLogPath = m_logDir + QLatin1Char('/') + appName + QStringLiteral("-current") +
+                           m_extension;
+    } else if (m_rotation == TimeStamped) {
+        m_currentLogPath = m_logDir + QLatin1Char('/') + appName + QLatin1Char('-') +
+                           QDateTime::currentDateTime().toString(m_dateFormat) + m_extension;
+    }
+    rotateLogFiles(appName);
+
+    QMutexLocker lock(&m_writeLock);
+    m_file.close();
+    m_file.setFileName(m_currentLogPath);
+    // Appending: a start within the same second as an earlier one (or any other
+    // process holding this name) never loses what was already written.
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        lock.unlock();
+        qCCritical(coreLogger) << "Could not open log file for writing!" << m_currentLogPath
+                                 << m_file.errorString();
+        QCoreApplication::exit(2);
+        return false;
+    }
+    m_fd = m_file.handle();
+    m_logToFile = true;
+    return true;
+}
+
+void MLog::disableLogToFile() {
+    QMutexLocker lock(&m_writeLock);
+    m_logToFile = false;
+    m_fd = -1;
+    m_file.close();
+}
+
+void MLog::enableLogToConsole() { m_logToConsole = true; }
+
+void MLog::disableLogToConsole() { m_logToConsole = false; }
+
+QString MLog::previousLogPath() const { return m_previousLogPath; }
+
+QString MLog::currentLogPath() const { return m_currentLogPath; }
+
+bool MLog::isMessageAllowed(QtMsgType type) const {
+    int needed = 0;
+    switch (type) {
+    case QtFatalMsg:
+        needed = LevelFatal;
+        break;
+    case QtCriticalMsg:
+        needed = LevelCritical;
+        break;
+    case QtWarningMsg:
+        needed = LevelWarning;
+        break;
+    case QtInfoMsg:
+        needed = LevelInfo;
+        break;
+    case QtDebugMsg:
+        needed = LevelDebug;
+        break;
+    default:
+        return false;
+    }
+    return m_logLevel >= needed;
+}
+
+void MLog::write(const QString& text) { writeToFile((text + QLatin1Char('\n')).toUtf8()); }
+
+void MLog::writeRaw(QtMsgType type, const QString& text) {
+    if (m_logToFile)
+        writeToFile(text.toUtf8());
+    if (isMessageAllowed(type)) {
+        std::fputs(text.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+}
+
+int MLog::fileDescriptor() const {
+    QMutexLocker lock(&m_writeLock);
+    return m_fd;
+}
+
+void MLog::writeToFile(const QByteArray& bytes) {
+    QMutexLocker lock(&m_writeLock);
+    if (!m_file.isOpen() || !m_file.isWritable())
+        return;
+    m_file.write(bytes);
+    m_file.flush();
+}
+
+void MLog::messageHandler(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+    if (!g_loggerAlive)
+        return;
+    MLog* log = instance();
+    if (!log->isMessageAllowed(type))
+        return;
+    const QString formatted = qFormatLogMessage(type, context, message);
+    if (log->m_logToFile)
+        log->write(formatted);
+    if (log->m_logToConsole) {
+        const QByteArray line = formatted.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+}
+
+QStringList MLog::listLogFiles(const QDir& dir, const QString& appName) const {
+    return dir.entryList({appName + QStringLiteral("-*") + m_extension}, QDir::Files,
+                         QDir::Name | QDir::Reversed);
+}
+
+QString MLog::timeStampPattern(const QString& appName) const {
+    return QStringLiteral("(") + appName +
+           QStringLiteral("-)(\\d\\d\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)") + m_extension;
+}
+
+QString MLog::findPreviousLogPath(const QString& path, const QString& appName) const {
+    if (m_rotation == FixedNames)
+        return path + QLatin1Char('/') + appName + QStringLiteral("-previous") + m_extension;
+    if (m_rotation != TimeStamped)
+        return {};
+    const QRegularExpression stamp(timeStampPattern(appName));
+    for (const QString& name : listLogFiles(QDir(path), appName)) {
+        if (stamp.match(name).hasMatch())
+            return path + QLatin1Char('/') + name;
+    }
+    return {};
+}
+
+void MLog::rotateLogFiles(const QString& appName) {
+    QDir dir(m_logDir);
+    const QStringList names = listLogFiles(dir, appName);
+    if (m_rotation == FixedNames) {
+        const QRegularExpression numbered(QStringLiteral("(") + appName +
+                                          QStringLiteral("-previous-)([1-9][0-9]*)") + m_extension);
+        for (const QString& name : names) {
+            const auto m = numbered.match(name);
+            if (m.hasMatch())
+                dir.rename(name, m.captured(1) + QString::number(m.captured(2).toInt() + 1) +
+                                     m_extension);
+        }
+        QFile::rename(m_previousLogPath,
+                      dir.filePath(appName + QStringLiteral("-previous-1") + m_extension));
+    }
+    if (names.size() + 1 > m_maxLogs)
+        removeLastLog(appName, dir);
+    if (QFile::exists(m_currentLogPath) && m_currentLogPath != m_previousLogPath)
+        QFile::rename(m_currentLogPath, m_previousLogPath);
+}
+
+void MLog::removeLastLog(const QString& appName, const QDir& dir) {
+    const QStringList names = listLogFiles(dir, appName);
+    QString victim;
+    if (m_rotation == FixedNames) {
+        const QRegularExpression numbered(QStringLiteral("(") + appName +
+                                          QStringLiteral("-previous-)([1-9][0-9]*)") + m_extension);
+        int highest = 0;
+        for (const QString& name : names) {
+            const auto m = numbered.match(name);
+            if (m.hasMatch() && m.captured(2).toInt() > highest) {
+                highest = m.captured(2).toInt();
+                victim = name;
+            }
+        }
+    } else if (m_rotation == TimeStamped) {
+        const QRegularExpression stamp(timeStampPattern(appName));
+        QDateTime oldest = QDateTime::currentDateTime();
+        for (const QString& name : names) {
+            const auto m = stamp.match(name);
+            if (!m.hasMatch())
+                continue;
+            const QDateTime time = QDateTime::fromString(m.captured(2), m_dateFormat);
+            if (time.isValid() && time < oldest) {
+                oldest = time;
+                victim = name;
+            }
+        }
+    }
+    if (!victim.isEmpty())
+        QFile::remove(dir.filePath(victim));
+}

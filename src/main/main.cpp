@@ -1,0 +1,115 @@
+#include <QApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QSysInfo>
+#include <QTranslator>
+#include <QWindow>
+
+#include <google/protobuf/stubs/common.h>
+
+#include "core/applocalstorage.h"
+#include "core/pcrcore.h"
+#include "core/translation.h"
+#include "logging/logger.h"
+#include "utils/singleappmanager.h"
+
+namespace {
+constexpr int sc_rootViewFailedStatus = 3;
+
+// Loads the compiled-in fonts and makes Lato Regular 10 the default font.
+void loadFonts(QApplication&) {
+    QDirIterator it(QStringLiteral(":/resources/font"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!QFileInfo(path).suffix().contains(QLatin1String("ttf"))) {
+            qWarning() << "Error, font doesn't exist at:" << path;
+            continue;
+        }
+        if (QFontDatabase::addApplicationFont(path) == -1)
+            qWarning() << "The font cannot be loaded:" << path;
+    }
+    const QFont font = QFontDatabase::font(QStringLiteral("Lato"), QStringLiteral("Regular"), 10);
+    qInfo() << "Loaded new default font:" << font.toString();
+    QApplication::setFont(font);
+}
+
+void raiseAllWindows() {
+    qInfo() << "Another instance was started, raising the windows";
+    const auto windows = QGuiApplication::allWindows();
+    for (QWindow* window : windows) {
+        window->raise();
+        window->requestActivate();
+    }
+}
+
+void installTranslators(const QList<QTranslator*>& translators, bool failed) {
+    if (failed) {
+        qInfo() << "Failed to load translation";
+        return;
+    }
+    for (QTranslator* translator : translators) {
+        if (!translator)
+            qInfo() << "Failed to install translation, bad QTranslator object";
+        if (!QCoreApplication::installTranslator(translator))
+            qInfo() << "Failed to install translation";
+    }
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    GOOGLE_PROTOBUF_VERIFY_VERSION;
+    qputenv("QT_MAC_WANTS_LAYER", "1");
+
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon.svg")));
+    loadFonts(app);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brovant"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("brovant.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
+
+    // The single-instance check comes before the log file is opened, so a second
+    // start neither rotates away an old log nor touches the running one's.
+    if (!SingleAppManager::tryRun())
+        return 1;
+    Logger::configureLogger(QCoreApplication::applicationName());
+    QObject::connect(SingleAppManager::instance(), &SingleAppManager::anotherAppStarted, &app,
+                     &raiseAllWindows);
+
+    qInfo() << "Sys info" << QSysInfo::machineHostName() << QSysInfo::prettyProductName()
+            << QSysInfo::productType() << QSysInfo::productVersion();
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qml"));
+    engine->addImportPath(QStringLiteral("qrc:/qml/Common"));
+    engine->addImportPath(QStringLiteral("qrc:/qml/Desktop"));
+
+    AppLocalStorage::initialize();
+
+    bool translationFailed = false;
+    const QList<QTranslator*> translators = Translation::getTranslators(translationFailed);
+    installTranslators(translators, translationFailed);
+
+    PcrCore core;
+    QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &core, &PcrCore::start);
+    engine->rootContext()->setContextProperty(QStringLiteral("dpiScale"), 1);
+
+    engine->load(QUrl(QStringLiteral("qrc:/main")));
+    if (engine->rootObjects().isEmpty()) {
+        // Running on without a window would hold the single-instance lock and
+        // lock the user out of every later start.
+        qCritical() << "The main window could not be loaded, exiting";
+        engine.reset();
+        return sc_rootViewFailedStatus;
+    }
+
+    const int status = QApplication::exec();
+    // The views go before the controller and the models they read.
+    engine.reset();
+    return status;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Message classes generated from the device schema Pcr.proto.
+#include "Pcr.pb.h"
