@@ -24,4 +24,6 @@ void AppLocalStorage::initialize() {
     STORAGE_PATH = documents.filePath(QStringLiteral("QuorvinData"));
 }
 
-QDir AppLocalStorage::storageDir() { return QDir(STORAGE_PATH); }
+QDir AppLocalStorage::storageDir() {
+    return QDir(STORAGE_PATH);
+}

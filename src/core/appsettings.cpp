@@ -9,7 +9,8 @@ AppSettings::AppSettings(const QString& fileName)
     : QSettings(fileName, QSettings::IniFormat) {
     qInfo() << "Settings loaded from:" << QSettings::fileName();
     if (status() != QSettings::NoError)
-        qWarning() << "Settings file could not be read, defaults are used:" << QSettings::fileName();
+        qWarning() << "Settings file could not be read, defaults are used:"
+                   << QSettings::fileName();
 }
 
 AppSettings* AppSettings::instance() {
@@ -58,12 +59,19 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
 namespace {
 Translation::LanguageMap storedLanguage() {
     const int english = Translation::langIdFromLangMap(Translation::EN);
-    return Translation::langMapFromLangId(
-        AppSettings::value(AppSettings::langId, english).toInt());
+    return Translation::langMapFromLangId(AppSettings::value(AppSettings::langId, english).toInt());
 }
 } // namespace
 
-bool AppSettings::isLanguageEnglish() { return storedLanguage() == Translation::EN; }
-bool AppSettings::isLanguageFrench() { return storedLanguage() == Translation::FR; }
-bool AppSettings::isLanguageRussian() { return storedLanguage() == Translation::RU; }
-bool AppSettings::isLanguageSpanish() { return storedLanguage() == Translation::ES; }
+bool AppSettings::isLanguageEnglish() {
+    return storedLanguage() == Translation::EN;
+}
+bool AppSettings::isLanguageFrench() {
+    return storedLanguage() == Translation::FR;
+}
+bool AppSettings::isLanguageRussian() {
+    return storedLanguage() == Translation::RU;
+}
+bool AppSettings::isLanguageSpanish() {
+    return storedLanguage() == Translation::ES;
+}

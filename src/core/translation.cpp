@@ -124,7 +124,9 @@ QList<QPair<QString, int>> Translation::getLanguageModel() {
             {QObject::tr("Spanish"), ES}};
 }
 
-bool Translation::saveLanguage(int id) { return AppSettings::setValue(sc_langIdKey, id); }
+bool Translation::saveLanguage(int id) {
+    return AppSettings::setValue(sc_langIdKey, id);
+}
 
 Translation::LanguageMap Translation::langMapFromLangId(int id) {
     switch (id) {

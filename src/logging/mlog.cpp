@@ -18,11 +18,13 @@ MLog* MLog::instance() {
     return &log;
 }
 
-MLog* logger() { return MLog::instance(); }
+MLog* logger() {
+    return MLog::instance();
+}
 
 MLog::MLog() {
-    qSetMessagePattern(
-        QStringLiteral("%{time}|%{type}%{if-category}|%{category}%{endif}|%{function}: %{message}"));
+    qSetMessagePattern(QStringLiteral(
+        "%{time}|%{type}%{if-category}|%{category}%{endif}|%{function}: %{message}"));
     g_loggerAlive = true;
     qInstallMessageHandler(&MLog::messageHandler);
 }
@@ -37,9 +39,13 @@ MLog::~MLog() {
     m_file.close();
 }
 
-void MLog::setLogLevel(LogLevel level) { m_logLevel = level; }
+void MLog::setLogLevel(LogLevel level) {
+    m_logLevel = level;
+}
 
-MLog::LogLevel MLog::logLevel() const { return m_logLevel; }
+MLog::LogLevel MLog::logLevel() const {
+    return m_logLevel;
+}
 
 void MLog::setLogRotation(RotationType rotation, int maxLogs) {
     m_rotation = rotation;
@@ -58,8 +64,8 @@ bool MLog::enableLogToFile(const QString& appName, const QString& path) {
     m_logDir = dir.absolutePath();
     m_previousLogPath = findPreviousLogPath(m_logDir, appName);
     if (m_rotation == FixedNames) {
-        m_currentLogPath = m_logDir + QLatin1Char('/') + appName + QStringLiteral("-current") +
-                           m_extension;
+        m_currentLogPath =
+            m_logDir + QLatin1Char('/') + appName + QStringLiteral("-current") + m_extension;
     } else if (m_rotation == TimeStamped) {
         m_currentLogPath = m_logDir + QLatin1Char('/') + appName + QLatin1Char('-') +
                            QDateTime::currentDateTime().toString(m_dateFormat) + m_extension;
@@ -74,7 +80,7 @@ bool MLog::enableLogToFile(const QString& appName, const QString& path) {
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         lock.unlock();
         qCCritical(coreLogger) << "Could not open log file for writing!" << m_currentLogPath
-                                 << m_file.errorString();
+                               << m_file.errorString();
         QCoreApplication::exit(2);
         return false;
     }
@@ -90,13 +96,21 @@ void MLog::disableLogToFile() {
     m_file.close();
 }
 
-void MLog::enableLogToConsole() { m_logToConsole = true; }
+void MLog::enableLogToConsole() {
+    m_logToConsole = true;
+}
 
-void MLog::disableLogToConsole() { m_logToConsole = false; }
+void MLog::disableLogToConsole() {
+    m_logToConsole = false;
+}
 
-QString MLog::previousLogPath() const { return m_previousLogPath; }
+QString MLog::previousLogPath() const {
+    return m_previousLogPath;
+}
 
-QString MLog::currentLogPath() const { return m_currentLogPath; }
+QString MLog::currentLogPath() const {
+    return m_currentLogPath;
+}
 
 bool MLog::isMessageAllowed(QtMsgType type) const {
     int needed = 0;
@@ -122,7 +136,9 @@ bool MLog::isMessageAllowed(QtMsgType type) const {
     return m_logLevel >= needed;
 }
 
-void MLog::write(const QString& text) { writeToFile((text + QLatin1Char('\n')).toUtf8()); }
+void MLog::write(const QString& text) {
+    writeToFile((text + QLatin1Char('\n')).toUtf8());
+}
 
 void MLog::writeRaw(QtMsgType type, const QString& text) {
     if (m_logToFile)

@@ -22,8 +22,7 @@ constexpr int sc_rootViewFailedStatus = 3;
 
 // Loads the compiled-in fonts and makes Lato Regular 10 the default font.
 void loadFonts(QApplication&) {
-    QDirIterator it(QStringLiteral(":/resources/font"), QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(":/resources/font"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (!QFileInfo(path).suffix().contains(QLatin1String("ttf"))) {

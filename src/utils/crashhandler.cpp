@@ -61,7 +61,8 @@ void civilFromDays(long days, long& year, long& month, long& day) {
     days += 719468;
     const long era = (days >= 0 ? days : days - 146096) / 146097;
     const long dayOfEra = days - era * 146097;
-    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const long mp = (5 * dayOfYear + 2) / 153;
     day = dayOfYear - (153 * mp + 2) / 5 + 1;
@@ -264,4 +265,6 @@ void CrashHandler::crashHandler(int signalNumber) {
     signal(signalNumber, SIG_DFL);
 }
 
-void CrashHandler::dumpBacktrace() { writeBacktrace(); }
+void CrashHandler::dumpBacktrace() {
+    writeBacktrace();
+}

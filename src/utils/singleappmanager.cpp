@@ -19,7 +19,9 @@ SingleAppManager* SingleAppManager::instance() {
     return &manager;
 }
 
-bool SingleAppManager::tryRun() { return instance()->canRun(); }
+bool SingleAppManager::tryRun() {
+    return instance()->canRun();
+}
 
 QString SingleAppManager::serverNameFor(const QString& applicationName) {
     const QString name = QString(sc_serverNameTemplate).arg(applicationName);
@@ -37,7 +39,9 @@ SingleAppManager::SingleAppManager(const QString& serverName, QObject* parent)
     connect(&m_server, &QLocalServer::newConnection, this, &SingleAppManager::onNewConnection);
 }
 
-bool SingleAppManager::canRun() { return !isAnotherRunned() && createServer(); }
+bool SingleAppManager::canRun() {
+    return !isAnotherRunned() && createServer();
+}
 
 bool SingleAppManager::isAnotherRunned() {
     QLocalSocket socket;

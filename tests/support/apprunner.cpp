@@ -11,8 +11,10 @@ AppRunner::AppRunner()
     QFile::setPermissions(m_home.path() + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_environment.insert(QStringLiteral("HOME"), m_home.path());
-    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/.config"));
-    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.path() + QStringLiteral("/runtime"));
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                         m_home.path() + QStringLiteral("/.config"));
+    m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                         m_home.path() + QStringLiteral("/runtime"));
     m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     m_environment.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
 }
@@ -26,7 +28,9 @@ AppRunner::~AppRunner() {
     }
 }
 
-QString AppRunner::applicationPath() { return QStringLiteral(QUORVIN_APP_PATH); }
+QString AppRunner::applicationPath() {
+    return QStringLiteral(QUORVIN_APP_PATH);
+}
 
 void AppRunner::setEnvironmentValue(const QString& name, const QString& value) {
     m_environment.insert(name, value);

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <memory>
 
 // Runs the built application (or another test helper executable) as a child
 // process for black-box tests, with HOME in a temporary folder of its own

@@ -28,7 +28,8 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
     QtMessageHandler previous = nullptr;
     {
         QMutexLocker lock(&g_lock);
-        g_entries.append({type, QString::fromLatin1(context.category ? context.category : ""), text});
+        g_entries.append(
+            {type, QString::fromLatin1(context.category ? context.category : ""), text});
         previous = g_previous;
     }
     if (previous)
@@ -40,7 +41,9 @@ QList<LogCapture::Entry> LogCapture::entries() const {
     return g_entries;
 }
 
-bool LogCapture::contains(const QString& text) const { return count(text) > 0; }
+bool LogCapture::contains(const QString& text) const {
+    return count(text) > 0;
+}
 
 bool LogCapture::contains(QtMsgType type, const QString& text) const {
     const auto all = entries();
