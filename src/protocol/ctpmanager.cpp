@@ -1,0 +1,528 @@
+#include "protocol/ctpmanager.h"
+
+#include "logging/logger.h"
+
+namespace {
+constexpr int sc_maxLoggedBytes = 64;
+} // namespace
+
+TPManager::TPManager(ChunkSize chunkSize, QObject* parent, int resendTimeout)
+    : QObject(parent)
+    , m_chunkSize(chunkSize)
+    , m_resendTimeout(resendTimeout)
+    , m_resendTimer(this)
+    , m_receiveTimer(this) {
+    m_resendTimer.setSingleShot(true);
+    m_resendTimer.setInterval(m_resendTimeout);
+    m_receiveTimer.setSingleShot(true);
+    m_receiveTimer.setInterval(m_resendTimeout);
+    connect(&m_resendTimer, &QTimer::timeout, this, &TPManager::timeout);
+    connect(&m_receiveTimer, &QTimer::timeout, this, &TPManager::receptionTimeout);
+}
+
+bool TPManager::sendPayload(const QByteArray& payload) {
+    if (payload.size() > sc_maxPayloadSize) {
+        qCCritical(CTPLogs).nospace()
+            << "Payload of " << payload.size() << " bytes exceeds the CTP limit of "
+            << sc_maxPayloadSize << " bytes; not sent";
+        return false;
+    }
+    if (m_sendState == SendState::Idle && !m_receiving) {
+        m_announcements = 0;
+        m_payloadDumped = false;
+        startSending(payload);
+        return true;
+    }
+    if (payload.isEmpty()) {
+        return false;
+    }
+    if (m_waitingPayloads.size() >= sc_maxWaitingPayloads) {
+        qCWarning(CTPLogs).nospace() << "CTP queue full (" << sc_maxWaitingPayloads
+                                     << " payloads); payload dropped: " << hexForLog(payload);
+        return false;
+    }
+    m_waitingPayloads.enqueue(payload);
+    if (!m_resendTimer.isActive()) {
+        m_resendTimer.start();
+    }
+    return true;
+}
+
+void TPManager::resetState() {
+    m_resendTimer.stop();
+    m_receiveTimer.stop();
+    m_idCounter = 0;
+    m_sendState = SendState::Idle;
+    m_currentPayload.clear();
+    m_sendChunks.clear();
+    m_waitingPayloads.clear();
+    m_lastSentFrame.clear();
+    m_awaitedId = 0;
+    m_lastSentId = 0;
+    m_resendCounter = 0;
+    m_nackCounter = 0;
+    m_announcements = 0;
+    m_payloadDumped = false;
+    m_receiving = false;
+    m_announceId = 0;
+    m_lastReceivedId = 0;
+    m_expectedSize = 0;
+    m_expectedCrc32 = 0;
+    m_receivedData.clear();
+    m_lastReceiverFrame.clear();
+    m_lastReceiverFrameId = 0;
+    m_completedIdValid = false;
+    m_completedId = 0;
+    m_receiverNackCounter = 0;
+}
+
+bool TPManager::busy() const {
+    return m_sendState != SendState::Idle || m_receiving;
+}
+
+bool TPManager::isWaitingDataToSent() const {
+    return !m_waitingPayloads.isEmpty() || !m_currentPayload.isEmpty();
+}
+
+QQueue<DataN> TPManager::sendChunks() const {
+    return m_sendChunks;
+}
+
+void TPManager::setSendChunks(const QQueue<DataN>& chunks) {
+    m_sendChunks = chunks;
+}
+
+int TPManager::dataCapacity() const {
+    return qMax(1, int(m_chunkSize) - sc_frameOverhead);
+}
+
+int TPManager::resendTimeout() const {
+    return m_resendTimeout;
+}
+
+QString TPManager::frameTypeToString(CTPFrameType type) {
+    switch (type) {
+    case FT_ACK_MES:
+        return QStringLiteral("[AckMes]");
+    case FT_ACK:
+        return QStringLiteral("[Ack]");
+    case FT_NACK:
+        return QStringLiteral("[Nack]");
+    case FT_DATA_N:
+        return QStringLiteral("[Data]");
+    case FT_ACK_MES_RESP:
+        return QStringLiteral("[AckMesResp]");
+    default:
+        return QStringLiteral("[Unknown]");
+    }
+}
+
+void TPManager::receiveTPData(QByteArray tpData) {
+    qsizetype position = 0;
+    bool frameSeen = false;
+    while ((position = tpData.indexOf(char(CtpUtils::sc_startByte), position)) >= 0) {
+        const QByteArray rest = tpData.mid(position);
+        const int length = CtpFrames::isFrameHeader(rest) ? handleFrame(rest) : 0;
+        if (length <= 0) {
+            qCWarning(CTPLogs) << "Bad frame received!" << hexForLog(rest);
+            return;
+        }
+        frameSeen = true;
+        position += length;
+    }
+    // A buffer of report padding only is not a frame and not an error either.
+    if (!frameSeen && tpData.count('\0') != tpData.size()) {
+        qCWarning(CTPLogs) << "Bad frame received!" << hexForLog(tpData);
+    }
+}
+
+int TPManager::handleFrame(const QByteArray& frame) {
+    switch (static_cast<quint8>(frame[2])) {
+    case FT_ACK_MES:
+        if (const auto parsed = AckMes::fromByteArray(frame)) {
+            handleAckMes(*parsed);
+            return parsed->size();
+        }
+        return 0;
+    case FT_ACK:
+        if (const auto parsed = Ack::fromByteArray(frame)) {
+            handleAck(*parsed);
+            return parsed->size();
+        }
+        return 0;
+    case FT_NACK:
+        if (const auto parsed = Nack::fromByteArray(frame)) {
+            handleNack(*parsed);
+            return parsed->size();
+        }
+        return 0;
+    case FT_DATA_N:
+        if (const auto parsed = DataN::fromByteArray(frame)) {
+            handleDataN(*parsed);
+            return parsed->size();
+        }
+        return 0;
+    case FT_ACK_MES_RESP:
+        if (const auto parsed = AckMesResp::fromByteArray(frame)) {
+            handleAckMesResp(*parsed);
+            return parsed->size();
+        }
+        return 0;
+    case FT_DEVICE_BUSY:
+        if (const auto parsed = DeviceBusy::fromByteArray(frame)) {
+            handleDeviceBusy(*parsed);
+            return parsed->size();
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// ---- Receiving side ----
+
+void TPManager::handleAckMes(const AckMes& frame) {
+    if (!frame.isCrcValid()) {
+        qCWarning(CTPLogs) << "Wrong [AckMes] frame CRC" << hexForLog(frame.toByteArray());
+        askForResendOfReceived(frame.id);
+        return;
+    }
+    m_receiveTimer.start();
+    // A repeated announcement before any data is answered again without a restart.
+    const bool repeat = m_receiving && frame.id == m_announceId && m_receivedData.isEmpty();
+    if (!repeat) {
+        m_receiving = true;
+        m_announceId = frame.id;
+        m_lastReceivedId = frame.id;
+        m_expectedSize = frame.payloadSize();
+        m_expectedCrc32 = frame.payloadCrc32();
+        m_receivedData.clear();
+        m_receivedData.reserve(m_expectedSize);
+        m_completedIdValid = false;
+    }
+    m_receiverNackCounter = 0;
+    emitReceiverFrame(Ack::build(frame.id).toByteArray());
+}
+
+void TPManager::handleDataN(const DataN& frame) {
+    if (!frame.isCrcValid()) {
+        qCWarning(CTPLogs) << "Wrong [DATA_N] frame CRC" << hexForLog(frame.toByteArray());
+        askForResendOfReceived(frame.id);
+        return;
+    }
+    if (!m_receiving) {
+        if (m_completedIdValid && frame.id == m_completedId) {
+            // The device missed our confirmation of its last chunk.
+            emitReceiverFrame(AckMesResp::build(frame.id).toByteArray());
+        } else {
+            qCWarning(CTPLogs) << "[Data] frame outside an announced payload dropped"
+                               << hexForLog(frame.toByteArray());
+        }
+        return;
+    }
+    m_receiveTimer.start();
+    if (frame.id == m_lastReceivedId) {
+        emitReceiverFrame(Ack::build(frame.id).toByteArray());
+        return;
+    }
+    const qsizetype total = m_receivedData.size() + frame.dataLength;
+    if (total > m_expectedSize || (frame.dataLength == 0 && m_expectedSize != 0)) {
+        qCWarning(CTPLogs).nospace() << "[Data] frame of " << frame.dataLength
+                                     << " bytes does not fit the announced size of "
+                                     << m_expectedSize << " bytes; reception abandoned";
+        abandonReception();
+        return;
+    }
+    m_receiverNackCounter = 0;
+    m_lastReceivedId = frame.id;
+    m_receivedData.append(frame.data());
+    if (m_receivedData.size() == m_expectedSize) {
+        completeReception(frame.id);
+    } else {
+        emitReceiverFrame(Ack::build(frame.id).toByteArray());
+    }
+}
+
+void TPManager::completeReception(quint8 id) {
+    const QByteArray joined = m_receivedData;
+    const quint32 crc =
+        CtpUtils::calcCrc32(0, reinterpret_cast<const unsigned char*>(joined.constData()),
+                            static_cast<quint16>(joined.size()));
+    const quint32 expectedCrc = m_expectedCrc32;
+    m_receiving = false;
+    m_receiveTimer.stop();
+    m_receivedData.clear();
+    m_expectedSize = 0;
+    if (crc != expectedCrc) {
+        // Unconfirmed, the device resends and announces the payload again.
+        qCWarning(CTPLogs).nospace() << "Wrong payload CRC-32: announced " << Qt::hex << expectedCrc
+                                     << ", received " << crc << "; payload dropped";
+        m_completedIdValid = false;
+    } else {
+        m_completedIdValid = true;
+        m_completedId = id;
+        emitReceiverFrame(AckMesResp::build(id).toByteArray());
+        emit payload(joined);
+    }
+    if (m_sendState == SendState::Idle && !m_receiving) {
+        startWaitingPayload();
+    }
+}
+
+void TPManager::abandonReception() {
+    m_receiving = false;
+    m_receiveTimer.stop();
+    m_receivedData.clear();
+    m_expectedSize = 0;
+    m_completedIdValid = false;
+    if (m_sendState == SendState::Idle) {
+        startWaitingPayload();
+    }
+}
+
+void TPManager::receptionTimeout() {
+    if (!m_receiving) {
+        return;
+    }
+    qCWarning(CTPLogs).nospace() << "Reception abandoned: no frame for " << m_resendTimeout
+                                 << " ms";
+    abandonReception();
+}
+
+void TPManager::askForResendOfReceived(quint8 id) {
+    if (m_receiverNackCounter < sc_maxNacksInARow) {
+        ++m_receiverNackCounter;
+        emit sendTPData(Nack::build(id).toByteArray());
+    } else {
+        m_receiverNackCounter = 0;
+    }
+}
+
+// ---- Sending side ----
+
+void TPManager::startSending(const QByteArray& payload) {
+    m_currentPayload = payload;
+    m_sendChunks.clear();
+    m_resendCounter = 0;
+    m_nackCounter = 0;
+    const AckMes frame = AckMes::build(messageID(), payload);
+    m_awaitedId = frame.id;
+    m_sendState = SendState::AwaitAnnounceAck;
+    m_resendTimer.start();
+    emitSenderFrame(frame.toByteArray());
+}
+
+void TPManager::reannounce() {
+    if (m_announcements >= sc_maxReannouncements) {
+        qCWarning(CTPLogs).nospace()
+            << "Payload dropped after " << sc_maxReannouncements
+            << " re-announcements without confirmation (" << m_currentPayload.size() << " bytes)";
+        const QByteArray failed = m_currentPayload;
+        m_currentPayload.clear();
+        m_sendChunks.clear();
+        m_lastSentFrame.clear();
+        m_sendState = SendState::Idle;
+        m_announcements = 0;
+        if (!m_waitingPayloads.isEmpty()) {
+            m_resendTimer.start();
+        }
+        emit transferFailed(failed);
+        return;
+    }
+    ++m_announcements;
+    if (m_payloadDumped) {
+        qCWarning(CTPLogs).nospace() << "Timeout: resend last message: (" << m_currentPayload.size()
+                                     << " bytes, attempt " << m_announcements + 1 << ")";
+    } else {
+        m_payloadDumped = true;
+        qCWarning(CTPLogs) << "Timeout: resend last message: " << hexForLog(m_currentPayload);
+    }
+    startSending(m_currentPayload);
+}
+
+void TPManager::timeout() {
+    switch (m_sendState) {
+    case SendState::SendingChunk:
+    case SendState::AwaitFinalResp:
+        if (m_resendCounter < sc_maxDataResends) {
+            ++m_resendCounter;
+            m_resendTimer.start();
+            emit sendTPData(m_lastSentFrame);
+            return;
+        }
+        reannounce();
+        return;
+    case SendState::AwaitAnnounceAck:
+        reannounce();
+        return;
+    case SendState::Idle:
+        if (m_receiving) {
+            // A new send waits until the reception under way has ended.
+            if (!m_waitingPayloads.isEmpty()) {
+                m_resendTimer.start();
+            }
+            return;
+        }
+        startWaitingPayload();
+        return;
+    }
+}
+
+void TPManager::startWaitingPayload() {
+    if (m_waitingPayloads.isEmpty()) {
+        return;
+    }
+    const QByteArray next = m_waitingPayloads.dequeue();
+    qCInfo(CTPLogs) << "Timeout: queued: " << m_waitingPayloads.size()
+                    << "dequeued message:" << hexForLog(next);
+    m_announcements = 0;
+    m_payloadDumped = false;
+    startSending(next);
+}
+
+void TPManager::prepareChunksForSending() {
+    m_sendChunks.clear();
+    const int capacity = dataCapacity();
+    qsizetype start = 0;
+    do {
+        qsizetype end = start;
+        int stuffedLength = 0;
+        while (end < m_currentPayload.size()) {
+            const auto byte = static_cast<quint8>(m_currentPayload[end]);
+            const int cost =
+                (byte == CtpUtils::sc_startByte || byte == CtpUtils::sc_escapeByte) ? 2 : 1;
+            if (stuffedLength + cost > capacity || end - start == 255) {
+                break;
+            }
+            stuffedLength += cost;
+            ++end;
+        }
+        m_sendChunks.enqueue(DataN::build(messageID(), m_currentPayload.mid(start, end - start)));
+        start = end;
+    } while (start < m_currentPayload.size());
+}
+
+void TPManager::sendNextChunk() {
+    if (m_sendChunks.isEmpty()) {
+        return;
+    }
+    const DataN chunk = m_sendChunks.dequeue();
+    m_awaitedId = chunk.id;
+    m_sendState = m_sendChunks.isEmpty() ? SendState::AwaitFinalResp : SendState::SendingChunk;
+    emitSenderFrame(chunk.toByteArray());
+}
+
+void TPManager::handleAck(const Ack& frame) {
+    if (!frame.isCrcValid()) {
+        qCWarning(CTPLogs) << "Wrong [ACK] frame CRC" << hexForLog(frame.toByteArray());
+        askForResend(frame.id);
+        return;
+    }
+    if (m_sendState == SendState::Idle || frame.id != m_awaitedId) {
+        qCWarning(CTPLogs) << "Wrong ID in [ACK] frame" << hexForLog(frame.toByteArray());
+        return;
+    }
+    m_resendTimer.start();
+    m_resendCounter = 0;
+    m_nackCounter = 0;
+    switch (m_sendState) {
+    case SendState::AwaitAnnounceAck:
+        prepareChunksForSending();
+        sendNextChunk();
+        break;
+    case SendState::SendingChunk:
+        sendNextChunk();
+        break;
+    case SendState::AwaitFinalResp:
+    case SendState::Idle:
+        // An Ack for the last chunk means: keep waiting for the confirmation.
+        break;
+    }
+}
+
+void TPManager::askForResend(quint8 id) {
+    if (m_nackCounter < sc_maxNacksInARow) {
+        ++m_nackCounter;
+        emit sendTPData(Nack::build(id).toByteArray());
+        return;
+    }
+    m_nackCounter = 0;
+    if (m_sendState != SendState::Idle) {
+        reannounce();
+    }
+}
+
+void TPManager::handleNack(const Nack& frame) {
+    if (!frame.isCrcValid()) {
+        qCWarning(CTPLogs) << "Wrong [Nack] frame CRC" << hexForLog(frame.toByteArray());
+        return;
+    }
+    if (m_sendState != SendState::Idle && !m_lastSentFrame.isEmpty() && frame.id == m_lastSentId) {
+        m_resendTimer.start();
+        emit sendTPData(m_lastSentFrame);
+    } else if (!m_lastReceiverFrame.isEmpty() && frame.id == m_lastReceiverFrameId) {
+        emit sendTPData(m_lastReceiverFrame);
+    } else {
+        qCWarning(CTPLogs) << "[Nack] frame for no frame in flight ignored"
+                           << hexForLog(frame.toByteArray());
+    }
+}
+
+void TPManager::handleAckMesResp(const AckMesResp& frame) {
+    if (!frame.isCrcValid()) {
+        qCWarning(CTPLogs) << "Wrong [AckMesResp] frame CRC" << hexForLog(frame.toByteArray());
+        return;
+    }
+    if (m_sendState != SendState::AwaitFinalResp || frame.id != m_awaitedId) {
+        qCWarning(CTPLogs) << "[AckMesResp] frame for no finished transfer ignored"
+                           << hexForLog(frame.toByteArray());
+        return;
+    }
+    // The resend timer keeps running: payloads that waited leave when it expires.
+    const QByteArray finished = m_currentPayload;
+    m_currentPayload.clear();
+    m_lastSentFrame.clear();
+    m_sendState = SendState::Idle;
+    m_announcements = 0;
+    emit transferSessionFinished(finished);
+}
+
+void TPManager::handleDeviceBusy(const DeviceBusy& frame) {
+    if (!frame.isCrcValid()) {
+        qCWarning(CTPLogs) << "Wrong [DeviceBusy] frame CRC" << hexForLog(frame.toByteArray());
+        return;
+    }
+    resetState();
+    emit deviceBusy();
+}
+
+// ---- Helpers ----
+
+void TPManager::emitSenderFrame(const QByteArray& frame) {
+    m_lastSentFrame = frame;
+    m_lastSentId = static_cast<quint8>(frame[1]);
+    emit sendTPData(frame);
+}
+
+void TPManager::emitReceiverFrame(const QByteArray& frame) {
+    m_lastReceiverFrame = frame;
+    m_lastReceiverFrameId = static_cast<quint8>(frame[1]);
+    emit sendTPData(frame);
+}
+
+quint8 TPManager::messageID() {
+    auto id = static_cast<quint8>(m_idCounter + 1);
+    if (id == CtpUtils::sc_escapeByte) {
+        id = 0x7F;
+    }
+    m_idCounter = id;
+    return id;
+}
+
+QString TPManager::hexForLog(const QByteArray& bytes) {
+    QString text = QString::fromLatin1(bytes.left(sc_maxLoggedBytes).toHex(' '));
+    if (bytes.size() > sc_maxLoggedBytes) {
+        text += QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
+    }
+    return text;
+}

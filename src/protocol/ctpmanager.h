@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+#include <QTimer>
+
+#include "protocol/ctpframes.h"
+
+// The CTP transfer engine of one connection. It sends each payload as an announcement
+// (AckMes) followed by acknowledged chunks (DataN), resending what goes unanswered, and
+// queues payloads handed in while a transfer is under way. In the other direction it
+// checks every frame, acknowledges it, joins the chunks of an announced payload and
+// hands the checked payload on. Sending and receiving keep separate state, so a message
+// that arrives during an upload never disturbs the upload. Frames leave through
+// sendTPData and arrive through receiveTPData; the engine writes nothing itself.
+class TPManager : public QObject {
+    Q_OBJECT
+
+public:
+    using ChunkSize = quint8;
+
+    static constexpr int sc_frameOverhead = 6;       // DataN header and CRC-8 field
+    static constexpr int sc_maxDataResends = 3;      // a data frame leaves at most 4 times
+    static constexpr int sc_maxNacksInARow = 3;      // resend requests without progress
+    static constexpr int sc_maxReannouncements = 5;  // then the payload is dropped
+    static constexpr int sc_maxWaitingPayloads = 16; // payloads queued behind a transfer
+    static constexpr int sc_maxPayloadSize = 0xFFFF; // 16-bit size field of AckMes
+    static constexpr int sc_defaultResendTimeout = 500;
+
+    explicit TPManager(ChunkSize chunkSize, QObject* parent = nullptr,
+                       int resendTimeout = sc_defaultResendTimeout);
+
+    // Sends payload now, or queues it behind the transfer under way. Returns false when
+    // the payload is refused (too large, empty while busy, or the queue is full).
+    bool sendPayload(const QByteArray& payload);
+    // Stops the timers and forgets every transfer, queued payload and id.
+    void resetState();
+    // A transfer in either direction is under way.
+    bool busy() const;
+    bool isWaitingDataToSent() const;
+    QQueue<DataN> sendChunks() const;
+    void setSendChunks(const QQueue<DataN>& chunks);
+    int dataCapacity() const;
+    int resendTimeout() const;
+
+    static QString frameTypeToString(CTPFrameType type);
+
+public slots:
+    // One received buffer; every complete frame in it is taken, padding is skipped.
+    void receiveTPData(QByteArray tpData);
+
+signals:
+    void sendTPData(QByteArray tpData);
+    // A received payload whose size and CRC-32 match its announcement.
+    void payload(QByteArray serialized);
+    // The device confirmed the last chunk of the payload sent.
+    void transferSessionFinished(QByteArray messageData);
+    // The device refused the transfer; the engine has already reset itself.
+    void deviceBusy();
+    // The payload went unconfirmed through every re-announcement and was dropped.
+    void transferFailed(QByteArray messageData);
+
+private slots:
+    void timeout();
+    void receptionTimeout();
+
+private:
+    enum class SendState { Idle, AwaitAnnounceAck, SendingChunk, AwaitFinalResp };
+
+    // Handles the frame at the front of frame; returns its length, or 0 for a bad frame.
+    int handleFrame(const QByteArray& frame);
+    void handleAckMes(const AckMes& frame);
+    void handleAck(const Ack& frame);
+    void handleNack(const Nack& frame);
+    void handleDataN(const DataN& frame);
+    void handleAckMesResp(const AckMesResp& frame);
+    void handleDeviceBusy(const DeviceBusy& frame);
+
+    void startSending(const QByteArray& payload);
+    void reannounce();
+    void prepareChunksForSending();
+    void sendNextChunk();
+    void askForResend(quint8 id);
+    void startWaitingPayload();
+
+    void completeReception(quint8 id);
+    void abandonReception();
+    void askForResendOfReceived(quint8 id);
+
+    void emitSenderFrame(const QByteArray& frame);
+    void emitReceiverFrame(const QByteArray& frame);
+    quint8 messageID();
+    static QString hexForLog(const QByteArray& bytes);
+
+    const ChunkSize m_chunkSize;
+    const int m_resendTimeout;
+    quint8 m_idCounter = 0;
+    QTimer m_resendTimer;
+    QTimer m_receiveTimer;
+
+    // Sending side.
+    SendState m_sendState = SendState::Idle;
+    QByteArray m_currentPayload;
+    QQueue<DataN> m_sendChunks;
+    QQueue<QByteArray> m_waitingPayloads;
+    QByteArray m_lastSentFrame;
+    quint8 m_awaitedId = 0;
+    quint8 m_lastSentId = 0;
+    int m_resendCounter = 0;
+    int m_nackCounter = 0;
+    int m_announcements = 0;
+    bool m_payloadDumped = false;
+
+    // Receiving side.
+    bool m_receiving = false;
+    quint8 m_announceId = 0;
+    quint8 m_lastReceivedId = 0;
+    quint16 m_expectedSize = 0;
+    quint32 m_expectedCrc32 = 0;
+    QByteArray m_receivedData;
+    QByteArray m_lastReceiverFrame;
+    quint8 m_lastReceiverFrameId = 0;
+    bool m_completedIdValid = false;
+    quint8 m_completedId = 0;
+    int m_receiverNackCounter = 0;
+};

@@ -1,0 +1,432 @@
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "logcapture.h"
+#include "protocol/ctpmanager.h"
+#include "simctppeer.h"
+#include "simwire.h"
+
+namespace {
+constexpr int sc_fastTimeout = 25;
+
+quint8 frameType(const QByteArray& frame) {
+    return static_cast<quint8>(frame.at(2));
+}
+
+quint8 frameId(const QByteArray& frame) {
+    return static_cast<quint8>(frame.at(1));
+}
+
+QByteArray lastFrame(const QSignalSpy& spy) {
+    return spy.isEmpty() ? QByteArray() : spy.last().at(0).toByteArray();
+}
+
+int countOfType(const QSignalSpy& spy, quint8 type) {
+    int count = 0;
+    for (const auto& args : spy) {
+        count += frameType(args.at(0).toByteArray()) == type ? 1 : 0;
+    }
+    return count;
+}
+
+// Plays a well-behaved device for the engine's upload: answers every announcement and
+// chunk until the announced size has arrived. Returns the data lengths of the chunks.
+QList<int> driveUpload(TPManager& engine, QSignalSpy& frames, int payloadSize) {
+    QList<int> lengths;
+    int received = 0;
+    for (int guard = 0; guard < 10000; ++guard) {
+        const QByteArray frame = lastFrame(frames);
+        if (frameType(frame) == FT_ACK_MES) {
+            engine.receiveTPData(Ack::build(frameId(frame)).toByteArray());
+        } else if (frameType(frame) == FT_DATA_N) {
+            const auto data = DataN::fromByteArray(frame);
+            lengths.append(data->dataLength);
+            received += data->dataLength;
+            if (received >= payloadSize) {
+                engine.receiveTPData(AckMesResp::build(frameId(frame)).toByteArray());
+                return lengths;
+            }
+            engine.receiveTPData(Ack::build(frameId(frame)).toByteArray());
+        } else {
+            return lengths;
+        }
+    }
+    return lengths;
+}
+
+QByteArray randomPayload(QRandomGenerator& random, int maxSize) {
+    QByteArray bytes(int(random.bounded(maxSize + 1)), Qt::Uninitialized);
+    for (char& c : bytes) {
+        c = char(random.bounded(256));
+    }
+    return bytes;
+}
+} // namespace
+
+class TestCtpManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chunking_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("30 bytes") << QByteArray(30, 'a') << QList<int>{14, 14, 2};
+        QTest::newRow("28 bytes") << QByteArray(28, 'a') << QList<int>{14, 14};
+        QTest::newRow("fits only unstuffed")
+            << QByteArray(13, 'a').append('\x7e') << QList<int>{13, 1};
+        QTest::newRow("empty") << QByteArray() << QList<int>{0};
+    }
+
+    void chunking() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QList<int>, lengths);
+        TPManager engine(20, nullptr, sc_fastTimeout);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
+        QVERIFY(engine.sendPayload(payload));
+        const auto announce = AckMes::fromByteArray(lastFrame(frames));
+        QVERIFY(announce);
+        QCOMPARE(announce->payloadSize(), quint16(payload.size()));
+        QCOMPARE(driveUpload(engine, frames, int(payload.size())), lengths);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().at(0).toByteArray(), payload);
+        QVERIFY(!engine.busy());
+    }
+
+    void refusedPayloads() {
+        TPManager engine(31, nullptr, 10000);
+        LogCapture log;
+        QVERIFY(!engine.sendPayload(QByteArray(65536, 'x')));
+        QVERIFY(log.contains(QtCriticalMsg, "exceeds the CTP limit"));
+        QVERIFY(engine.sendPayload("first"));
+        QVERIFY(!engine.sendPayload(QByteArray())); // empty while busy
+        for (int i = 0; i < TPManager::sc_maxWaitingPayloads; ++i) {
+            QVERIFY(engine.sendPayload("waiting"));
+        }
+        QVERIFY(!engine.sendPayload("one too many"));
+        QVERIFY(log.contains(QtWarningMsg, "CTP queue full"));
+    }
+
+    void unansweredTransferResentThenDropped() {
+        TPManager engine(31, nullptr, sc_fastTimeout);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
+        engine.sendPayload("abc");
+        engine.receiveTPData(Ack::build(frameId(lastFrame(frames))).toByteArray());
+        QCOMPARE(frameType(lastFrame(frames)), quint8(FT_DATA_N));
+        // The chunk leaves four times, then the payload is announced anew.
+        QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), 2, 2000);
+        QCOMPARE(countOfType(frames, FT_DATA_N), 4);
+        // Without any answer: five re-announcements in all, then the payload is dropped.
+        QVERIFY(failed.wait(2000));
+        QCOMPARE(countOfType(frames, FT_ACK_MES), 1 + TPManager::sc_maxReannouncements);
+        QCOMPARE(failed.first().at(0).toByteArray(), QByteArray("abc"));
+        QVERIFY(!engine.busy());
+        QVERIFY(!engine.isWaitingDataToSent());
+    }
+
+    void badAcknowledgements() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        engine.sendPayload("abc");
+        const quint8 announceId = frameId(lastFrame(frames));
+        QByteArray badAck = Ack::build(announceId).toByteArray();
+        badAck[3] = char(badAck[3] ^ 0x01);
+        for (int i = 0; i < 3; ++i) {
+            engine.receiveTPData(badAck);
+            QCOMPARE(frameType(lastFrame(frames)), quint8(FT_NACK));
+        }
+        engine.receiveTPData(badAck);
+        QCOMPARE(countOfType(frames, FT_NACK), 3);
+        QCOMPARE(frameType(lastFrame(frames)), quint8(FT_ACK_MES)); // announced anew
+        QVERIFY(frameId(lastFrame(frames)) != announceId);
+    }
+
+    // Only the id in flight counts; a stray or early confirmation never ends a transfer.
+    void acknowledgementsOnlyForIdInFlight() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
+        engine.sendPayload(QByteArray(40, 'p')); // two chunks
+        const quint8 announceId = frameId(lastFrame(frames));
+        engine.receiveTPData(AckMesResp::build(announceId).toByteArray());
+        QCOMPARE(finished.size(), 0);
+        engine.receiveTPData(Ack::build(announceId + 9).toByteArray());
+        QCOMPARE(frameType(lastFrame(frames)), quint8(FT_ACK_MES));
+        engine.receiveTPData(Ack::build(announceId).toByteArray());
+        const quint8 firstChunk = frameId(lastFrame(frames));
+        engine.receiveTPData(Ack::build(announceId).toByteArray()); // duplicate: ignored
+        QCOMPARE(frameId(lastFrame(frames)), firstChunk);
+        engine.receiveTPData(Ack::build(firstChunk).toByteArray());
+        const quint8 lastChunk = frameId(lastFrame(frames));
+        QVERIFY(lastChunk != firstChunk);
+        const qsizetype sent = frames.size();
+        // An Ack for the last chunk means "keep waiting", never a resend from the start.
+        engine.receiveTPData(Ack::build(lastChunk).toByteArray());
+        QCOMPARE(frames.size(), sent);
+        engine.receiveTPData(AckMesResp::build(firstChunk).toByteArray());
+        QCOMPARE(finished.size(), 0);
+        engine.receiveTPData(AckMesResp::build(lastChunk).toByteArray());
+        QCOMPARE(finished.size(), 1);
+        // A duplicated confirmation or Ack after the end sends nothing.
+        engine.receiveTPData(AckMesResp::build(lastChunk).toByteArray());
+        engine.receiveTPData(Ack::build(lastChunk).toByteArray());
+        QCOMPARE(frames.size(), sent);
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void nackResendsFrameInFlight() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        engine.sendPayload("abc");
+        const QByteArray announce = lastFrame(frames);
+        engine.receiveTPData(Nack::build(frameId(announce)).toByteArray());
+        QCOMPARE(lastFrame(frames), announce);
+        const qsizetype sent = frames.size();
+        engine.receiveTPData(Nack::build(0x42).toByteArray()); // for no frame of ours
+        QCOMPARE(frames.size(), sent);
+    }
+
+    void reception() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy payloads(&engine, &TPManager::payload);
+        const QByteArray message = QByteArray("hello device world, ").repeated(2);
+        engine.receiveTPData(AckMes::build(1, message).toByteArray());
+        QCOMPARE(lastFrame(frames), Ack::build(1).toByteArray());
+        engine.receiveTPData(DataN::build(2, message.left(25)).toByteArray());
+        QCOMPARE(lastFrame(frames), Ack::build(2).toByteArray());
+        engine.receiveTPData(DataN::build(2, message.left(25)).toByteArray()); // repeat
+        QCOMPARE(lastFrame(frames), Ack::build(2).toByteArray());
+        QVERIFY(engine.busy());
+        engine.receiveTPData(DataN::build(3, message.mid(25)).toByteArray());
+        QCOMPARE(lastFrame(frames), AckMesResp::build(3).toByteArray());
+        QCOMPARE(payloads.size(), 1);
+        QCOMPARE(payloads.first().at(0).toByteArray(), message);
+        QVERIFY(!engine.busy());
+        // The device missed the confirmation and sends its last chunk again.
+        engine.receiveTPData(DataN::build(3, message.mid(25)).toByteArray());
+        QCOMPARE(lastFrame(frames), AckMesResp::build(3).toByteArray());
+        QCOMPARE(payloads.size(), 1);
+    }
+
+    void receptionFaults_data() {
+        QTest::addColumn<QList<QByteArray>>("input");
+        QTest::addColumn<QString>("warning");
+        const QByteArray message("0123456789");
+        QTest::newRow("data without announcement")
+            << QList<QByteArray>{DataN::build(2, message).toByteArray()}
+            << "outside an announced payload";
+        QTest::newRow("data beyond the announced size")
+            << QList<QByteArray>{AckMes::build(1, message.left(4)).toByteArray(),
+                                 DataN::build(2, message).toByteArray(),
+                                 DataN::build(3, message.left(4)).toByteArray()}
+            << "does not fit the announced size";
+        AckMes wrongCrc = AckMes::build(1, message);
+        QTest::newRow("payload CRC-32 mismatch")
+            << QList<QByteArray>{AckMes::build(1, "9876543210").toByteArray(),
+                                 DataN::build(2, message).toByteArray()}
+            << "Wrong payload CRC-32";
+        QByteArray corrupted = DataN::build(2, message).toByteArray();
+        corrupted[6] = 'X';
+        QTest::newRow("chunk CRC-8 mismatch")
+            << QList<QByteArray>{AckMes::build(1, message).toByteArray(), corrupted}
+            << "Wrong [DATA_N] frame CRC";
+        QTest::newRow("unknown frame type")
+            << QList<QByteArray>{QByteArray::fromHex("7e0176000000")} << "Bad frame received!";
+        QTest::newRow("cut-short announcement")
+            << QList<QByteArray>{AckMes::build(1, message).toByteArray().left(7)}
+            << "Bad frame received!";
+        QTest::newRow("garbage without start byte")
+            << QList<QByteArray>{QByteArray("garbage")} << "Bad frame received!";
+    }
+
+    void receptionFaults() {
+        QFETCH(QList<QByteArray>, input);
+        QFETCH(QString, warning);
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy payloads(&engine, &TPManager::payload);
+        LogCapture log;
+        for (const QByteArray& buffer : input) {
+            engine.receiveTPData(buffer);
+        }
+        QCOMPARE(payloads.size(), 0);
+        QCOMPARE(log.count(warning), 1);
+        const auto entries = log.entries();
+        for (const auto& entry : entries) {
+            if (entry.text.contains(warning)) {
+                QCOMPARE(entry.category, QStringLiteral("pcr.ctp"));
+            }
+        }
+    }
+
+    void receptionAbandonedAfterSilence() {
+        TPManager engine(31, nullptr, sc_fastTimeout);
+        LogCapture log;
+        engine.receiveTPData(AckMes::build(1, "abcdef").toByteArray());
+        QVERIFY(engine.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.busy(), 2000);
+        QVERIFY(log.contains("Reception abandoned"));
+    }
+
+    void everyFrameOfABufferTaken() {
+        TPManager engine(64, nullptr, 10000);
+        QSignalSpy payloads(&engine, &TPManager::payload);
+        QByteArray buffer = QByteArray(3, '\0') + AckMes::build(1, "abc").toByteArray() +
+                            QByteArray(2, '\0') + DataN::build(2, "abc").toByteArray();
+        buffer.append(QByteArray(64 - buffer.size(), '\0'));
+        engine.receiveTPData(buffer);
+        QCOMPARE(payloads.size(), 1);
+        QCOMPARE(payloads.first().at(0).toByteArray(), QByteArray("abc"));
+    }
+
+    void deviceBusyResets() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy busy(&engine, &TPManager::deviceBusy);
+        engine.sendPayload("one");
+        engine.sendPayload("two");
+        engine.receiveTPData(DeviceBusy::build(5).toByteArray());
+        QCOMPARE(busy.size(), 1);
+        QVERIFY(!engine.busy());
+        QVERIFY(!engine.isWaitingDataToSent());
+        engine.sendPayload("three");
+        QCOMPARE(frameId(lastFrame(frames)), quint8(1));
+    }
+
+    // Ids run 1 ... 0x7C, 0x7F ... 0xFF, 0x00 ... and never take 0x7D or 0x7E.
+    void idSequence() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        for (int i = 0; i < 140; ++i) {
+            engine.sendPayload(QByteArray());
+            driveUpload(engine, frames, 0);
+        }
+        QList<quint8> ids;
+        for (const auto& args : frames) {
+            const QByteArray frame = args.at(0).toByteArray();
+            if (frameType(frame) == FT_ACK_MES || frameType(frame) == FT_DATA_N) {
+                ids.append(frameId(frame));
+            }
+        }
+        QCOMPARE(ids.first(), quint8(1));
+        for (int i = 1; i < ids.size(); ++i) {
+            const quint8 expected = ids[i - 1] == 0x7C ? 0x7F : quint8(ids[i - 1] + 1);
+            QCOMPARE(ids[i], expected);
+        }
+        QVERIFY(ids.contains(0x7F) && ids.contains(0x00) && !ids.contains(0x7D));
+    }
+
+    // A device that streams a message during an upload does not restart the upload.
+    void receptionDuringUpload() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
+        QSignalSpy payloads(&engine, &TPManager::payload);
+        const QByteArray program(60, 'P');
+        engine.sendPayload(program);
+        engine.receiveTPData(Ack::build(frameId(lastFrame(frames))).toByteArray());
+        const quint8 chunk = frameId(lastFrame(frames));
+        engine.receiveTPData(AckMes::build(0x90, "state").toByteArray());
+        engine.receiveTPData(DataN::build(0x91, "state").toByteArray());
+        QCOMPARE(payloads.size(), 1);
+        engine.receiveTPData(Ack::build(chunk).toByteArray());
+        driveUpload(engine, frames, 60 - 25);
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(countOfType(frames, FT_ACK_MES), 1);
+    }
+
+    // Waiting payloads leave one at a time, oldest first, at the resend timer.
+    void waitingPayloadsInOrder() {
+        TPManager engine(31, nullptr, sc_fastTimeout);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
+        engine.sendPayload("a");
+        engine.sendPayload("b");
+        engine.sendPayload("c");
+        for (int i = 0; i < 3; ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), i + 1, 2000);
+            driveUpload(engine, frames, 1);
+        }
+        QCOMPARE(finished.size(), 3);
+        QCOMPARE(finished.at(0).at(0).toByteArray(), QByteArray("a"));
+        QCOMPARE(finished.at(2).at(0).toByteArray(), QByteArray("c"));
+    }
+
+    // Both directions at once over a faulty link to an independently written device
+    // peer: every payload arrives exactly once, in order and intact.
+    void randomisedLoopback_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<double>("duplicate");
+        QTest::addColumn<double>("corrupt");
+        QTest::addColumn<int>("delay");
+        QTest::addColumn<double>("reorder");
+        QTest::newRow("clean") << 1U << 0.0 << 0.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("loss") << 2U << 0.05 << 0.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("duplication") << 3U << 0.0 << 0.1 << 0.0 << 0 << 0.0;
+        QTest::newRow("corruption") << 4U << 0.0 << 0.0 << 0.05 << 0 << 0.0;
+        QTest::newRow("delay and reorder") << 5U << 0.0 << 0.0 << 0.0 << 6 << 0.05;
+        QTest::newRow("everything") << 6U << 0.02 << 0.02 << 0.02 << 4 << 0.02;
+    }
+
+    void randomisedLoopback() {
+        QFETCH(quint32, seed);
+        QFETCH(double, loss);
+        QFETCH(double, duplicate);
+        QFETCH(double, corrupt);
+        QFETCH(int, delay);
+        QFETCH(double, reorder);
+        const int timeout = 40;
+        TPManager engine(31, nullptr, timeout);
+        SimCtpPeer peer(31, timeout);
+        SimWire toPeer(seed);
+        SimWire toEngine(seed + 1000);
+        const SimFaults faults{loss, duplicate, corrupt, reorder, delay};
+        toPeer.setFaults(faults);
+        toEngine.setFaults(faults);
+        connect(&engine, &TPManager::sendTPData, &toPeer, &SimWire::send);
+        connect(&toPeer, &SimWire::delivered, &peer, &SimCtpPeer::receiveBytes);
+        connect(&peer, &SimCtpPeer::frameOut, &toEngine, &SimWire::send);
+        connect(&toEngine, &SimWire::delivered, &engine, &TPManager::receiveTPData);
+
+        QRandomGenerator random(seed);
+        const int count = 25;
+        QList<QByteArray> upward;
+        QList<QByteArray> downward;
+        for (int i = 0; i < count; ++i) {
+            upward.append(randomPayload(random, 300));
+            downward.append(randomPayload(random, 120));
+        }
+        QList<QByteArray> atPeer;
+        QList<QByteArray> atEngine;
+        int failures = 0;
+        int next = 0;
+        connect(&peer, &SimCtpPeer::payloadReceived, this,
+                [&](const QByteArray& p) { atPeer.append(p); });
+        connect(&engine, &TPManager::payload, this,
+                [&](const QByteArray& p) { atEngine.append(p); });
+        connect(&engine, &TPManager::transferFailed, this, [&] { ++failures; });
+        connect(&engine, &TPManager::transferSessionFinished, this, [&] {
+            if (++next < count) {
+                engine.sendPayload(upward[next]);
+            }
+        });
+        engine.sendPayload(upward[0]);
+        for (const QByteArray& p : downward) {
+            peer.sendPayload(p);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(atPeer.size() >= count && atEngine.size() >= count, 60000);
+        QTest::qWait(4 * timeout); // late copies must not deliver anything twice
+        QCOMPARE(failures, 0);
+        QCOMPARE(atPeer, upward);
+        QCOMPARE(atEngine, downward);
+        QCOMPARE(peer.counters().bytesBeyondAnnounced, 0);
+        QCOMPARE(peer.counters().unannouncedData, 0);
+        QCOMPARE(peer.counters().crc32Errors, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCtpManager)
+#include "tst_ctpmanager.moc"

@@ -1,0 +1,354 @@
+#include "simctppeer.h"
+
+namespace {
+constexpr quint8 sc_start = 0x7E;
+constexpr quint8 sc_escape = 0x7D;
+constexpr quint8 sc_typeAckMes = 0x70;
+constexpr quint8 sc_typeAck = 0x71;
+constexpr quint8 sc_typeNack = 0x72;
+constexpr quint8 sc_typeData = 0x73;
+constexpr quint8 sc_typeResp = 0x74;
+constexpr quint8 sc_typeBusy = 0x75;
+constexpr int sc_maxReannouncements = 50;
+
+quint8 crc8(const QByteArray& bytes) {
+    quint8 crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int i = 0; i < 8; ++i) {
+            crc = static_cast<quint8>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+    }
+    return crc;
+}
+
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFU;
+    for (const char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int i = 0; i < 8; ++i) {
+            crc = (crc >> 1) ^ ((crc & 1U) ? 0xEDB88320U : 0U);
+        }
+    }
+    return ~crc;
+}
+
+QByteArray stuff(const QByteArray& bytes) {
+    QByteArray out;
+    for (const char c : bytes) {
+        const auto b = static_cast<quint8>(c);
+        if (b == sc_start || b == sc_escape) {
+            out.append(char(sc_escape)).append(char(b ^ 0x20));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// Reads n unstuffed bytes at pos; false when the buffer ends first.
+bool unstuffN(const QByteArray& buffer, qsizetype& pos, int n, QByteArray& out) {
+    out.clear();
+    while (out.size() < n) {
+        if (pos >= buffer.size()) {
+            return false;
+        }
+        auto b = static_cast<quint8>(buffer[pos++]);
+        if (b == sc_escape) {
+            if (pos >= buffer.size()) {
+                return false;
+            }
+            b = static_cast<quint8>(buffer[pos++]) ^ 0x20;
+        }
+        out.append(char(b));
+    }
+    return true;
+}
+
+QByteArray withCrc(QByteArray frame) {
+    const quint8 crc = crc8(frame);
+    if (crc == sc_start || crc == sc_escape) {
+        frame.append(char(sc_escape)).append(char(crc ^ 0x20));
+    } else {
+        frame.append(char(crc)).append('\0');
+    }
+    return frame;
+}
+
+QByteArray control(quint8 id, quint8 type) {
+    QByteArray frame;
+    frame.append(char(sc_start)).append(char(id)).append(char(type));
+    return withCrc(frame);
+}
+
+QByteArray littleEndian(quint32 value, int bytes) {
+    QByteArray out;
+    for (int i = 0; i < bytes; ++i) {
+        out.append(char((value >> (8 * i)) & 0xFF));
+    }
+    return out;
+}
+} // namespace
+
+SimCtpPeer::SimCtpPeer(int maxFrameSize, int resendTimeout, QObject* parent)
+    : QObject(parent)
+    , m_capacity(maxFrameSize - 6) {
+    m_resendTimer.setSingleShot(true);
+    m_resendTimer.setInterval(resendTimeout);
+    connect(&m_resendTimer, &QTimer::timeout, this, &SimCtpPeer::onResendTimer);
+}
+
+void SimCtpPeer::sendPayload(const QByteArray& payload) {
+    m_queue.append(payload);
+    startNext();
+}
+
+void SimCtpPeer::sendDeviceBusy() {
+    output(control(++m_counter, sc_typeBusy), false);
+}
+
+void SimCtpPeer::reset() {
+    m_resendTimer.stop();
+    m_counter = 0;
+    m_sending = Sending::Idle;
+    m_queue.clear();
+    m_current.clear();
+    m_chunks.clear();
+    m_lastFrame.clear();
+    m_receiving = false;
+    m_data.clear();
+    m_seenIds.clear();
+    m_previousIds.clear();
+    m_completedValid = false;
+}
+
+bool SimCtpPeer::isIdle() const {
+    return m_sending == Sending::Idle && m_queue.isEmpty() && !m_receiving;
+}
+
+void SimCtpPeer::receiveBytes(const QByteArray& buffer) {
+    qsizetype pos = 0;
+    while ((pos = buffer.indexOf(char(sc_start), pos)) >= 0) {
+        const qsizetype start = pos;
+        if (start + 3 > buffer.size()) {
+            ++m_counters.badFrames;
+            return;
+        }
+        const auto id = static_cast<quint8>(buffer[start + 1]);
+        const auto type = static_cast<quint8>(buffer[start + 2]);
+        qsizetype p = start + 3;
+        QByteArray body;
+        bool complete = true;
+        if (type == sc_typeAckMes) {
+            QByteArray size;
+            QByteArray crc;
+            complete = unstuffN(buffer, p, 2, size) && unstuffN(buffer, p, 4, crc);
+            body = size + crc;
+        } else if (type == sc_typeData) {
+            if (p >= buffer.size()) {
+                complete = false;
+            } else {
+                const auto length = static_cast<quint8>(buffer[p++]);
+                complete = unstuffN(buffer, p, length, body);
+            }
+        } else if (type < sc_typeAckMes || type > sc_typeBusy) {
+            complete = false;
+        }
+        if (!complete || p + 2 > buffer.size()) {
+            ++m_counters.badFrames;
+            return;
+        }
+        const auto f0 = static_cast<quint8>(buffer[p]);
+        const quint8 received = f0 == sc_escape ? static_cast<quint8>(buffer[p + 1]) ^ 0x20 : f0;
+        if (crc8(buffer.mid(start, p - start)) != received) {
+            ++m_counters.badFrames;
+            if (type == sc_typeAckMes || type == sc_typeData || type == sc_typeAck) {
+                output(control(id, sc_typeNack), false);
+            }
+            return;
+        }
+        ++m_counters.framesIn;
+        handleFrame(id, type, body, start, buffer);
+        pos = p + 2;
+    }
+}
+
+void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsizetype,
+                             const QByteArray&) {
+    switch (type) {
+    case sc_typeAckMes: {
+        if (!(m_receiving && m_seenIds.contains(id) && m_data.isEmpty())) {
+            m_previousIds = m_seenIds;
+            m_seenIds = {id};
+            m_expectedSize = static_cast<quint16>(static_cast<quint8>(body[0]) |
+                                                  (static_cast<quint8>(body[1]) << 8));
+            m_expectedCrc = 0;
+            for (int i = 5; i >= 2; --i) {
+                m_expectedCrc = (m_expectedCrc << 8) | static_cast<quint8>(body[i]);
+            }
+            m_data.clear();
+            m_lastDataId = id;
+            m_receiving = true;
+            m_completedValid = false;
+        }
+        output(control(id, sc_typeAck), false);
+        break;
+    }
+    case sc_typeData: {
+        if (!m_receiving) {
+            if (m_completedValid && id == m_completedId) {
+                output(control(id, sc_typeResp), false);
+            } else if (!m_seenIds.contains(id) && !m_previousIds.contains(id)) {
+                ++m_counters.unannouncedData;
+            }
+            return;
+        }
+        if (id == m_lastDataId) {
+            output(control(id, sc_typeAck), false);
+            return;
+        }
+        if (m_seenIds.contains(id) || m_previousIds.contains(id)) {
+            return; // a late copy of an earlier chunk
+        }
+        if (m_data.size() + body.size() > m_expectedSize) {
+            m_counters.bytesBeyondAnnounced += int(m_data.size() + body.size() - m_expectedSize);
+            return;
+        }
+        m_seenIds.insert(id);
+        m_lastDataId = id;
+        m_data.append(body);
+        if (m_data.size() < m_expectedSize) {
+            output(control(id, sc_typeAck), false);
+            return;
+        }
+        m_receiving = false;
+        if (crc32(m_data) != m_expectedCrc) {
+            ++m_counters.crc32Errors;
+            return;
+        }
+        ++m_counters.payloadsIn;
+        m_completedValid = true;
+        m_completedId = id;
+        output(control(id, sc_typeResp), false);
+        emit payloadReceived(m_data);
+        break;
+    }
+    case sc_typeAck:
+        if (id != m_awaitedId) {
+            return;
+        }
+        if (m_sending == Sending::AwaitAnnounceAck) {
+            m_chunks.clear();
+            qsizetype from = 0;
+            do {
+                qsizetype to = from;
+                int cost = 0;
+                while (to < m_current.size()) {
+                    const auto b = static_cast<quint8>(m_current[to]);
+                    const int c = (b == sc_start || b == sc_escape) ? 2 : 1;
+                    if (cost + c > m_capacity) {
+                        break;
+                    }
+                    cost += c;
+                    ++to;
+                }
+                m_chunks.append(m_current.mid(from, to - from));
+                from = to;
+            } while (from < m_current.size());
+            m_nextChunk = 0;
+            sendChunk();
+        } else if (m_sending == Sending::AwaitChunkAck) {
+            sendChunk();
+        }
+        break;
+    case sc_typeNack:
+        if (!m_lastFrame.isEmpty() && static_cast<quint8>(m_lastFrame[1]) == id) {
+            output(m_lastFrame, true);
+        }
+        break;
+    case sc_typeResp:
+        if (m_sending == Sending::AwaitFinal && id == m_awaitedId) {
+            m_resendTimer.stop();
+            ++m_counters.payloadsOut;
+            const QByteArray sent = m_current;
+            m_current.clear();
+            m_lastFrame.clear();
+            m_sending = Sending::Idle;
+            emit payloadSent(sent);
+            QTimer::singleShot(0, this, &SimCtpPeer::startNext);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void SimCtpPeer::startNext() {
+    if (m_sending != Sending::Idle || m_queue.isEmpty()) {
+        return;
+    }
+    m_current = m_queue.takeFirst();
+    m_payloadReannouncements = 0;
+    announce();
+}
+
+void SimCtpPeer::announce() {
+    m_resends = 0;
+    {
+        quint8 id = ++m_counter;
+        if (id == sc_escape) {
+            id = m_counter = 0x7F;
+        }
+        m_awaitedId = id;
+        QByteArray frame;
+        frame.append(char(sc_start)).append(char(id)).append(char(sc_typeAckMes));
+        frame.append(stuff(littleEndian(quint32(m_current.size()), 2)));
+        frame.append(stuff(littleEndian(crc32(m_current), 4)));
+        m_sending = Sending::AwaitAnnounceAck;
+        m_resendTimer.start();
+        output(withCrc(frame), true);
+    }
+}
+
+void SimCtpPeer::sendChunk() {
+    const QByteArray chunk = m_chunks.value(m_nextChunk++);
+    quint8 id = ++m_counter;
+    if (id == sc_escape) {
+        id = m_counter = 0x7F;
+    }
+    m_awaitedId = id;
+    QByteArray frame;
+    frame.append(char(sc_start)).append(char(id)).append(char(sc_typeData));
+    frame.append(char(chunk.size())).append(stuff(chunk));
+    m_sending = m_nextChunk >= m_chunks.size() ? Sending::AwaitFinal : Sending::AwaitChunkAck;
+    m_resends = 0;
+    m_resendTimer.start();
+    output(withCrc(frame), true);
+}
+
+void SimCtpPeer::onResendTimer() {
+    if (m_sending == Sending::Idle) {
+        return;
+    }
+    if (m_sending != Sending::AwaitAnnounceAck && m_resends < 3) {
+        ++m_resends;
+        m_resendTimer.start();
+        output(m_lastFrame, true);
+        return;
+    }
+    ++m_counters.reannouncements;
+    if (++m_payloadReannouncements > sc_maxReannouncements) {
+        m_sending = Sending::Idle;
+        m_current.clear();
+        return;
+    }
+    announce();
+}
+
+void SimCtpPeer::output(const QByteArray& frame, bool remember) {
+    ++m_counters.framesOut;
+    if (remember) {
+        m_lastFrame = frame;
+    }
+    emit frameOut(frame);
+}

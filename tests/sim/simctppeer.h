@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+// The device's side of the chunked transfer protocol, written from the wire format
+// alone (its own CRCs, stuffing and id counter) so that it checks the application's
+// engine rather than mirroring it. It answers announcements and chunks, joins and
+// verifies received payloads, and sends its own payloads with acknowledged chunks and
+// resends. Counters record every protocol violation it sees.
+class SimCtpPeer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Counters {
+        int framesIn = 0;
+        int framesOut = 0;
+        int badFrames = 0;            // unparsable or failing their CRC-8
+        int crc32Errors = 0;          // joined payloads failing the announced CRC-32
+        int bytesBeyondAnnounced = 0; // data past an announced size
+        int unannouncedData = 0;      // data frames outside any announced payload
+        int payloadsIn = 0;
+        int payloadsOut = 0;
+        int reannouncements = 0;
+    };
+
+    // maxFrameSize: the largest frame the transport carries (31 for gen-4 USB).
+    SimCtpPeer(int maxFrameSize, int resendTimeout, QObject* parent = nullptr);
+
+    void sendPayload(const QByteArray& payload);
+    // One received buffer (a report without its transport bytes, or a bare frame).
+    void receiveBytes(const QByteArray& buffer);
+    void sendDeviceBusy();
+    void reset();
+    bool isIdle() const;
+    const Counters& counters() const { return m_counters; }
+
+signals:
+    void frameOut(QByteArray frame);
+    void payloadReceived(QByteArray payload);
+    void payloadSent(QByteArray payload);
+
+private:
+    enum class Sending { Idle, AwaitAnnounceAck, AwaitChunkAck, AwaitFinal };
+
+    void handleFrame(quint8 id, quint8 type, const QByteArray& body, qsizetype start,
+                     const QByteArray& buffer);
+    void startNext();
+    void announce();
+    void sendChunk();
+    void onResendTimer();
+    void output(const QByteArray& frame, bool remember);
+
+    const int m_capacity;
+    QTimer m_resendTimer;
+    quint8 m_counter = 0;
+    Counters m_counters;
+
+    // Sending.
+    Sending m_sending = Sending::Idle;
+    QList<QByteArray> m_queue;
+    QByteArray m_current;
+    QList<QByteArray> m_chunks;
+    int m_nextChunk = 0;
+    QByteArray m_lastFrame;
+    quint8 m_awaitedId = 0;
+    int m_resends = 0;
+    int m_payloadReannouncements = 0;
+
+    // Receiving.
+    bool m_receiving = false;
+    quint16 m_expectedSize = 0;
+    quint32 m_expectedCrc = 0;
+    QByteArray m_data;
+    quint8 m_lastDataId = 0;
+    QSet<quint8> m_seenIds; // ids of the reception under way and of the one before
+    QSet<quint8> m_previousIds;
+    bool m_completedValid = false;
+    quint8 m_completedId = 0;
+};
