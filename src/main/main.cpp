@@ -11,6 +11,7 @@
 
 #include <google/protobuf/stubs/common.h>
 
+#include "connection/hidbackend.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/translation.h"
@@ -93,6 +94,12 @@ int main(int argc, char* argv[]) {
     bool translationFailed = false;
     const QList<QTranslator*> translators = Translation::getTranslators(translationFailed);
     installTranslators(translators, translationFailed);
+
+    // The HID library is initialised here, on the main thread, before the USB poller and
+    // the connection threads use it.
+    if (HidBackend::instance()->init() < 0) {
+        qWarning() << "Can't do hid_init()";
+    }
 
     PcrCore core;
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &core, &PcrCore::start);

@@ -335,7 +335,8 @@ void TPManager::reannounce() {
                                      << " bytes, attempt " << m_announcements + 1 << ")";
     } else {
         m_payloadDumped = true;
-        qCWarning(CTPLogs) << "Timeout: resend last message: " << hexForLog(m_currentPayload);
+        qCWarning(CTPLogs).noquote() << "Timeout: resend last message:"
+                                     << hexForLog(m_currentPayload);
     }
     startSending(m_currentPayload);
 }
@@ -373,8 +374,9 @@ void TPManager::startWaitingPayload() {
         return;
     }
     const QByteArray next = m_waitingPayloads.dequeue();
-    qCInfo(CTPLogs) << "Timeout: queued: " << m_waitingPayloads.size()
-                    << "dequeued message:" << hexForLog(next);
+    qCInfo(CTPLogs).noquote() << QStringLiteral("Timeout: queued: %1 dequeued message: %2")
+                                     .arg(m_waitingPayloads.size())
+                                     .arg(hexForLog(next));
     m_announcements = 0;
     m_payloadDumped = false;
     startSending(next);

@@ -1,0 +1,116 @@
+#include "connection/connection.h"
+
+#include <QThread>
+
+namespace {
+const int g_chartDataType = qRegisterMetaType<ChartData>("ChartData");
+} // namespace
+
+Connection::Connection(QObject* parent)
+    : QObject(parent)
+    , m_timerId(PCRConst::nullID()) {
+    Q_UNUSED(g_chartDataType)
+    qRegisterMetaType<PCRConst::DeviceStatus>("PCRConst::DeviceStatus");
+}
+
+Connection::~Connection() = default;
+
+bool Connection::isHandleConnected() const {
+    QReadLocker locker(&m_lock);
+    return m_isHandleConnected;
+}
+
+bool Connection::isDeviceInitialized() const {
+    QReadLocker locker(&m_lock);
+    return m_isDeviceInitialized;
+}
+
+QDateTime Connection::getProgramStartDate() const {
+    QReadLocker locker(&m_lock);
+    return m_startDate;
+}
+
+bool Connection::startDateReceived() const {
+    QReadLocker locker(&m_lock);
+    return m_startDateReceived;
+}
+
+bool Connection::isProgramTypeSupported(Program::ProgramType type) const {
+    switch (type) {
+    case Program::PT_PCR:
+        return supportsPCRProtocol();
+    case Program::PT_HEAT_BLOCK:
+        return supportsHeatBlockProtocol();
+    case Program::PT_LINEAR_RAMP:
+        return supportsLinearRampProtocol();
+    case Program::PT_FLEX:
+        return supportsFlexProtocol();
+    default:
+        return true;
+    }
+}
+
+void Connection::sendAction(ProtocolV1::Action*) {}
+
+void Connection::sendAction(ProtocolV3::Action*) {}
+
+void Connection::sendAction(ProtocolV4::Action*) {}
+
+void Connection::setIsDeviceInitialized(bool isDeviceInitialized) {
+    {
+        QWriteLocker locker(&m_lock);
+        if (m_isDeviceInitialized == isDeviceInitialized) {
+            return;
+        }
+        m_isDeviceInitialized = isDeviceInitialized;
+    }
+    // Emitted after the lock is released: a receiver may read the flags.
+    emit deviceInitFinished();
+}
+
+void Connection::firstPCRStateReceived() {
+    m_firstPCRStateReceived = true;
+}
+
+void Connection::setIsHandleConnected(bool isHandleConnected) {
+    {
+        QWriteLocker locker(&m_lock);
+        if (m_isHandleConnected == isHandleConnected) {
+            return;
+        }
+        m_isHandleConnected = isHandleConnected;
+    }
+    emit isHandleConnectedChanged(isHandleConnected);
+}
+
+void Connection::setCurrentState(PCRConst::DeviceStatus state) {
+    m_currentState = state;
+    emit currentStateChanged(state);
+}
+
+void Connection::updateStartTime(int seconds) {
+    bool first = false;
+    {
+        QWriteLocker locker(&m_lock);
+        m_startDate = QDateTime::currentDateTimeUtc().addSecs(-seconds);
+        first = !m_startDateReceived;
+        m_startDateReceived = true;
+    }
+    if (first) {
+        emit startDateChanged();
+    }
+}
+
+void Connection::clearStartDate() {
+    QWriteLocker locker(&m_lock);
+    m_startDate = QDateTime();
+}
+
+bool Connection::isStartDateNull() const {
+    QReadLocker locker(&m_lock);
+    return m_startDate.isNull();
+}
+
+bool Connection::inOwnThread() const {
+    return QThread::currentThread() == thread();
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QReadWriteLock>
+#include <QString>
+
+#include "containers/chartdata.h"
+#include "core/program.h"
+#include "protocol/pcrprotocolv1.h"
+#include "protocol/pcrprotocolv3.8.h"
+#include "protocol/pcrprotocolv4.0.h"
+#include "utils/pcrconst.h"
+
+// The link between the application and one thermal cycler. It holds what every device
+// generation and transport share: the program held for the device, the run's start
+// date, the last announced status and the link's flags, with the rules by which they
+// change and are announced. A connection lives in one thread and is only called there;
+// the getters may be read from any thread, because everything they read is written
+// under the connection's lock.
+class Connection : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Readings of the last device state.
+    virtual int step() const = 0;
+    virtual int cycle() const = 0;
+    virtual int timeInSec() const = 0;
+    virtual int stepTimeInSec() const = 0;
+    virtual float blockTemp() const = 0;
+    virtual float lidTemp() const = 0;
+    virtual float probeTemp() const = 0;
+    virtual float powerVoltage() const = 0;
+    virtual int status() const = 0;
+    virtual int error() const = 0;
+    virtual int remainingTimeInSec() const = 0;
+    virtual bool isPowerSupply() const = 0;
+    // Settings and identity of the device.
+    virtual bool autoStartOn() const = 0;
+    virtual bool isConnected() const = 0;
+    virtual QString machineName() const = 0;
+    virtual QString modelName() const = 0;
+    virtual QString firmwareVersion() const = 0;
+    virtual ProgramPtr getProgram() const = 0;
+    virtual QString serialNumber() const = 0;
+    virtual QString connectionID() const = 0;
+    virtual bool isHandleConnected() const;
+    virtual bool isDeviceInitialized() const;
+    virtual QDateTime getProgramStartDate() const;
+    virtual bool supportsPCRProtocol() const = 0;
+    virtual bool supportsHeatBlockProtocol() const = 0;
+    virtual bool supportsLinearRampProtocol() const = 0;
+    virtual bool supportsFlexProtocol() const = 0;
+    virtual bool supportsAutoStart() const = 0;
+
+    bool startDateReceived() const;
+    bool isProgramTypeSupported(Program::ProgramType type) const;
+
+public slots:
+    virtual void connectionInit() = 0;
+    virtual void sendCurrentProgram() = 0;
+    virtual void getProgramFromDevice() = 0;
+    virtual void connectDevice() = 0;
+    virtual void sendAction(ProtocolV1::Action* action);
+    virtual void sendAction(ProtocolV3::Action* action);
+    virtual void sendAction(ProtocolV4::Action* action);
+    virtual void sendSoftwareSettings(bool initial) = 0;
+    virtual void sendMachineSettings() = 0;
+    virtual void getMachineSettings() = 0;
+    virtual void setMachineName(const QString& newMachineName) = 0;
+    virtual void setProgram(ProgramPtr program) = 0;
+    virtual void initStartProgram() = 0;
+    virtual void setState(const int& state) = 0;
+    virtual void setFirmware(const int& major, const int& minor) = 0;
+    virtual void setAutoStartOn(const bool& on) = 0;
+    virtual void setIsDeviceInitialized(bool isDeviceInitialized);
+
+protected slots:
+    virtual void firstPCRStateReceived();
+
+signals:
+    void deviceInitFinished() const;
+    void dataUpdated() const;
+    void chartDataReceived(ChartData data) const;
+    void programReceived(QByteArray message, int protocolVersion) const;
+    void isHandleConnectedChanged(bool isHandleconnected) const;
+    void currentStateChanged(PCRConst::DeviceStatus currentState) const;
+    void startDateChanged();
+
+protected:
+    virtual void setIsHandleConnected(bool isHandleConnected);
+    // Closes the transport and forgets the initialisation; a slot of every leaf class.
+    virtual void disconnectHandle() = 0;
+    // Updates the start date from the last device state.
+    virtual void calculateStartTime() = 0;
+    void setCurrentState(PCRConst::DeviceStatus state);
+    // The start date := now (UTC) minus the elapsed run time; announced once per life.
+    void updateStartTime(int seconds);
+    // Makes the start date null, so that the next device state sets it afresh.
+    void clearStartDate();
+    bool isStartDateNull() const;
+    // True when called from the connection's own thread.
+    bool inOwnThread() const;
+
+    // Guards the flags, the start date and every value the getters read.
+    mutable QReadWriteLock m_lock;
+    int m_timerId;
+    ProgramPtr m_program;
+
+private:
+    QDateTime m_startDate;
+    bool m_firstPCRStateReceived = false;
+    bool m_isDeviceInitialized = false;
+    bool m_isHandleConnected = false;
+    bool m_startDateReceived = false;
+    PCRConst::DeviceStatus m_currentState = PCRConst::DS_UNKNOWN;
+};

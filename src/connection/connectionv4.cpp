@@ -1,0 +1,526 @@
+#include "connection/connectionv4.h"
+
+#include <limits>
+
+#include "logging/logger.h"
+#include "protocol/ctpmanager.h"
+#include "protocol/protoio.h"
+#include "utils/helpers.h"
+
+namespace {
+// Removes the payload's type byte and returns the message type, 0 when it is not one of
+// generation 4.
+int extractMessage(QByteArray& payload) {
+    if (payload.isEmpty()) {
+        qWarning() << "Message Type Error: buffer is too small.";
+        return 0;
+    }
+    int type = static_cast<qint8>(payload.at(0));
+    payload.remove(0, 1);
+    if (type <= 0) {
+        qWarning() << "Message Type Error: invalid type." << type;
+        type = 0;
+    }
+    if (!ProtocolV4::MessageType_IsValid(type)) {
+        qWarning() << "Message type value too large. Did you just add a new message type?";
+        type = 0;
+    }
+    return type;
+}
+
+QString hexForLog(const QByteArray& bytes) {
+    constexpr int maxBytes = 64;
+    QString text = QString::fromLatin1(bytes.left(maxBytes).toHex(' '));
+    if (bytes.size() > maxBytes) {
+        text += QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
+    }
+    return text;
+}
+
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+} // namespace
+
+ConnectionV4::ConnectionV4(QObject* parent)
+    : Connection(parent) {}
+
+ConnectionV4::~ConnectionV4() = default;
+
+// ---- Getters ----
+
+int ConnectionV4::step() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.step());
+}
+
+int ConnectionV4::cycle() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.cycle());
+}
+
+int ConnectionV4::timeInSec() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.timeinsec());
+}
+
+int ConnectionV4::stepTimeInSec() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.steptimeinsec());
+}
+
+float ConnectionV4::blockTemp() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.blocktemp();
+}
+
+float ConnectionV4::lidTemp() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.lidtemp();
+}
+
+float ConnectionV4::probeTemp() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.probetemp();
+}
+
+float ConnectionV4::powerVoltage() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.powervoltage();
+}
+
+int ConnectionV4::status() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.status();
+}
+
+int ConnectionV4::error() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.error();
+}
+
+int ConnectionV4::remainingTimeInSec() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.remainingtimeinsec());
+}
+
+bool ConnectionV4::isPowerSupply() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.error() != ProtocolV4::NO_POWER;
+}
+
+bool ConnectionV4::autoStartOn() const {
+    QReadLocker locker(&m_lock);
+    return m_machineSettings.autostarton() != 0;
+}
+
+QString ConnectionV4::machineName() const {
+    QReadLocker locker(&m_lock);
+    return fromUtf8(m_machineSettings.machinename());
+}
+
+QString ConnectionV4::modelName() const {
+    QReadLocker locker(&m_lock);
+    return fromUtf8(m_machineSettings.basename());
+}
+
+QString ConnectionV4::firmwareVersion() const {
+    QReadLocker locker(&m_lock);
+    return QStringLiteral("%1.%2")
+        .arg(m_machineSettings.firmwaremajorversion())
+        .arg(m_machineSettings.firmwareminorversion());
+}
+
+ProgramPtr ConnectionV4::getProgram() const {
+    QReadLocker locker(&m_lock);
+    return m_program;
+}
+
+QString ConnectionV4::serialNumber() const {
+    QReadLocker locker(&m_lock);
+    return fromUtf8(m_machineSettings.serialnumber());
+}
+
+bool ConnectionV4::supportsPCRProtocol() const {
+    QReadLocker locker(&m_lock);
+    return m_machineSettings.pcr() == 1;
+}
+
+bool ConnectionV4::supportsHeatBlockProtocol() const {
+    QReadLocker locker(&m_lock);
+    return m_machineSettings.hb() == 1;
+}
+
+bool ConnectionV4::supportsLinearRampProtocol() const {
+    QReadLocker locker(&m_lock);
+    return m_machineSettings.lr() == 1;
+}
+
+bool ConnectionV4::supportsFlexProtocol() const {
+    QReadLocker locker(&m_lock);
+    return m_machineSettings.flex() == 1;
+}
+
+bool ConnectionV4::supportsAutoStart() const {
+    QReadLocker locker(&m_lock);
+    return m_machineSettings.autostart() == 1;
+}
+
+bool ConnectionV4::isDeviceBusy() const {
+    QReadLocker locker(&m_lock);
+    return m_deviceBusy;
+}
+
+// ---- Framing ----
+
+QByteArray
+ConnectionV4::serializeDelimetedToByteArray(const google::protobuf::MessageLite* message) const {
+    return message ? ProtoIO::serializeDelimited(*message) : QByteArray();
+}
+
+bool ConnectionV4::parseDelimetedFromByteArray(google::protobuf::Message* message,
+                                               const QByteArray& payload) const {
+    return message && ProtoIO::parseDelimited(*message, payload);
+}
+
+void ConnectionV4::sendMessage(ProtocolV4::MessageType type,
+                               const google::protobuf::MessageLite& message) {
+    const QByteArray body = serializeDelimetedToByteArray(&message);
+    if (body.isEmpty()) {
+        qCCritical(CTPLogs) << "Message of type" << type << "could not be framed; not sent";
+        return;
+    }
+    sendMessageToTPManager(QByteArray(1, char(type)) + body);
+}
+
+void ConnectionV4::sendMessageToTPManager(const QByteArray& payload) {
+    if (!inOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, payload] { sendMessageToTPManager(payload); }, Qt::QueuedConnection);
+        return;
+    }
+    if (isConnected() && m_tpManager) {
+        m_tpManager->sendPayload(payload);
+    }
+}
+
+void ConnectionV4::prepareTPManagerConnections() {
+    connect(m_tpManager, &TPManager::deviceBusy, this, [this] {
+        qCInfo(CTPLogs) << "Cannot connect to device - device is busy.";
+        setDeviceBusy(true);
+    });
+    connect(m_tpManager, &TPManager::payload, this, &ConnectionV4::handleProtobufMessage);
+    connect(m_tpManager, &TPManager::transferSessionFinished, this,
+            &ConnectionV4::onMessageTransferFinished);
+    connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV4::onTransferFailed);
+}
+
+// ---- Outgoing ----
+
+void ConnectionV4::sendActionMessage(ProtocolV4::ActionType type, ProtocolV4::Status status) {
+    ProtocolV4::Action action;
+    action.set_type(type);
+    action.set_status(status);
+    sendAction(&action);
+}
+
+void ConnectionV4::sendAction(ProtocolV4::Action* action) {
+    if (action) {
+        sendMessage(ProtocolV4::ACTION, *action);
+    }
+}
+
+void ConnectionV4::getProgramFromDevice() {
+    qCInfo(CTPLogs) << "Send GET_CURRENT_PROGRAM action message";
+    sendActionMessage(ProtocolV4::GET_CURRENT_PROGRAM, ProtocolV4::RUNNING);
+}
+
+void ConnectionV4::sendCurrentProgram() {
+    qCInfo(CTPLogs) << "Send PCR_PROTOCOL message";
+    ProtocolV4::PCRProtocol message;
+    {
+        QReadLocker locker(&m_lock);
+        message = m_programMessage;
+    }
+    const QByteArray body = serializeDelimetedToByteArray(&message);
+    clearStartDate();
+    if (body.isEmpty()) {
+        qCCritical(CTPLogs) << "The program could not be framed; not sent";
+        return;
+    }
+    sendMessageToTPManager(QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) + body);
+}
+
+void ConnectionV4::sendMachineSettings() {
+    qCInfo(CTPLogs) << "Send MACHINE_SETTINGS message";
+    ProtocolV4::MachineSettings settings;
+    {
+        QReadLocker locker(&m_lock);
+        settings = m_machineSettings;
+    }
+    sendMessage(ProtocolV4::MACHINE_SETTINGS, settings);
+}
+
+void ConnectionV4::getMachineSettings() {
+    qCInfo(CTPLogs) << "Send GET_MACHINE_SETTINGS action message";
+    sendActionMessage(ProtocolV4::GET_MACHINE_SETTINGS, ProtocolV4::RUNNING);
+}
+
+void ConnectionV4::setMachineName(const QString& newMachineName) {
+    if (!inOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, newMachineName] { setMachineName(newMachineName); }, Qt::QueuedConnection);
+        return;
+    }
+    // Cut at a character boundary, so that the device never holds a broken name.
+    const QByteArray name =
+        PCRConst::trimToByteLength(newMachineName, PCRConst::machineNameMaxLength()).toUtf8();
+    qCInfo(CTPLogs) << "Set machine name to:" << name;
+    {
+        QWriteLocker locker(&m_lock);
+        m_machineSettings.set_machinename(name.toStdString());
+    }
+    if (!m_machineSettingsReceived) {
+        qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
+        m_settingsWritePending = true;
+        return;
+    }
+    sendMachineSettings();
+}
+
+void ConnectionV4::setAutoStartOn(const bool& on) {
+    if (!inOwnThread()) {
+        const bool value = on;
+        QMetaObject::invokeMethod(
+            this, [this, value] { setAutoStartOn(value); }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_machineSettingsReceived && !supportsAutoStart()) {
+        qCWarning(CTPLogs) << "This device does not support auto start feature";
+        return;
+    }
+    qCInfo(CTPLogs) << "Set auto start feature to:" << on;
+    {
+        QWriteLocker locker(&m_lock);
+        m_machineSettings.set_autostarton(on ? 1 : 0);
+    }
+    if (!m_machineSettingsReceived) {
+        qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
+        m_settingsWritePending = true;
+        return;
+    }
+    sendMachineSettings();
+}
+
+void ConnectionV4::setProgram(ProgramPtr program) {
+    QWriteLocker locker(&m_lock);
+    m_program = program;
+}
+
+void ConnectionV4::setProgramMessage(const QByteArray& message) {
+    ProtocolV4::PCRProtocol parsed;
+    if (!parsed.ParseFromArray(message.constData(), int(message.size()))) {
+        qCWarning(CTPLogs) << "Program message does not parse; not taken";
+        return;
+    }
+    QWriteLocker locker(&m_lock);
+    m_programMessage.Swap(&parsed);
+}
+
+void ConnectionV4::initStartProgram() {
+    clearStartDate();
+    QWriteLocker locker(&m_lock);
+    m_pcrState.set_cycle(0xFFFFFFFFU);
+}
+
+void ConnectionV4::setState(const int& state) {
+    qCInfo(CTPLogs) << "Send SET_STATE action message:" << state;
+    if (!ProtocolV4::Status_IsValid(state)) {
+        qCWarning(CTPLogs) << "No device status" << state << "; nothing sent";
+        return;
+    }
+    sendActionMessage(ProtocolV4::SET_STATE, static_cast<ProtocolV4::Status>(state));
+}
+
+void ConnectionV4::setFirmware(const int& major, const int& minor) {
+    QWriteLocker locker(&m_lock);
+    m_machineSettings.set_firmwaremajorversion(quint32(qMax(0, major)));
+    m_machineSettings.set_firmwareminorversion(quint32(qMax(0, minor)));
+}
+
+void ConnectionV4::getCtpVersion() {
+    qCInfo(CTPLogs) << "Send GET_CTP_VER action message";
+    sendActionMessage(ProtocolV4::GET_CTP_VER, ProtocolV4::RUNNING);
+}
+
+void ConnectionV4::sendEnablePCRStates() {
+    qCInfo(CTPLogs) << "Send START_SEND_CURRENT_STATE action message";
+    sendActionMessage(ProtocolV4::START_SEND_CURRENT_STATE, ProtocolV4::RUNNING);
+}
+
+void ConnectionV4::sendDisablePCRStates() {
+    qCInfo(CTPLogs) << "Send STOP_SEND_CURRENT_STATE action message";
+    sendActionMessage(ProtocolV4::STOP_SEND_CURRENT_STATE, ProtocolV4::RUNNING);
+}
+
+void ConnectionV4::setDeviceBusy(bool busy) {
+    {
+        QWriteLocker locker(&m_lock);
+        if (m_deviceBusy == busy) {
+            return;
+        }
+        m_deviceBusy = busy;
+    }
+    emit deviceBusyChanged(busy);
+}
+
+void ConnectionV4::calculateStartTime() {
+    constexpr quint32 justStarted = 5;
+    quint32 elapsed = 0;
+    {
+        QReadLocker locker(&m_lock);
+        elapsed = m_pcrState.timeinsec();
+    }
+    if (isStartDateNull() || elapsed < justStarted) {
+        updateStartTime(int(qMin<quint32>(elapsed, quint32(std::numeric_limits<int>::max()))));
+    }
+}
+
+// ---- Incoming ----
+
+void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
+    if (serialized.isEmpty()) {
+        return;
+    }
+    QByteArray message = serialized;
+    switch (extractMessage(message)) {
+    case ProtocolV4::CURRENT_STATE:
+        handleState(message);
+        break;
+    case ProtocolV4::ACTION:
+        break;
+    case ProtocolV4::PCR_PROTOCOL:
+        emit programReceived(message, 4);
+        if (!isDeviceInitialized()) {
+            setIsDeviceInitialized(true);
+            sendEnablePCRStates();
+        }
+        break;
+    case ProtocolV4::SHORT_PCR_PROTOCOL:
+        qCWarning(CTPLogs) << "ERROR: No transfer of short protocols";
+        break;
+    case ProtocolV4::MACHINE_SETTINGS:
+        handleMachineSettings(message);
+        break;
+    case ProtocolV4::SOFTWARE_SETTINGS:
+        qCWarning(CTPLogs) << "Software Settings parse error";
+        break;
+    case ProtocolV4::DEVICE_BUSY:
+        qCWarning(CTPLogs) << "Device is busy";
+        setDeviceBusy(true);
+        break;
+    case ProtocolV4::EEPROM_READY:
+    case ProtocolV4::EEPROM_BUSY:
+        qCWarning(CTPLogs) << "Received deprecated message";
+        qCWarning(CTPLogs) << "Unhandled messageType.";
+        break;
+    case ProtocolV4::CTP_VER:
+        handleCtpVersion(message);
+        break;
+    default:
+        qCWarning(CTPLogs).noquote() << "Invalid message: " << hexForLog(message);
+        break;
+    }
+}
+
+void ConnectionV4::handleState(const QByteArray& message) {
+    ProtocolV4::PCRState state;
+    if (!parseDelimetedFromByteArray(&state, message)) {
+        qCWarning(CTPLogs) << "PCR state parse error";
+        return;
+    }
+    qCInfo(CTPLogs) << "PCR state received -------> Status" << state.status()
+                    << "TIME:" << state.timeinsec() << "BLOCK TEMP:" << state.blocktemp()
+                    << "LID TEMP:" << state.lidtemp() << "REMAIN:" << state.remainingtimeinsec();
+    {
+        QWriteLocker locker(&m_lock);
+        m_pcrState.Swap(&state);
+    }
+    calculateStartTime();
+    emit chartDataReceived(ChartData(double(timeInSec()), double(blockTemp())));
+    setCurrentState(
+        PCR::pcrStateStatusToPCRConstDeviceStatus(static_cast<ProtocolV4::Status>(status())));
+    emit dataUpdated();
+}
+
+void ConnectionV4::handleMachineSettings(const QByteArray& message) {
+    ProtocolV4::MachineSettings settings;
+    if (!parseDelimetedFromByteArray(&settings, message)) {
+        qCWarning(CTPLogs) << "Machine Settings parse error";
+        setIsDeviceInitialized(false);
+        return;
+    }
+    {
+        QWriteLocker locker(&m_lock);
+        if (!m_machineSettingsReceived && m_settingsWritePending) {
+            // Changes asked for before the settings arrived are laid over them.
+            settings.set_machinename(m_machineSettings.machinename());
+            if (settings.autostart() == 1) {
+                settings.set_autostarton(m_machineSettings.autostarton());
+            }
+        }
+        m_machineSettings.Swap(&settings);
+    }
+    const bool firstSettings = !m_machineSettingsReceived;
+    m_machineSettingsReceived = true;
+    emit dataUpdated();
+    if (firstSettings) {
+        writeBackPendingSettings();
+    }
+    if (!isDeviceInitialized()) {
+        getProgramFromDevice();
+    }
+}
+
+void ConnectionV4::writeBackPendingSettings() {
+    if (!m_settingsWritePending) {
+        return;
+    }
+    m_settingsWritePending = false;
+    sendMachineSettings();
+}
+
+void ConnectionV4::handleCtpVersion(const QByteArray& message) {
+    ProtocolV4::CTP_version version;
+    if (!parseDelimetedFromByteArray(&version, message)) {
+        qCWarning(CTPLogs) << "CTP version parse error";
+        setIsDeviceInitialized(false);
+        return;
+    }
+    {
+        QWriteLocker locker(&m_lock);
+        m_ctpVersion.Swap(&version);
+    }
+    if (!isDeviceInitialized()) {
+        getMachineSettings();
+    }
+}
+
+void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
+    if (messageData.isEmpty()) {
+        return;
+    }
+    const int type = static_cast<quint8>(messageData.at(0));
+    if (type == ProtocolV4::ACTION) {
+        ProtocolV4::Action action;
+        parseDelimetedFromByteArray(&action, messageData.mid(1));
+    } else if (type == ProtocolV4::SOFTWARE_SETTINGS) {
+        getCtpVersion();
+    }
+}
+
+void ConnectionV4::onTransferFailed(const QByteArray& payload) {
+    const int type = payload.isEmpty() ? 0 : static_cast<quint8>(payload.at(0));
+    qCWarning(CTPLogs) << "Message of type" << type << "not confirmed by the device; dropped";
+    emit messageNotSent(type);
+}

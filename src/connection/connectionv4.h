@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "connection/connection.h"
+#include "protocol/pcrprotocolv4.0.h"
+
+class TPManager;
+
+// The transport-independent connection of generation-4 devices. It holds the device's
+// last state, machine settings and CTP version, answers the getters from them, sends
+// every generation-4 message through the CTP engine that its transport creates, handles
+// every message received, and runs the initialisation sequence: after the transport has
+// introduced the application, it asks for the CTP version, the machine settings and the
+// current program, then declares itself initialised and asks for the state stream.
+//
+// Every received message is parsed into a temporary and adopted only when the parse
+// succeeds. Machine settings are written back only after the device's own settings have
+// arrived; a change asked for before that waits and is sent then.
+class ConnectionV4 : public Connection {
+    Q_OBJECT
+
+public:
+    explicit ConnectionV4(QObject* parent = nullptr);
+    ~ConnectionV4() override;
+
+    int step() const override;
+    int cycle() const override;
+    int timeInSec() const override;
+    int stepTimeInSec() const override;
+    float blockTemp() const override;
+    float lidTemp() const override;
+    float probeTemp() const override;
+    float powerVoltage() const override;
+    int status() const override;
+    int error() const override;
+    int remainingTimeInSec() const override;
+    bool isPowerSupply() const override;
+    bool autoStartOn() const override;
+    QString machineName() const override;
+    QString modelName() const override;
+    QString firmwareVersion() const override;
+    ProgramPtr getProgram() const override;
+    QString serialNumber() const override;
+    bool supportsPCRProtocol() const override;
+    bool supportsHeatBlockProtocol() const override;
+    bool supportsLinearRampProtocol() const override;
+    bool supportsFlexProtocol() const override;
+    bool supportsAutoStart() const override;
+    bool isDeviceBusy() const;
+
+    // The message in length-delimited form with its zero tail (n + 4 bytes); empty when
+    // it cannot be written.
+    QByteArray serializeDelimetedToByteArray(const google::protobuf::MessageLite* message) const;
+    // Reads one length-delimited message from the payload (after its type byte).
+    bool parseDelimetedFromByteArray(google::protobuf::Message* message,
+                                     const QByteArray& payload) const;
+
+signals:
+    void deviceBusyChanged(bool busy);
+    // A payload of the given message type went unconfirmed and was dropped.
+    void messageNotSent(int messageType);
+
+public slots:
+    void sendAction(ProtocolV4::Action* action) override;
+    void getProgramFromDevice() override;
+    void sendCurrentProgram() override;
+    void sendMachineSettings() override;
+    void getMachineSettings() override;
+    void setMachineName(const QString& newMachineName) override;
+    void setAutoStartOn(const bool& on) override;
+    void setProgram(ProgramPtr program) override;
+    // Hands over the program to send as its serialised message (queued-call friendly).
+    void setProgramMessage(const QByteArray& message);
+    void initStartProgram() override;
+    void setState(const int& state) override;
+    void setFirmware(const int& major, const int& minor) override;
+    void getCtpVersion();
+    void sendEnablePCRStates();
+    void sendDisablePCRStates();
+
+protected slots:
+    void handleProtobufMessage(QByteArray serialized);
+    void onMessageTransferFinished(QByteArray messageData);
+
+protected:
+    // Hands a framed message to the engine, in the connection's thread; dropped while
+    // the transport is not connected or before the engine exists.
+    virtual void sendMessageToTPManager(const QByteArray& payload);
+    // Connects the engine's signals; called by each transport after creating the engine.
+    void prepareTPManagerConnections();
+    // Frames the message with its type byte and sends it.
+    void sendMessage(ProtocolV4::MessageType type, const google::protobuf::MessageLite& message);
+    void calculateStartTime() override;
+    void setDeviceBusy(bool busy);
+
+    TPManager* m_tpManager = nullptr;
+    bool m_softwareSettingsSent = false;
+
+private:
+    void sendActionMessage(ProtocolV4::ActionType type, ProtocolV4::Status status);
+    void handleState(const QByteArray& message);
+    void handleMachineSettings(const QByteArray& message);
+    void handleCtpVersion(const QByteArray& message);
+    void writeBackPendingSettings();
+    void onTransferFailed(const QByteArray& payload);
+
+    // Guarded by m_lock (read by the getters from other threads).
+    ProtocolV4::MachineSettings m_machineSettings;
+    ProtocolV4::PCRState m_pcrState;
+    ProtocolV4::CTP_version m_ctpVersion;
+    ProtocolV4::PCRProtocol m_programMessage;
+    bool m_deviceBusy = false;
+
+    // Used in the connection's thread only.
+    bool m_machineSettingsReceived = false;
+    bool m_settingsWritePending = false;
+};
