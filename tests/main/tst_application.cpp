@@ -115,6 +115,27 @@ private slots:
         stop(process);
     }
 
+    // A documents "folder" that is a plain file: no log file, no data folder,
+    // and the start goes on with the console log.
+    void unwritableDocumentsFolder() {
+        AppRunner runner;
+        QFile blocker(runner.documents());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcess* process = runner.start();
+        QByteArray console;
+        QDeadlineTimer deadline(sc_startTimeoutMs);
+        while (!console.contains("Main window loaded") && !deadline.hasExpired() &&
+               process->state() == QProcess::Running) {
+            process->waitForReadyRead(200);
+            console += process->readAllStandardError();
+        }
+        QVERIFY2(console.contains("Could not create logs directory!"), console.constData());
+        QVERIFY2(console.contains("Main window loaded"), console.constData());
+        QVERIFY(QFileInfo(runner.documents()).isFile());
+        stop(process);
+    }
+
     void faultIsReportedWithABacktrace() {
         AppRunner runner;
         QProcess* process = startAndWait(runner);
