@@ -11,7 +11,9 @@
 #include "logging/logger.h"
 #include "utils/crashhandler.h"
 
-extern "C++" __attribute__((noinline)) void quorvinCrashingFunction(volatile int* target) {
+// Kept out of the sanitizers: the fault itself is what the test needs.
+extern "C++" __attribute__((noinline, no_sanitize("undefined", "address"))) void
+quorvinCrashingFunction(volatile int* target) {
     *target = 1;
 }
 
