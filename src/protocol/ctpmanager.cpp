@@ -15,7 +15,9 @@ TPManager::TPManager(ChunkSize chunkSize, QObject* parent, int resendTimeout)
     m_resendTimer.setSingleShot(true);
     m_resendTimer.setInterval(m_resendTimeout);
     m_receiveTimer.setSingleShot(true);
-    m_receiveTimer.setInterval(m_resendTimeout);
+    // The device resends an unanswered frame after its own resend timeout; a reception is
+    // given twice that before it is abandoned, so that the resend still lands in it.
+    m_receiveTimer.setInterval(2 * m_resendTimeout);
     connect(&m_resendTimer, &QTimer::timeout, this, &TPManager::timeout);
     connect(&m_receiveTimer, &QTimer::timeout, this, &TPManager::receptionTimeout);
 }
@@ -284,8 +286,8 @@ void TPManager::receptionTimeout() {
     if (!m_receiving) {
         return;
     }
-    qCWarning(CTPLogs).nospace() << "Reception abandoned: no frame for " << m_resendTimeout
-                                 << " ms";
+    qCWarning(CTPLogs).nospace() << "Reception abandoned: no frame for "
+                                 << m_receiveTimer.interval() << " ms";
     abandonReception();
 }
 
@@ -335,8 +337,8 @@ void TPManager::reannounce() {
                                      << " bytes, attempt " << m_announcements + 1 << ")";
     } else {
         m_payloadDumped = true;
-        qCWarning(CTPLogs).noquote() << "Timeout: resend last message:"
-                                     << hexForLog(m_currentPayload);
+        qCWarning(CTPLogs).noquote()
+            << "Timeout: resend last message:" << hexForLog(m_currentPayload);
     }
     startSending(m_currentPayload);
 }

@@ -1,0 +1,460 @@
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include "connection/connectionv4usb.h"
+#include "logcapture.h"
+#include "protocol/protoio.h"
+#include "simhidbackend.h"
+#include "simusbdevice.h"
+
+namespace {
+constexpr int sc_poll = 2;
+constexpr int sc_resend = 100;
+constexpr int sc_statePeriod = 20;
+constexpr int sc_wait = 10000;
+
+const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim0"), 0x1A86, 0xE010,
+                             QStringLiteral("SIM-0001"), 0};
+
+SimDeviceV4::Config simConfig() {
+    SimDeviceV4::Config config;
+    config.resendTimeout = sc_resend;
+    config.statePeriod = sc_statePeriod;
+    config.secondsPerState = 1;
+    return config;
+}
+
+// A flex program of 40 steps, as the device would store it.
+ProtocolV4::PCRProtocol flexProgram() {
+    ProtocolV4::PCRProtocol program;
+    program.set_protocolname("Flex 40");
+    program.set_lidtemp(105.0F);
+    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
+    program.set_isflex(1);
+    for (int i = 0; i < 40; ++i) {
+        ProtocolV4::PCRStep* step = program.add_steps();
+        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
+        step->set_target(50.0F + float(i));
+        step->set_time(quint32(30 + i));
+        step->set_type(i % 4 == 0 ? ProtocolV4::HOLD : ProtocolV4::CYCLE);
+        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
+    }
+    return program;
+}
+
+QByteArray serialized(const google::protobuf::MessageLite& message) {
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+// Records, in the test's thread, what a connection announces from its own thread.
+class Recorder : public QObject {
+public:
+    explicit Recorder(Connection* connection) {
+        const auto queued = Qt::QueuedConnection;
+        connect(
+            connection, &Connection::currentStateChanged, this,
+            [this](PCRConst::DeviceStatus state) { states.append(state); }, queued);
+        connect(
+            connection, &Connection::deviceInitFinished, this, [this] { ++initFinished; }, queued);
+        connect(
+            connection, &Connection::isHandleConnectedChanged, this,
+            [this](bool connected) { handle.append(connected); }, queued);
+        connect(
+            connection, &Connection::dataUpdated, this, [this] { ++dataUpdated; }, queued);
+        connect(
+            connection, &Connection::programReceived, this,
+            [this](const QByteArray& message, int generation) {
+                programs.append(message);
+                generations.append(generation);
+            },
+            queued);
+        connect(
+            connection, &Connection::chartDataReceived, this,
+            [this](ChartData point) { chart.append(point); }, queued);
+        connect(
+            connection, &Connection::startDateChanged, this, [this] { ++startDates; }, queued);
+        if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
+            connect(
+                v4, &ConnectionV4::deviceBusyChanged, this,
+                [this](bool value) { busy.append(value); }, queued);
+            connect(
+                v4, &ConnectionV4::messageNotSent, this, [this](int type) { notSent.append(type); },
+                queued);
+        }
+    }
+
+    QList<PCRConst::DeviceStatus> states;
+    QList<bool> handle;
+    QList<QByteArray> programs;
+    QList<int> generations;
+    QList<ChartData> chart;
+    QList<bool> busy;
+    QList<int> notSent;
+    int initFinished = 0;
+    int dataUpdated = 0;
+    int startDates = 0;
+};
+
+// A simulated generation-4 cycler on the simulated USB link, and a connection to it in
+// a thread of its own, as the device object runs it.
+class Rig {
+public:
+    explicit Rig(const HidDeviceEntry& entry = g_entry)
+        : usb(g_entry, simConfig()) {
+        backend.attach(&usb);
+        open(entry);
+    }
+
+    ~Rig() {
+        close();
+        thread.quit();
+        thread.wait();
+    }
+
+    void open(const HidDeviceEntry& entry) {
+        connection = new ConnectionV4USB(entry, nullptr, sc_poll, sc_resend);
+        recorder = std::make_unique<Recorder>(connection);
+        connection->moveToThread(&thread);
+        if (!thread.isRunning()) {
+            thread.start();
+        }
+        QMetaObject::invokeMethod(connection, "connectionInit", Qt::QueuedConnection);
+    }
+
+    void close() {
+        if (!connection) {
+            return;
+        }
+        ConnectionV4USB* doomed = connection;
+        connection = nullptr;
+        QMetaObject::invokeMethod(
+            doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
+    }
+
+    bool waitInitialised() {
+        return QTest::qWaitFor([this] { return connection->isDeviceInitialized(); }, sc_wait);
+    }
+
+    SimHidBackend backend;
+    SimUsbDevice usb;
+    QThread thread;
+    ConnectionV4USB* connection = nullptr;
+    std::unique_ptr<Recorder> recorder;
+};
+
+int indexOfLog(const LogCapture& log, const QString& text, int from = 0) {
+    const auto entries = log.entries();
+    for (int i = from; i < entries.size(); ++i) {
+        if (entries[i].text.contains(text)) {
+            return i;
+        }
+    }
+    return -1;
+}
+} // namespace
+
+class TestConnectionV4Usb : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshConnection() {
+        SimHidBackend backend;
+        ConnectionV4USB connection(g_entry);
+        QCOMPARE(connection.status(), 0);
+        QCOMPARE(connection.error(), 0);
+        QVERIFY(connection.isPowerSupply());
+        QVERIFY(connection.machineName().isEmpty());
+        QCOMPARE(connection.firmwareVersion(), QStringLiteral("0.0"));
+        QVERIFY(!connection.supportsPCRProtocol() && !connection.supportsFlexProtocol() &&
+                !connection.supportsAutoStart());
+        QVERIFY(!connection.isConnected());
+        QCOMPARE(connection.connectionID(), QStringLiteral("SIM-0001"));
+        QVERIFY(connection.isProgramTypeSupported(Program::PT_TOUCHDOWN));
+        QVERIFY(!connection.isProgramTypeSupported(Program::PT_PCR));
+        connection.initStartProgram();
+        QCOMPARE(connection.cycle(), -1);
+        QVERIFY(!connection.startDateReceived());
+    }
+
+    void openFailure() {
+        SimHidBackend backend; // nothing attached
+        LogCapture log;
+        ConnectionV4USB connection(g_entry, nullptr, sc_poll, sc_resend);
+        QSignalSpy handle(&connection, &Connection::isHandleConnectedChanged);
+        QSignalSpy init(&connection, &Connection::deviceInitFinished);
+        connection.connectionInit();
+        QVERIFY(log.contains(QtWarningMsg, "Connect device error: check if device is connected."));
+        QVERIFY(!connection.isHandleConnected());
+        QMetaObject::invokeMethod(&connection, "disconnectHandle");
+        QCOMPARE(handle.size(), 0);
+        QCOMPARE(init.size(), 0);
+    }
+
+    void initialisationSequence() {
+        LogCapture log;
+        Rig rig;
+        QVERIFY2(rig.waitInitialised(), "the connection did not initialise");
+        Recorder& recorder = *rig.recorder;
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), sc_wait);
+
+        // The application's messages in the order of the sequence.
+        const QStringList expected{QStringLiteral("SOFTWARE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_CTP_VER"),
+                                   QStringLiteral("ACTION GET_MACHINE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_CURRENT_PROGRAM"),
+                                   QStringLiteral("ACTION START_SEND_CURRENT_STATE")};
+        QCOMPARE(rig.usb.device().receivedLog(), expected);
+        int at = 0;
+        for (const char* line :
+             {"Send SOFTWARE_SETTINGS message: 3.2", "Send GET_CTP_VER action message",
+              "Send GET_MACHINE_SETTINGS action message", "Send GET_CURRENT_PROGRAM action message",
+              "Send START_SEND_CURRENT_STATE action message",
+              "PCR state received -------> Status"}) {
+            at = indexOfLog(log, QString::fromLatin1(line), at);
+            QVERIFY2(at >= 0, line);
+        }
+        QCOMPARE(rig.usb.device().softwareSettings().softwarename(), std::string("Quorvin_V3"));
+        QCOMPARE(rig.usb.device().softwareSettings().softwaremajorversion(), 3U);
+        QCOMPARE(rig.usb.device().softwareSettings().softwareminorversion(), 2U);
+        QCOMPARE(rig.usb.device().badPayloads(), 0);
+        QVERIFY(rig.usb.reportsWritten() > 0);
+        QCOMPARE(rig.usb.badReports(), 0);
+
+        QCOMPARE(recorder.handle, QList<bool>{true});
+        QCOMPARE(recorder.initFinished, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.programs.size(), 1, sc_wait);
+        QCOMPARE(recorder.generations.first(), 4);
+        ProtocolV4::PCRProtocol program;
+        QVERIFY(ProtoIO::parseDelimited(program, recorder.programs.first()));
+        QCOMPARE(program.protocolname(), rig.usb.device().program().protocolname());
+        QCOMPARE(recorder.states.first(), PCRConst::DS_STOPPED);
+        QVERIFY(!recorder.chart.isEmpty());
+        QVERIFY(recorder.dataUpdated >= 2);
+
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler"));
+        QCOMPARE(rig.connection->modelName(), QStringLiteral("Q-4 Sim"));
+        QCOMPARE(rig.connection->firmwareVersion(), QStringLiteral("4.12"));
+        QCOMPARE(rig.connection->serialNumber(), QStringLiteral("SIM-0001"));
+        QVERIFY(rig.connection->supportsFlexProtocol() && rig.connection->supportsAutoStart());
+        QCOMPARE(rig.connection->powerVoltage(), 19.0F);
+    }
+
+    // A program upload while the device streams its state, then the program read back.
+    void uploadAndReadBack_data() {
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<double>("duplicate");
+        QTest::newRow("clean link") << 0.0 << 0.0;
+        QTest::newRow("lossy link") << 0.02 << 0.02;
+    }
+
+    void uploadAndReadBack() {
+        QFETCH(double, loss);
+        QFETCH(double, duplicate);
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
+        rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
+        const ProtocolV4::PCRProtocol program = flexProgram();
+        QMetaObject::invokeMethod(rig.connection, "setProgramMessage", Qt::QueuedConnection,
+                                  Q_ARG(QByteArray, serialized(program)));
+        QMetaObject::invokeMethod(rig.connection, "initStartProgram", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().programsReceived(), 1, sc_wait);
+        QCOMPARE(serialized(rig.usb.device().program()), serialized(program));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(PCRConst::DS_RUNNING), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->startDates, 1, sc_wait);
+        QVERIFY(rig.connection->getProgramStartDate().isValid());
+
+        QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
+        ProtocolV4::PCRProtocol readBack;
+        QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
+        QCOMPARE(serialized(readBack), serialized(program));
+        QCOMPARE(rig.usb.device().badPayloads(), 0);
+        QCOMPARE(rig.usb.device().peer().counters().bytesBeyondAnnounced, 0);
+        QCOMPARE(rig.usb.device().peer().counters().unannouncedData, 0);
+        QCOMPARE(rig.recorder->notSent.size(), 0);
+    }
+
+    void runRequests_data() {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<PCRConst::DeviceStatus>("reported");
+        QTest::newRow("pause") << int(PCRConst::DS_PAUSED) << PCRConst::DS_PAUSED;
+        QTest::newRow("resume") << int(PCRConst::DS_RUNNING) << PCRConst::DS_RUNNING;
+        QTest::newRow("stop") << int(PCRConst::DS_STOPPED) << PCRConst::DS_STOPPED;
+    }
+
+    void runRequests() {
+        QFETCH(int, request);
+        QFETCH(PCRConst::DeviceStatus, reported);
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        // Start from a status other than the one requested.
+        const int other = request == int(PCRConst::DS_PAUSED) ? int(PCRConst::DS_RUNNING)
+                                                              : int(PCRConst::DS_PAUSED);
+        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+                                  Q_ARG(int, other));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), other, sc_wait);
+        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+                                  Q_ARG(int, request));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), request, sc_wait);
+        rig.recorder->states.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(reported), sc_wait);
+        QCOMPARE(rig.connection->status(), request);
+    }
+
+    // A rename asked for before the device's settings arrived waits for them, and the
+    // name is cut at a character boundary.
+    void machineNameWrittenAfterSettings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("30 ASCII characters") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123")
+                                             << QStringLiteral("abcdefghijklmnopqrstuv");
+        // 21 ASCII bytes, then a two-byte character that would straddle byte 22.
+        QTest::newRow("cut inside a character")
+            << QStringLiteral("Cycler in room 12 a b\u00e9t\u00e9")
+            << QStringLiteral("Cycler in room 12 a b");
+        QTest::newRow("short name") << QStringLiteral("Kąt") << QStringLiteral("Kąt");
+    }
+
+    void machineNameWrittenAfterSettings() {
+        QFETCH(QString, name);
+        QFETCH(QString, sent);
+        Rig rig;
+        // Queued behind connectionInit: runs before any settings can have arrived.
+        QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, name));
+        QVERIFY(rig.waitInitialised());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().settingsReceived(), 1, sc_wait);
+        const QStringList log = rig.usb.device().receivedLog();
+        QVERIFY(log.indexOf(QStringLiteral("MACHINE_SETTINGS")) >
+                log.indexOf(QStringLiteral("ACTION GET_MACHINE_SETTINGS")));
+        const auto& settings = rig.usb.device().settings();
+        QCOMPARE(QString::fromStdString(settings.machinename()), sent);
+        QVERIFY(settings.machinename().size() <= 22);
+        // The rest of the device's settings was written back unchanged.
+        QCOMPARE(settings.basename(), std::string("Q-4 Sim"));
+        QCOMPARE(settings.firmwareminorversion(), 12U);
+        QCOMPARE(rig.connection->machineName(), sent);
+    }
+
+    void autoStart() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QMetaObject::invokeMethod(rig.connection, "setAutoStartOn", Qt::QueuedConnection,
+                                  Q_ARG(bool, true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().settings().autostarton(), 1U, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->autoStartOn(), sc_wait);
+    }
+
+    void unplugAndReopen() {
+        LogCapture log;
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->initFinished, 1, sc_wait);
+        const int updates = rig.recorder->dataUpdated;
+        rig.usb.unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->initFinished, 2, sc_wait);
+        QVERIFY(rig.recorder->dataUpdated > updates);
+        QCOMPARE(log.count(QStringLiteral("HID read error: ")), 1);
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QVERIFY(!rig.connection->isConnected());
+        QCOMPARE(rig.backend.openHandles(), 0);
+
+        // Plugged in again, a new connection initialises the device again.
+        rig.usb.replug();
+        rig.close();
+        rig.open(g_entry);
+        QVERIFY(rig.waitInitialised());
+        QCOMPARE(rig.recorder->handle, QList<bool>{true});
+        QCOMPARE(rig.backend.openHandles(), 1);
+        rig.close();
+        QCOMPARE(rig.backend.openHandles(), 0);
+    }
+
+    // The device object closes the link from the main thread; the close runs in the
+    // connection's thread.
+    void disconnectFromAnotherThread() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QMetaObject::invokeMethod(rig.connection, "disconnectHandle", Qt::DirectConnection);
+        QVERIFY(!rig.connection->isConnected());
+        QCOMPARE(rig.backend.openHandles(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+    }
+
+    void deviceMessages_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("type too large")
+            << QByteArray::fromHex("0b00000000")
+            << QStringList{"Message type value too large. Did you just add a new message type?",
+                           "Invalid message: "};
+        QTest::newRow("invalid type")
+            << QByteArray::fromHex("ff00000000")
+            << QStringList{"Message Type Error: invalid type.", "Invalid message: "};
+        QTest::newRow("deprecated EEPROM_BUSY")
+            << QByteArray::fromHex("0900000000")
+            << QStringList{"Received deprecated message", "Unhandled messageType."};
+        QTest::newRow("short program") << QByteArray::fromHex("0400000000")
+                                       << QStringList{"ERROR: No transfer of short protocols"};
+        QTest::newRow("software settings")
+            << QByteArray::fromHex("0600000000") << QStringList{"Software Settings parse error"};
+        QTest::newRow("malformed state")
+            << QByteArray::fromHex("0109ff") << QStringList{"PCR state parse error"};
+        // A machine name that is not UTF-8.
+        QTest::newRow("machine name not UTF-8") << QByteArray::fromHex("05030a01ff000000")
+                                                << QStringList{"Machine Settings parse error"};
+        QTest::newRow("malformed CTP version")
+            << QByteArray::fromHex("0a05080100") << QStringList{"CTP version parse error"};
+    }
+
+    void deviceMessages() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QStringList, warnings);
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
+        const QString nameBefore = rig.connection->machineName();
+        const int stepBefore = rig.connection->step();
+        LogCapture log;
+        rig.usb.device().sendRawPayload(payload);
+        for (const QString& warning : warnings) {
+            QTRY_VERIFY2_WITH_TIMEOUT(log.contains(QtWarningMsg, warning), qPrintable(warning),
+                                      sc_wait);
+        }
+        // A message that fails to parse changes nothing held.
+        QCOMPARE(rig.connection->machineName(), nameBefore);
+        QCOMPARE(rig.connection->step(), stepBefore);
+    }
+
+    void deviceBusyAnnouncedOnce() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
+        rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), sc_wait);
+        QTest::qWait(10 * sc_statePeriod); // both messages have been handled by now
+        QCOMPARE(rig.recorder->busy, QList<bool>{true});
+    }
+
+    // A device that never confirms: the upload is dropped after its re-announcements
+    // and reported, and the connection goes on.
+    void unconfirmedUploadReported() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
+        QTest::qWait(2 * sc_resend); // the last action of the sequence has been confirmed
+        rig.usb.setFaults(SimFaults{1.0, 0.0, 0.0, 0.0, 0});
+        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->notSent.contains(ProtocolV4::PCR_PROTOCOL), sc_wait);
+        QVERIFY(rig.connection->isConnected());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionV4Usb)
+#include "tst_connectionv4usb.moc"

@@ -1,0 +1,234 @@
+#include "simdevicev4.h"
+
+namespace {
+QByteArray varint(quint32 value) {
+    QByteArray out;
+    do {
+        quint8 byte = value & 0x7F;
+        value >>= 7;
+        if (value) {
+            byte |= 0x80;
+        }
+        out.append(char(byte));
+    } while (value);
+    return out;
+}
+
+ProtocolV4::PCRProtocol defaultProgram() {
+    ProtocolV4::PCRProtocol program;
+    program.set_protocolname("Stored PCR");
+    program.set_lidtemp(105.0F);
+    program.set_id("0123456789abcdef0123456789abcdef01234567");
+    const struct {
+        float target;
+        quint32 time;
+    } steps[] = {{95.0F, 120}, {95.0F, 30}, {60.0F, 30}, {72.0F, 45}, {72.0F, 300}};
+    for (const auto& s : steps) {
+        ProtocolV4::PCRStep* step = program.add_steps();
+        step->set_stepname("step");
+        step->set_target(s.target);
+        step->set_time(s.time);
+        step->set_type(ProtocolV4::HOLD);
+        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
+    }
+    return program;
+}
+} // namespace
+
+SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_peer(config.maxFrameSize, config.resendTimeout)
+    , m_program(defaultProgram()) {
+    m_settings.set_machinename("Sim Cycler");
+    m_settings.set_firmwaremajorversion(4);
+    m_settings.set_firmwareminorversion(12);
+    m_settings.set_serialnumber("SIM-0001");
+    m_settings.set_pcr(1);
+    m_settings.set_hb(1);
+    m_settings.set_lr(1);
+    m_settings.set_flex(1);
+    m_settings.set_autostart(1);
+    m_settings.set_basename("Q-4 Sim");
+    m_stateTimer.setInterval(config.statePeriod);
+    m_stateTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_stateTimer, &QTimer::timeout, this, &SimDeviceV4::advance);
+    connect(&m_peer, &SimCtpPeer::frameOut, this, &SimDeviceV4::frameOut);
+    connect(&m_peer, &SimCtpPeer::payloadReceived, this, &SimDeviceV4::handlePayload);
+}
+
+void SimDeviceV4::receiveBytes(const QByteArray& bytes) {
+    m_peer.receiveBytes(bytes);
+}
+
+void SimDeviceV4::sendRawPayload(const QByteArray& payload) {
+    m_peer.sendPayload(payload);
+}
+
+void SimDeviceV4::sendMessage(int type, const google::protobuf::MessageLite& message) {
+    const std::string body = message.SerializeAsString();
+    const QByteArray length = varint(quint32(body.size()));
+    QByteArray payload(1, char(type));
+    payload += length;
+    payload += QByteArray(body.data(), qsizetype(body.size()));
+    payload += QByteArray(4 - length.size(), '\0');
+    m_peer.sendPayload(payload);
+}
+
+void SimDeviceV4::powerCycle() {
+    m_stateTimer.stop();
+    m_peer.reset();
+}
+
+bool SimDeviceV4::readMessage(const QByteArray& payload, google::protobuf::MessageLite& message) {
+    quint32 length = 0;
+    int position = 1;
+    for (int shift = 0; position < payload.size() && shift < 35; shift += 7) {
+        const auto byte = static_cast<quint8>(payload[position++]);
+        length |= quint32(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) {
+            break;
+        }
+    }
+    const int varintSize = position - 1;
+    // The application's payloads are exactly type + n + 4 bytes with a zero tail.
+    const bool layoutOk = varintSize >= 1 && varintSize <= 4 &&
+                          payload.size() == qsizetype(1 + length + 4) &&
+                          payload.mid(position + int(length)).count('\0') == 4 - varintSize;
+    if (!layoutOk || !message.ParseFromArray(payload.constData() + position, int(length))) {
+        ++m_badPayloads;
+        return false;
+    }
+    return true;
+}
+
+void SimDeviceV4::handlePayload(const QByteArray& payload) {
+    if (payload.isEmpty()) {
+        ++m_badPayloads;
+        return;
+    }
+    const int type = static_cast<quint8>(payload[0]);
+    const qsizetype logged = m_receivedLog.size();
+    switch (type) {
+    case ProtocolV4::ACTION: {
+        ProtocolV4::Action action;
+        if (readMessage(payload, action)) {
+            handleAction(action);
+        }
+        break;
+    }
+    case ProtocolV4::PCR_PROTOCOL: {
+        ProtocolV4::PCRProtocol program;
+        if (readMessage(payload, program)) {
+            m_program = program;
+            m_elapsed = 0;
+            m_status = ProtocolV4::RUNNING;
+            ++m_programsReceived;
+            m_receivedLog.append(QStringLiteral("PCR_PROTOCOL"));
+        }
+        break;
+    }
+    case ProtocolV4::MACHINE_SETTINGS: {
+        ProtocolV4::MachineSettings settings;
+        if (readMessage(payload, settings)) {
+            m_settings = settings;
+            ++m_settingsReceived;
+            m_receivedLog.append(QStringLiteral("MACHINE_SETTINGS"));
+        }
+        break;
+    }
+    case ProtocolV4::SOFTWARE_SETTINGS:
+        if (readMessage(payload, m_softwareSettings)) {
+            m_receivedLog.append(QStringLiteral("SOFTWARE_SETTINGS"));
+        }
+        break;
+    default:
+        ++m_badPayloads;
+        return;
+    }
+    if (m_receivedLog.size() > logged) {
+        emit messageReceived(m_receivedLog.last());
+    }
+}
+
+void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
+    m_receivedLog.append(QStringLiteral("ACTION ") +
+                         QString::fromStdString(ProtocolV4::ActionType_Name(action.type())));
+    switch (action.type()) {
+    case ProtocolV4::GET_CTP_VER: {
+        ProtocolV4::CTP_version version;
+        version.set_ctp_majorversion(1);
+        version.set_ctp_minorversion(0);
+        sendMessage(ProtocolV4::CTP_VER, version);
+        break;
+    }
+    case ProtocolV4::GET_MACHINE_SETTINGS:
+        sendMessage(ProtocolV4::MACHINE_SETTINGS, m_settings);
+        break;
+    case ProtocolV4::GET_CURRENT_PROGRAM:
+        sendMessage(ProtocolV4::PCR_PROTOCOL, m_program);
+        break;
+    case ProtocolV4::START_SEND_CURRENT_STATE:
+        m_stateTimer.start();
+        sendState();
+        break;
+    case ProtocolV4::STOP_SEND_CURRENT_STATE:
+        m_stateTimer.stop();
+        break;
+    case ProtocolV4::SET_STATE:
+        m_status = action.status();
+        if (m_status == ProtocolV4::STOPPED || m_status == ProtocolV4::RESET) {
+            m_elapsed = 0;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+quint32 SimDeviceV4::totalTime() const {
+    quint32 total = 0;
+    for (const auto& step : m_program.steps()) {
+        total += step.time();
+    }
+    return total;
+}
+
+void SimDeviceV4::advance() {
+    if (m_status == ProtocolV4::RUNNING) {
+        m_elapsed += quint32(m_config.secondsPerState);
+        if (m_elapsed >= totalTime()) {
+            m_elapsed = totalTime();
+            m_status = ProtocolV4::FINISHED;
+        }
+    }
+    sendState();
+}
+
+void SimDeviceV4::sendState() {
+    ProtocolV4::PCRState state;
+    quint32 stepStart = 0;
+    int stepIndex = 0;
+    float target = 25.0F;
+    for (const auto& step : m_program.steps()) {
+        target = step.target();
+        if (m_elapsed < stepStart + step.time()) {
+            break;
+        }
+        stepStart += step.time();
+        ++stepIndex;
+    }
+    state.set_step(quint32(stepIndex));
+    state.set_cycle(1);
+    state.set_timeinsec(m_elapsed);
+    state.set_steptimeinsec(m_elapsed - qMin(stepStart, m_elapsed));
+    state.set_blocktemp(target);
+    state.set_lidtemp(m_program.lidtemp());
+    state.set_probetemp(target - 0.5F);
+    state.set_powervoltage(19.0F);
+    state.set_status(m_status);
+    state.set_error(ProtocolV4::NO_ERROR);
+    state.set_remainingtimeinsec(totalTime() - qMin(totalTime(), m_elapsed));
+    emit stateQueued(m_elapsed);
+    sendMessage(ProtocolV4::CURRENT_STATE, state);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include "protocol/pcrprotocolv4.0.h"
+#include "simctppeer.h"
+
+// A generation-4 cycler's firmware on top of the device-side CTP peer: it answers the
+// initialisation sequence, keeps the program it is sent, runs it in simulated time and
+// streams its state while asked to. It frames and reads its messages itself (type byte,
+// varint length, message, zero tail) and counts payloads that break that layout.
+class SimDeviceV4 : public QObject {
+    Q_OBJECT
+
+public:
+    struct Config {
+        int maxFrameSize = 31;
+        int resendTimeout = 500;
+        int statePeriod = 1000;  // milliseconds between two states
+        int secondsPerState = 1; // simulated run time per state
+    };
+
+    explicit SimDeviceV4(const Config& config, QObject* parent = nullptr);
+
+    SimCtpPeer& peer() { return m_peer; }
+    ProtocolV4::MachineSettings& settings() { return m_settings; }
+    const ProtocolV4::PCRProtocol& program() const { return m_program; }
+    void setProgram(const ProtocolV4::PCRProtocol& program) { m_program = program; }
+    const ProtocolV4::SoftwareSettings& softwareSettings() const { return m_softwareSettings; }
+    ProtocolV4::Status status() const { return m_status; }
+    // Received messages in order: "SOFTWARE_SETTINGS", "ACTION GET_CTP_VER", ...
+    QStringList receivedLog() const { return m_receivedLog; }
+    int badPayloads() const { return m_badPayloads; }
+    int programsReceived() const { return m_programsReceived; }
+    int settingsReceived() const { return m_settingsReceived; }
+    bool isStreaming() const { return m_stateTimer.isActive(); }
+    // Sends a message of the given type as the device would.
+    void sendMessage(int type, const google::protobuf::MessageLite& message);
+    // Sends any payload bytes, well-formed or not.
+    void sendRawPayload(const QByteArray& payload);
+    // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
+    void powerCycle();
+    // Sends one state now.
+    void sendState();
+
+public slots:
+    void receiveBytes(const QByteArray& bytes);
+
+signals:
+    void frameOut(QByteArray frame);
+    void messageReceived(QString name);
+    void stateQueued(quint32 timeInSec);
+
+private:
+    void handlePayload(const QByteArray& payload);
+    void handleAction(const ProtocolV4::Action& action);
+    // Reads the message after the type byte; false (and counted) when malformed.
+    bool readMessage(const QByteArray& payload, google::protobuf::MessageLite& message);
+    void advance();
+    quint32 totalTime() const;
+
+    Config m_config;
+    SimCtpPeer m_peer;
+    QTimer m_stateTimer;
+    ProtocolV4::MachineSettings m_settings;
+    ProtocolV4::PCRProtocol m_program;
+    ProtocolV4::SoftwareSettings m_softwareSettings;
+    ProtocolV4::Status m_status = ProtocolV4::STOPPED;
+    quint32 m_elapsed = 0;
+    QStringList m_receivedLog;
+    int m_badPayloads = 0;
+    int m_programsReceived = 0;
+    int m_settingsReceived = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <atomic>
+
+#include <QList>
+#include <QMutex>
+
+#include "connection/hidbackend.h"
+
+class SimUsbDevice;
+
+// The simulated HID seam: enumerates and opens the simulated devices attached to it.
+// Install it with HidBackend::setInstance for a test or benchmark; it restores the
+// previous backend when destroyed.
+class SimHidBackend : public HidBackend {
+public:
+    SimHidBackend();
+    ~SimHidBackend() override;
+    SimHidBackend(const SimHidBackend&) = delete;
+    SimHidBackend& operator=(const SimHidBackend&) = delete;
+
+    void attach(SimUsbDevice* device);
+    void detach(SimUsbDevice* device);
+    int openHandles() const { return m_openHandles.load(); }
+    int initCalls() const { return m_initCalls.load(); }
+
+    int init() override;
+    QList<HidDeviceEntry> enumerate(quint16 vendorId, quint16 productId) override;
+    std::unique_ptr<HidHandle> open(const QString& path) override;
+
+private:
+    mutable QMutex m_mutex;
+    QList<SimUsbDevice*> m_devices;
+    std::atomic<int> m_openHandles{0};
+    std::atomic<int> m_initCalls{0};
+};
