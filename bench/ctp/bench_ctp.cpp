@@ -1,0 +1,253 @@
+// CTP benchmarks: frame building and parsing against a plain CRC-32 pass, the upload
+// of a 40-step flex program over the simulated USB link at the 25 ms poll against the
+// protocol's minimum, and the latency of a state message from the simulated device's
+// write to the connection's signal.
+
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QQueue>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include "connection/connectionv4usb.h"
+#include "protocol/ctpmanager.h"
+#include "protocol/protoio.h"
+#include "simhidbackend.h"
+#include "simusbdevice.h"
+
+namespace {
+const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-bench0"), 0x1A86, 0xE010,
+                             QStringLiteral("BENCH-1"), 0};
+
+bool smallCounts() {
+    return qEnvironmentVariableIsSet("QUORVIN_BENCH_SMALL");
+}
+
+ProtocolV4::PCRProtocol flexProgram() {
+    ProtocolV4::PCRProtocol program;
+    program.set_protocolname("Flex 40 steps");
+    program.set_lidtemp(105.0F);
+    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
+    program.set_isflex(1);
+    for (int i = 0; i < 40; ++i) {
+        ProtocolV4::PCRStep* step = program.add_steps();
+        step->set_stepname("Step");
+        step->set_target(50.0F + float(i));
+        step->set_time(quint32(30 + i));
+        step->set_type(ProtocolV4::CYCLE);
+        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
+    }
+    return program;
+}
+
+QByteArray flexPayload() {
+    return QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) +
+           ProtoIO::serializeDelimited(flexProgram());
+}
+
+// Waits in the event loop until done() holds or the timeout passes.
+template <typename Done>
+bool waitFor(Done done, int timeout = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// Builds every frame of a payload's transfer and parses and checks it again; compares
+// the throughput with one plain CRC-32 pass over the same payload bytes.
+void BM_FramesVsCrc32(benchmark::State& state) {
+    const QByteArray payload = flexPayload().repeated(int(state.range(0)));
+    const int capacity = 25;
+    double frameSeconds = 0;
+    double crcSeconds = 0;
+    quint32 sink = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const QByteArray announce = AckMes::build(1, payload).toByteArray();
+        const auto parsedAnnounce = AckMes::fromByteArray(announce);
+        sink += parsedAnnounce && parsedAnnounce->isCrcValid() ? 1U : 0U;
+        quint8 id = 2;
+        QByteArray joined;
+        for (qsizetype at = 0; at < payload.size(); at += capacity) {
+            const QByteArray frame = DataN::build(id++, payload.mid(at, capacity)).toByteArray();
+            const auto parsed = DataN::fromByteArray(frame);
+            if (parsed && parsed->isCrcValid()) {
+                joined += parsed->data();
+            }
+        }
+        sink += CtpUtils::calcCrc32(0, reinterpret_cast<const unsigned char*>(joined.constData()),
+                                    quint16(joined.size()));
+        const auto t1 = std::chrono::steady_clock::now();
+        sink += CtpUtils::calcCrc32(0, reinterpret_cast<const unsigned char*>(payload.constData()),
+                                    quint16(payload.size()));
+        const auto t2 = std::chrono::steady_clock::now();
+        frameSeconds += std::chrono::duration<double>(t1 - t0).count();
+        crcSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    benchmark::DoNotOptimize(sink);
+    const double bytes = double(payload.size()) * double(state.iterations());
+    state.SetBytesProcessed(int64_t(bytes));
+    state.counters["frames_MBps"] = bytes / frameSeconds / 1e6;
+    state.counters["crc32_MBps"] = bytes / crcSeconds / 1e6;
+    state.counters["crc32_to_frames_ratio"] = frameSeconds / crcSeconds;
+}
+
+// A simulated generation-4 cycler on the simulated USB link and a connection to it in
+// its own thread, with the specified 25 ms poll and 500 ms resend timeout.
+class UsbRig {
+public:
+    explicit UsbRig(int statePeriod)
+        : usb(g_entry, config(statePeriod)) {
+        backend.attach(&usb);
+        connection = new ConnectionV4USB(g_entry);
+        connection->moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(connection, "connectionInit", Qt::QueuedConnection);
+    }
+    ~UsbRig() {
+        QMetaObject::invokeMethod(
+            connection, [this] { delete connection; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    bool initialised() {
+        return waitFor([this] { return connection->isDeviceInitialized(); }) &&
+               waitFor([this] { return usb.device().isStreaming(); });
+    }
+
+    SimHidBackend backend;
+    SimUsbDevice usb;
+    QThread thread;
+    ConnectionV4USB* connection = nullptr;
+
+private:
+    static SimDeviceV4::Config config(int statePeriod) {
+        SimDeviceV4::Config c;
+        c.statePeriod = statePeriod;
+        return c;
+    }
+};
+
+// Round trips of one stop-and-wait transfer: the announcement and each chunk.
+int roundTrips(const QByteArray& payload, int capacity) {
+    int chunks = 0;
+    int used = capacity;
+    for (const char c : payload) {
+        const int cost = (quint8(c) == 0x7D || quint8(c) == 0x7E) ? 2 : 1;
+        if (used + cost > capacity) {
+            ++chunks;
+            used = 0;
+        }
+        used += cost;
+    }
+    return 1 + qMax(1, chunks);
+}
+
+void BM_FlexUploadUsb(benchmark::State& state) {
+    UsbRig rig(1000);
+    if (!rig.initialised()) {
+        state.SkipWithError("the simulated device did not initialise");
+        return;
+    }
+    const QByteArray message = QByteArray::fromStdString(flexProgram().SerializeAsString());
+    QMetaObject::invokeMethod(rig.connection, "setProgramMessage", Qt::QueuedConnection,
+                              Q_ARG(QByteArray, message));
+    double total = 0;
+    for (auto _ : state) {
+        const int before = rig.usb.device().programsReceived();
+        QElapsedTimer timer;
+        timer.start();
+        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
+        if (!waitFor([&] { return rig.usb.device().programsReceived() > before; })) {
+            state.SkipWithError("upload not received");
+            return;
+        }
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        total += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const int trips = roundTrips(flexPayload(), ConnectionV4USB::sc_maxFrameSize - 6);
+    const double minimum = trips * double(ConnectionV4USB::sc_pollInterval);
+    const double mean = total / double(state.iterations());
+    state.counters["payload_bytes"] = double(flexPayload().size());
+    state.counters["round_trips"] = trips;
+    state.counters["upload_ms"] = mean;
+    state.counters["minimum_ms"] = minimum;
+    state.counters["upload_to_minimum_ratio"] = mean / minimum;
+}
+
+void BM_StateLatencyUsb(benchmark::State& state) {
+    UsbRig rig(200);
+    if (!rig.initialised()) {
+        state.SkipWithError("the simulated device did not initialise");
+        return;
+    }
+    QQueue<qint64> written;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&rig.usb.device(), &SimDeviceV4::stateQueued, &rig.usb.device(),
+                     [&](quint32) { written.enqueue(clock.nsecsElapsed()); });
+    int arrived = 0;
+    double latest = 0;
+    QObject context;
+    QObject::connect(
+        rig.connection, &Connection::chartDataReceived, &context,
+        [&](ChartData) {
+            if (!written.isEmpty()) {
+                latest = double(clock.nsecsElapsed() - written.dequeue()) / 1e6;
+                ++arrived;
+            }
+        },
+        Qt::QueuedConnection);
+    waitFor([&] { return arrived > 0; });
+    double total = 0;
+    for (auto _ : state) {
+        const int before = arrived;
+        if (!waitFor([&] { return arrived > before; })) {
+            state.SkipWithError("no state arrived");
+            return;
+        }
+        total += latest;
+        state.SetIterationTime(latest / 1000.0);
+    }
+    const int trips = roundTrips(QByteArray(44, 'x'), ConnectionV4USB::sc_maxFrameSize - 6);
+    state.counters["latency_ms"] = total / double(state.iterations());
+    state.counters["model_ms"] = trips * double(ConnectionV4USB::sc_pollInterval);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
+    const bool small = smallCounts();
+    auto* frames = benchmark::RegisterBenchmark("BM_FramesVsCrc32", BM_FramesVsCrc32)
+                       ->Arg(1)
+                       ->Arg(60)
+                       ->Unit(benchmark::kMicrosecond);
+    if (small) {
+        frames->Iterations(10);
+    }
+    benchmark::RegisterBenchmark("BM_FlexUploadUsb", BM_FlexUploadUsb)
+        ->UseManualTime()
+        ->Iterations(small ? 1 : 10)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_StateLatencyUsb", BM_StateLatencyUsb)
+        ->UseManualTime()
+        ->Iterations(small ? 3 : 50)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
