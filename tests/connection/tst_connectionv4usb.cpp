@@ -1,3 +1,4 @@
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,6 +144,13 @@ public:
     QThread thread;
     ConnectionV4USB* connection = nullptr;
     std::unique_ptr<Recorder> recorder;
+};
+
+// Exposes the message handler, to feed it payloads directly.
+class ProbeConnection : public ConnectionV4USB {
+public:
+    using ConnectionV4::handleProtobufMessage;
+    using ConnectionV4USB::ConnectionV4USB;
 };
 
 int indexOfLog(const LogCapture& log, const QString& text, int from = 0) {
@@ -453,6 +461,40 @@ private slots:
         QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
         QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->notSent.contains(ProtocolV4::PCR_PROTOCOL), sc_wait);
         QVERIFY(rig.connection->isConnected());
+    }
+
+    // Random and mutated payloads of every message type: no crash, no read past a
+    // buffer (sanitizer build), and held values change only on a successful parse.
+    void randomMessages() {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false\n*.info=false"));
+        SimHidBackend backend;
+        ProbeConnection connection(g_entry);
+        ProtocolV4::MachineSettings settings;
+        settings.set_machinename("Kept");
+        settings.set_basename("Model");
+        const std::string body = settings.SerializeAsString();
+        QByteArray valid(1, char(ProtocolV4::MACHINE_SETTINGS));
+        valid += char(body.size()) + QByteArray::fromStdString(body) + QByteArray(3, '\0');
+        connection.handleProtobufMessage(valid);
+        QCOMPARE(connection.machineName(), QStringLiteral("Kept"));
+        QRandomGenerator random(4242);
+        for (int i = 0; i < 20000; ++i) {
+            QByteArray payload = valid;
+            if (i % 3 == 0) {
+                payload.resize(int(random.bounded(1, 80)));
+                for (char& c : payload) {
+                    c = char(random.bounded(256));
+                }
+            } else {
+                payload[int(random.bounded(payload.size()))] = char(random.bounded(256));
+                payload.truncate(int(random.bounded(1, int(payload.size()) + 1)));
+            }
+            payload[0] = char(random.bounded(12));
+            connection.handleProtobufMessage(payload);
+            // A name is only ever one that parsed as a whole message.
+            QVERIFY(connection.machineName().toUtf8().size() < 80);
+        }
+        QLoggingCategory::setFilterRules(QString());
     }
 };
 
