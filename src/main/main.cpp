@@ -125,6 +125,7 @@ int main(int argc, char* argv[]) {
         engine.reset();
         return sc_rootViewFailedStatus;
     }
+    qInfo() << "Main window loaded";
 
     const int status = QApplication::exec();
     // The views go before the controller and the models they read.
