@@ -1,29 +1,49 @@
 #include "protocol/ctpframes.h"
 
+#include <initializer_list>
+
 namespace {
-// Reads the two-byte CRC-8 field at the front of bytes; empty when fewer remain.
-std::optional<quint16> takeCrc8Field(const QByteArray& bytes) {
-    if (bytes.size() < 2) {
+// Reads the two-byte CRC-8 field at pos; empty when fewer bytes remain.
+std::optional<quint16> takeCrc8Field(const QByteArray& bytes, qsizetype pos) {
+    if (pos + 2 > bytes.size()) {
         return std::nullopt;
     }
-    return static_cast<quint16>(static_cast<quint8>(bytes[0]) |
-                                (static_cast<quint8>(bytes[1]) << 8));
+    return static_cast<quint16>(static_cast<quint8>(bytes[pos]) |
+                                (static_cast<quint8>(bytes[pos + 1]) << 8));
 }
 
-// Takes the stuffed form of count unstuffed bytes from the front of rest; empty when
-// rest ends first.
-std::optional<QByteArray> takeStuffed(QByteArray& rest, quint8 count) {
-    int consumed = 0;
-    const QByteArray original = rest;
-    const QByteArray plain = CtpUtils::unstuffingCertainCountOfBytes(rest, count, &consumed);
-    if (plain.size() != count) {
-        return std::nullopt;
+// Takes, from pos on, the stuffed form of count unstuffed bytes and moves pos past it;
+// empty when the bytes end first.
+std::optional<QByteArray> takeStuffed(const QByteArray& bytes, qsizetype& pos, int count) {
+    const qsizetype start = pos;
+    for (int produced = 0; produced < count; ++produced) {
+        if (pos >= bytes.size()) {
+            return std::nullopt;
+        }
+        if (static_cast<quint8>(bytes[pos]) == CtpUtils::sc_escapeByte) {
+            if (pos + 1 >= bytes.size()) {
+                return std::nullopt;
+            }
+            ++pos;
+        }
+        ++pos;
     }
-    return original.left(consumed);
+    return bytes.mid(start, pos - start);
 }
 
-QByteArray unstuffedField(const QByteArray& stuffed) {
-    return CtpUtils::unstuffingData(stuffed);
+quint8 crc8Update(quint8 crc, const QByteArray& bytes) {
+    for (const char byte : bytes) {
+        crc = CtpUtils::crc8Update(crc, static_cast<quint8>(byte));
+    }
+    return crc;
+}
+
+quint8 headerCrc(std::initializer_list<quint8> header) {
+    quint8 crc = 0;
+    for (const quint8 byte : header) {
+        crc = CtpUtils::crc8Update(crc, byte);
+    }
+    return crc;
 }
 } // namespace
 
@@ -56,8 +76,7 @@ AckMes AckMes::build(quint8 id, const QByteArray& payload) {
         CtpUtils::calcCrc32(0, reinterpret_cast<const unsigned char*>(payload.constData()),
                             static_cast<quint16>(payload.size())));
     frame.stuffedCrc32 = CtpUtils::stuffingData(crc);
-    frame.crc8Field =
-        CtpUtils::stuffingData(CtpFrames::crc8Of(frame.toByteArray().left(frame.mainSize())));
+    frame.crc8Field = CtpUtils::stuffingData(frame.computedCrc8());
     return frame;
 }
 
@@ -68,16 +87,10 @@ std::optional<AckMes> AckMes::fromByteArray(const QByteArray& bytes) {
     AckMes frame;
     frame.startByte = static_cast<quint8>(bytes[0]);
     frame.id = static_cast<quint8>(bytes[1]);
-    QByteArray rest = bytes.mid(3);
-    const auto size = takeStuffed(rest, 2);
-    if (!size) {
-        return std::nullopt;
-    }
-    const auto crc = takeStuffed(rest, 4);
-    if (!crc) {
-        return std::nullopt;
-    }
-    const auto field = takeCrc8Field(rest);
+    qsizetype pos = 3;
+    const auto size = takeStuffed(bytes, pos, 2);
+    const auto crc = size ? takeStuffed(bytes, pos, 4) : std::nullopt;
+    const auto field = crc ? takeCrc8Field(bytes, pos) : std::nullopt;
     if (!field) {
         return std::nullopt;
     }
@@ -104,12 +117,16 @@ quint16 AckMes::mainSize() const {
     return size() - 2;
 }
 
+quint8 AckMes::computedCrc8() const {
+    return crc8Update(crc8Update(headerCrc({startByte, id, type}), stuffedSize), stuffedCrc32);
+}
+
 bool AckMes::isCrcValid() const {
-    return CtpFrames::crc8Of(toByteArray().left(mainSize())) == CtpUtils::unstuffingData(crc8Field);
+    return computedCrc8() == CtpUtils::unstuffingData(crc8Field);
 }
 
 quint16 AckMes::payloadSize() const {
-    const QByteArray plain = unstuffedField(stuffedSize);
+    const QByteArray plain = CtpUtils::unstuffingData(stuffedSize);
     if (plain.size() < 2) {
         return 0;
     }
@@ -118,7 +135,7 @@ quint16 AckMes::payloadSize() const {
 }
 
 quint32 AckMes::payloadCrc32() const {
-    const QByteArray plain = unstuffedField(stuffedCrc32);
+    const QByteArray plain = CtpUtils::unstuffingData(stuffedCrc32);
     quint32 value = 0;
     for (qsizetype i = qMin<qsizetype>(plain.size(), 4) - 1; i >= 0; --i) {
         value = (value << 8) | static_cast<quint8>(plain[i]);
@@ -131,8 +148,7 @@ DataN DataN::build(quint8 id, const QByteArray& chunk) {
     frame.id = id;
     frame.dataLength = static_cast<quint8>(chunk.size());
     frame.stuffedData = CtpUtils::stuffingData(chunk.left(255));
-    frame.crc8Field =
-        CtpUtils::stuffingData(CtpFrames::crc8Of(frame.toByteArray().left(frame.mainSize())));
+    frame.crc8Field = CtpUtils::stuffingData(frame.computedCrc8());
     return frame;
 }
 
@@ -144,12 +160,9 @@ std::optional<DataN> DataN::fromByteArray(const QByteArray& bytes) {
     frame.startByte = static_cast<quint8>(bytes[0]);
     frame.id = static_cast<quint8>(bytes[1]);
     frame.dataLength = static_cast<quint8>(bytes[3]);
-    QByteArray rest = bytes.mid(4);
-    const auto data = takeStuffed(rest, frame.dataLength);
-    if (!data) {
-        return std::nullopt;
-    }
-    const auto field = takeCrc8Field(rest);
+    qsizetype pos = 4;
+    const auto data = takeStuffed(bytes, pos, frame.dataLength);
+    const auto field = data ? takeCrc8Field(bytes, pos) : std::nullopt;
     if (!field) {
         return std::nullopt;
     }
@@ -174,8 +187,12 @@ quint16 DataN::mainSize() const {
     return size() - 2;
 }
 
+quint8 DataN::computedCrc8() const {
+    return crc8Update(headerCrc({startByte, id, type, dataLength}), stuffedData);
+}
+
 bool DataN::isCrcValid() const {
-    return CtpFrames::crc8Of(toByteArray().left(mainSize())) == CtpUtils::unstuffingData(crc8Field);
+    return computedCrc8() == CtpUtils::unstuffingData(crc8Field);
 }
 
 QByteArray DataN::data() const {

@@ -40,6 +40,8 @@ struct AckMes {
     QByteArray toByteArray() const;
     quint16 size() const;
     quint16 mainSize() const;
+    // CRC-8 over the frame bytes before its CRC-8 field, as sent.
+    quint8 computedCrc8() const;
     bool isCrcValid() const;
     quint16 payloadSize() const;
     quint32 payloadCrc32() const;
@@ -61,6 +63,7 @@ struct DataN {
     QByteArray toByteArray() const;
     quint16 size() const;
     quint16 mainSize() const;
+    quint8 computedCrc8() const;
     bool isCrcValid() const;
     QByteArray data() const;
 };

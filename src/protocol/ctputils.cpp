@@ -15,6 +15,20 @@ std::array<quint32, 256> makeCrc32Table() {
     return table;
 }
 
+// CRC-8 of every one-byte register value, shifted through the polynomial 0x07.
+std::array<quint8, 256> makeCrc8Table() {
+    std::array<quint8, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        auto crc = static_cast<quint8>(i);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80U) ? static_cast<quint8>((crc << 1) ^ 0x07U)
+                                : static_cast<quint8>(crc << 1);
+        }
+        table[std::size_t(i)] = crc;
+    }
+    return table;
+}
+
 bool needsEscape(char byte) {
     const auto value = static_cast<quint8>(byte);
     return value == CtpUtils::sc_startByte || value == CtpUtils::sc_escapeByte;
@@ -48,12 +62,8 @@ quint32 calcCrc32(quint32 previousCrc, const unsigned char* data, quint16 length
 }
 
 quint8 crc8Update(quint8 crc, quint8 byte) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) {
-        crc =
-            (crc & 0x80U) ? static_cast<quint8>((crc << 1) ^ 0x07U) : static_cast<quint8>(crc << 1);
-    }
-    return crc;
+    static const std::array<quint8, 256> table = makeCrc8Table();
+    return table[crc ^ byte];
 }
 
 quint8 calcCrc8(const unsigned char* data, quint8 length) {
