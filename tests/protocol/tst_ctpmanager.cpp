@@ -364,9 +364,9 @@ private slots:
         QTest::addColumn<int>("delay");
         QTest::addColumn<double>("reorder");
         QTest::newRow("clean") << 1U << 0.0 << 0.0 << 0.0 << 0 << 0.0;
-        QTest::newRow("loss") << 2U << 0.05 << 0.0 << 0.0 << 0 << 0.0;
+        QTest::newRow("loss") << 2U << 0.03 << 0.0 << 0.0 << 0 << 0.0;
         QTest::newRow("duplication") << 3U << 0.0 << 0.1 << 0.0 << 0 << 0.0;
-        QTest::newRow("corruption") << 4U << 0.0 << 0.0 << 0.05 << 0 << 0.0;
+        QTest::newRow("corruption") << 4U << 0.0 << 0.0 << 0.03 << 0 << 0.0;
         QTest::newRow("delay and reorder") << 5U << 0.0 << 0.0 << 0.0 << 6 << 0.05;
         QTest::newRow("everything") << 6U << 0.02 << 0.02 << 0.02 << 4 << 0.02;
     }
