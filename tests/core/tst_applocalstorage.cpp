@@ -187,6 +187,29 @@ private slots:
         QVERIFY(thread.wait(2000));
     }
 
+    void interruptedLoadNeverOpensWrites() {
+        auto* storage = new AppLocalStorage;
+        writeFile(libraryPath(), "{\"version\":\"0.0.5\",\"data\":[" + record("A") + "]}");
+        QThread thread;
+        storage->moveToThread(&thread);
+        connect(&thread, &QThread::finished, storage, &QObject::deleteLater);
+        QSignalSpy records(storage, &AppLocalStorage::loadedProtocol);
+        QSignalSpy completed(storage, &AppLocalStorage::loadCompleted);
+        thread.start(QThread::LowestPriority);
+        // Shut-down asks the thread to stop before the load has run.
+        thread.requestInterruption();
+        QMetaObject::invokeMethod(storage, "loadData", Qt::BlockingQueuedConnection);
+        QCoreApplication::processEvents();
+        QCOMPARE(records.count(), 0);
+        QCOMPARE(completed.count(), 0);
+        QVERIFY(!storage->isLoadComplete());
+        const QByteArray before = readFile(libraryPath());
+        QCOMPARE(storage->saveProtocols({heatBlock("Partial")}), QString());
+        QCOMPARE(readFile(libraryPath()), before);
+        thread.quit();
+        QVERIFY(thread.wait(2000));
+    }
+
     void saveRoundTrip() {
         AppLocalStorage storage;
         storage.loadData();
@@ -255,8 +278,7 @@ private slots:
         QVERIFY(logs.contains(QtWarningMsg, "Could not save protocols V3 to:"));
         QCOMPARE(readFile(libraryPath()), old);
         // No temporary file is left beside the library.
-        QCOMPARE(AppLocalStorage::storageDir().entryList(QDir::Files),
-                 QStringList({"protocols0"}));
+        QCOMPARE(AppLocalStorage::storageDir().entryList(QDir::Files), QStringList({"protocols0"}));
     }
 
     void strayTemporaryFileIsIgnored() {

@@ -243,8 +243,8 @@ private slots:
             return ("program library:\n" + programs).toUtf8();
         };
         QTest::newRow("two documents")
-            << ("---\n" + library(good) + "---\n" + library(QString(good).replace("Good", "Two"))) << 2
-            << "";
+            << ("---\n" + library(good) + "---\n" + library(QString(good).replace("Good", "Two")))
+            << 2 << "";
         QTest::newRow("no library key") << QByteArray("other: 1\n") << 0 << "";
         QTest::newRow("empty file") << QByteArray() << 0 << "";
         QTest::newRow("capital type word")
