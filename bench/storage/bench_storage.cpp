@@ -41,7 +41,8 @@ const QByteArray sc_pcr =
          "extensionTime":30,"finalTemp":72,"finalTime":60,"cyclesNum":30,"heatedLid":true}])";
 const QByteArray sc_flex =
     R"([{"objectType":"Heat Block","startTemp":37,"time":600,"heatedLid":true},
-        {"objectType":"PCR","denaturationTemp":94,"denaturationTime":30,"annealingTemp":60,
+        {"objectType":"PCR","initTemp":94,"initTime":120,"finalTemp":72,"finalTime":60,
+         "denaturationTemp":94,"denaturationTime":30,"annealingTemp":60,
          "annealingTime":30,"extensionTemp":72,"extensionTime":30,"cyclesNum":30,"heatedLid":true},
         {"objectType":"Touchdown","denaturationTemp":95,"denaturationTime":30,"annealingTemp":65,
          "annealingTime":30,"annealingEndTemp":55,"extensionTemp":72,"extensionTime":30,
@@ -65,6 +66,9 @@ ProgramList makeLibrary(int count) {
             break;
         }
     }
+    for (const ProgramPtr& program : programs)
+        if (!program->isValid())
+            qFatal("benchmark program is not valid");
     return programs;
 }
 

@@ -140,10 +140,11 @@ void readProgram(const YAML::Node& node, ProgramV1& program) {
     message.set_protocolname(Program::limitedName(name).toStdString());
     message.set_lidtemp(finiteFloat(node, sc_lidKey));
     const YAML::Node steps = node[sc_stepsKey];
-    if (!steps.IsDefined())
-        throw YAML::KeyNotFound(YAML::Mark::null_mark(), std::string(sc_stepsKey));
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        readStep(steps[i], *message.add_steps());
+    if (!steps.IsSequence())
+        throw YAML::Exception(YAML::Mark::null_mark(), std::string("no step list"));
+    // Iterators, since indexing a YAML sequence copies and searches its nodes.
+    for (const YAML::Node& step : steps)
+        readStep(step, *message.add_steps());
 }
 
 ProgramExporter::ProgramExporter(QObject* parent)
@@ -180,12 +181,14 @@ QString ProgramExporter::importProgramLibraryFromFile(const QString& fileName) {
         for (const YAML::Node& document : YAML::LoadAll(text)) {
             // A document without the library contributes nothing.
             const YAML::Node library = document[sc_libraryKey];
-            if (!library.IsDefined())
+            if (!library.IsDefined() || library.IsNull())
                 continue;
-            for (std::size_t i = 0; i < library.size(); ++i) {
+            if (!library.IsSequence())
+                throw YAML::Exception(YAML::Mark::null_mark(), "the program library is no list");
+            for (const YAML::Node& item : library) {
                 ProgramV1 program;
                 try {
-                    readProgram(library[i], program);
+                    readProgram(item, program);
                 } catch (const std::range_error& e) {
                     qWarning() << "Program left out:" << e.what();
                     ++skipped;

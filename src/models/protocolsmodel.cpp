@@ -1,5 +1,7 @@
 #include "protocolsmodel.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,11 +101,43 @@ int ProtocolsModel::rowOf(int programId) const {
     return -1;
 }
 
+int ProtocolsModel::rowOf(const Program* program) const {
+    for (int row = 0; row < m_programs.size(); ++row)
+        if (m_programs.at(row).data() == program)
+            return row;
+    return -1;
+}
+
+void ProtocolsModel::reindex(Program* program, bool listed) {
+    const auto indexed = m_indexedNames.find(program);
+    if (indexed != m_indexedNames.end()) {
+        m_byName.remove(indexed.value(), program);
+        m_indexedNames.erase(indexed);
+    }
+    if (!listed)
+        return;
+    const QString name = program->programName();
+    m_byName.insert(name, program);
+    m_indexedNames.insert(program, name);
+}
+
+QList<Program*> ProtocolsModel::programsNamed(const QString& name) const {
+    QList<Program*> found;
+    for (auto it = m_byName.constFind(name); it != m_byName.cend() && it.key() == name; ++it)
+        if (it.value()->programName() == name)
+            found.append(it.value());
+    if (found.size() > 1)
+        std::sort(found.begin(), found.end(),
+                  [this](const Program* a, const Program* b) { return rowOf(a) < rowOf(b); });
+    return found;
+}
+
 void ProtocolsModel::deleteProtocol(const int& protocolId) {
     const int row = rowOf(protocolId);
     if (row >= 0) {
         beginRemoveRows(QModelIndex(), row, row);
         const ProgramPtr removed = m_programs.takeAt(row);
+        reindex(removed.data(), false);
         disconnect(removed.data(), nullptr, this, nullptr);
         endRemoveRows();
     }
@@ -118,6 +152,7 @@ void ProtocolsModel::editProtocol(const int& protocolId, const QString& newName,
     const ProgramPtr program = m_programs.at(row);
     const QString oldName = program->programName();
     program->editProgram(getUniqueProtocolName(newName, protocolId), protocolSteps, finalCooling);
+    reindex(program.data(), true);
     const QModelIndex changed = index(row, 0);
     emit dataChanged(changed, changed, {});
     if (program->programName() != oldName)
@@ -129,7 +164,9 @@ void ProtocolsModel::upgradeProtocol(int programId, ProgramPtr newProgram) {
     if (row < 0 || !newProgram)
         return;
     disconnect(m_programs.at(row).data(), nullptr, this, nullptr);
+    reindex(m_programs.at(row).data(), false);
     m_programs[row] = newProgram;
+    reindex(newProgram.data(), true);
     connect(newProgram.data(), &Program::usageDataChanged, this,
             &ProtocolsModel::onUsageDataChanged, Qt::UniqueConnection);
 }
@@ -164,10 +201,8 @@ ProgramPtr ProtocolsModel::getProgramObjectById(int programId) const {
 }
 
 ProgramPtr ProtocolsModel::getProgramObjectByName(const QString& name) const {
-    for (const ProgramPtr& program : m_programs)
-        if (program->programName() == name)
-            return program;
-    return {};
+    const QList<Program*> named = programsNamed(name);
+    return named.isEmpty() ? ProgramPtr() : m_programs.at(rowOf(named.first()));
 }
 
 ProgramPtr ProtocolsModel::getProgramObjectByRow(int row) const {
@@ -184,18 +219,18 @@ QString ProtocolsModel::getFixedProtocolName(const QString& protocolName) const 
 }
 
 QString ProtocolsModel::getUniqueProtocolName(const QString& protocolName, int excludeId) const {
+    // The result is the first name of the numbering chain that no listed
+    // program (other than the excluded one) bears. Each renaming raises the
+    // number, so no listed name can match twice; the bound only guards against
+    // a numbering that repeats.
+    auto taken = [&](const QString& name) {
+        const QList<Program*> named = programsNamed(name);
+        return std::any_of(named.cbegin(), named.cend(),
+                           [&](const Program* p) { return p->programId() != excludeId; });
+    };
     QString candidate = getFixedProtocolName(protocolName);
-    // Each renaming raises the number in parentheses, so no listed name can
-    // match twice; the bound only guards against a numbering that repeats.
-    int renamings = 0;
-    for (int row = 0; row < m_programs.size() && renamings <= m_programs.size() + 1; ++row) {
-        const ProgramPtr& program = m_programs.at(row);
-        if (program->programId() == excludeId || program->programName() != candidate)
-            continue;
+    for (int renamings = 0; taken(candidate) && renamings <= count() + 1; ++renamings)
         candidate = Program::incrementName(candidate);
-        ++renamings;
-        row = -1;
-    }
     return candidate;
 }
 
@@ -243,8 +278,15 @@ int ProtocolsModel::addProtocol(ProgramPtr program, bool exactName) {
 }
 
 int ProtocolsModel::checkDuplicate(const ProgramPtr& program, bool exactName) const {
+    if (exactName) {
+        // Only a program of the same name can be equal.
+        for (const Program* listed : programsNamed(program->programName()))
+            if (listed->isEqual(program, true))
+                return listed->programId();
+        return PCRConst::nullID();
+    }
     for (const ProgramPtr& listed : m_programs)
-        if (listed->isEqual(program, exactName))
+        if (listed->isEqual(program, false))
             return listed->programId();
     return PCRConst::nullID();
 }
@@ -261,6 +303,7 @@ int ProtocolsModel::addNewProtocol(ProgramPtr program) {
     const int row = count();
     beginInsertRows(QModelIndex(), row, row);
     m_programs.append(program);
+    reindex(program.data(), true);
     endInsertRows();
     connect(program.data(), &Program::usageDataChanged, this, &ProtocolsModel::onUsageDataChanged,
             Qt::UniqueConnection);

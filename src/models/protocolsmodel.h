@@ -2,8 +2,10 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMultiHash>
 #include <QString>
 #include <QVariant>
 
@@ -81,7 +83,17 @@ private slots:
 
 private:
     int rowOf(int programId) const;
+    int rowOf(const Program* program) const;
+    // Updates the name index for a program that is (still) listed or not.
+    void reindex(Program* program, bool listed);
+    // Listed programs bearing this name, in list order.
+    QList<Program*> programsNamed(const QString& name) const;
 
     QList<ProgramPtr> m_programs;
+    // Listed programs by the name they had when indexed, so that name look-ups
+    // do not walk the whole library; every hit is checked against the
+    // program's current name.
+    QMultiHash<QString, Program*> m_byName;
+    QHash<Program*, QString> m_indexedNames;
     QHash<int, QByteArray> m_roleNames;
 };

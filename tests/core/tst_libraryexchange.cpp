@@ -275,6 +275,11 @@ private slots:
             << "Program left out:";
         QTest::newRow("unknown step pattern")
             << library(plfProgram("One", holdStep("37", "1"))) << 0 << "Program left out";
+        QTest::newRow("library is a map")
+            << QByteArray("program library:\n  program: A\n") << 0 << "Import error:";
+        QTest::newRow("steps are a map")
+            << library("  - program: M\n    lid temperature: 47\n    steps:\n      type: cycle\n")
+            << 0 << "Import error:";
         QTest::newRow("program is a list") << library("  - [1, 2]\n") << 0 << "Import error:";
         QTest::newRow("syntax error")
             << QByteArray("program library:\n  - program: [\n") << 0 << "Import error:";
