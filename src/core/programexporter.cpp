@@ -74,7 +74,8 @@ YAML::Emitter& operator<<(YAML::Emitter& out, const ProtocolV1::PCRStep& step) {
         out << YAML::Key << sc_nameKey << YAML::Value << step.stepname();
     const StepKeys* keys = keysOfType(step.type());
     if (!keys) {
-        qWarning() << QCoreApplication::translate("QObject", "Invalid Step Type in YAML parser");
+        qWarning().noquote() << QCoreApplication::translate("QObject",
+                                                            "Invalid Step Type in YAML parser");
         return out;
     }
     out << YAML::Key << sc_typeKey << YAML::Value << keys->word;

@@ -261,6 +261,7 @@ int ProtocolsModel::addProtocolFromJson(const QJsonObject& record) {
         program.reset(new ProgramV4(name, steps, finalCooling, type));
     if (!program || !program->isValid()) {
         qWarning() << "Program record left out, it gives no valid program:" << name << firmware;
+        emit recordRefused(name);
         return PCRConst::nullID();
     }
     program->setIsFavorite(record.value(key(Program::IsFavoriteRole)).toBool());

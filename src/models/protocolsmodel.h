@@ -77,6 +77,8 @@ signals:
     // A listed program's favourite flag or use data changed; these changes come
     // from no controller command, so they ask for the library to be written.
     void storedDataChanged();
+    // A stored or imported record gave no valid program and was left out.
+    void recordRefused(QString name);
 
 private slots:
     void onUsageDataChanged();

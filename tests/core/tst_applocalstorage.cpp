@@ -12,6 +12,7 @@
 #include "core/programv3.h"
 #include "core/safefile.h"
 #include "logcapture.h"
+#include "models/protocolsmodel.h"
 
 namespace {
 QString libraryPath() {
@@ -235,6 +236,44 @@ private slots:
         QCOMPARE(records.count(), 2);
         for (int i = 0; i < 2; ++i)
             QCOMPARE(records.at(i).at(0).toJsonObject(), expected.at(i).toObject());
+    }
+
+    void libraryFileText() {
+        const QByteArray golden = "{\n"
+                                  "    \"data\": [\n"
+                                  "        {\n"
+                                  "            \"finalCooling\": false,\n"
+                                  "            \"firmware\": \"1.0\",\n"
+                                  "            \"isFavorite\": true,\n"
+                                  "            \"lastUsed\": \"2022-08-19T14:23:04\",\n"
+                                  "            \"name\": \"Heat Block\",\n"
+                                  "            \"protocol_array\": [\n"
+                                  "                {\n"
+                                  "                    \"firmware\": \"1.0\",\n"
+                                  "                    \"heatedLid\": true,\n"
+                                  "                    \"objectType\": \"Heat Block\",\n"
+                                  "                    \"protocolName\": \"Heat Block\",\n"
+                                  "                    \"startTemp\": 37,\n"
+                                  "                    \"time\": 300\n"
+                                  "                }\n"
+                                  "            ],\n"
+                                  "            \"type\": 2,\n"
+                                  "            \"usedCount\": 3\n"
+                                  "        }\n"
+                                  "    ],\n"
+                                  "    \"version\": \"0.0.5\"\n"
+                                  "}\n";
+        AppLocalStorage storage;
+        writeFile(libraryPath(), golden);
+        ProtocolsModel model;
+        connect(&storage, &AppLocalStorage::loadedProtocol, &model,
+                &ProtocolsModel::addProtocolFromJson);
+        storage.loadData();
+        QCOMPARE(model.count(), 1);
+        // Loaded and written again by the next start: the same bytes.
+        QCOMPARE(storage.saveProtocols(model.getProtocols()), QString());
+        QCOMPARE(readFile(libraryPath()), golden);
+        QCOMPARE(readFile(libraryPath() + ".bak"), golden);
     }
 
     void backupAtFirstWriteOfRun() {

@@ -113,6 +113,19 @@ private slots:
         QVERIFY(logs.contains("V3 file size:"));
     }
 
+    void plfStepNamesAndUnknownTypes() {
+        auto program =
+            QSharedPointer<ProgramV1>::create("Named", sc_heatBlock, Program::PT_HEAT_BLOCK);
+        program->pcrProtocol()->mutable_steps(0)->set_stepname("Warm up");
+        program->pcrProtocol()->mutable_steps(1)->set_type(ProtocolV1::INVALID_STEP_TYPE);
+        ProgramExporter exporter;
+        QTest::ignoreMessage(QtWarningMsg, "Invalid Step Type in YAML parser");
+        QCOMPARE(exporter.exportProgramLibraryToFile(path("n.plf"), {program}), QString());
+        const QByteArray text = readFile(path("n.plf"));
+        QVERIFY(text.contains("      - step: 1\n        name: Warm up\n        type: incubate\n"));
+        QVERIFY(text.contains("      - step: 2\n...") || text.endsWith("      - step: 2\n...\n"));
+    }
+
     void plfWithoutGeneration1Programs() {
         AppLocalStorage storage;
         const ProgramList programs{
@@ -312,36 +325,38 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("imported");
         QTest::addColumn<bool>("reported");
+        QTest::addColumn<int>("refused");
 
         auto wrap = [](const QByteArray& records) {
             return "{\"version\":\"9.9\",\"data\":[" + records + "]}";
         };
         const QByteArray good =
             R"({"name":"G","firmware":"3.0","type":2,"protocol_array":)" + sc_heatBlock + "}";
-        QTest::newRow("any version") << wrap(good) << 1 << false;
-        QTest::newRow("no version") << "{\"data\":[" + good + "]}" << 1 << false;
-        QTest::newRow("bad json") << QByteArray("{\"data\":[") << 0 << true;
-        QTest::newRow("not an object") << QByteArray("[1]") << 0 << true;
-        QTest::newRow("no data") << QByteArray("{\"version\":\"0.0.5\"}") << 0 << true;
-        QTest::newRow("data not an array") << QByteArray("{\"data\":{}}") << 0 << true;
-        QTest::newRow("deep nesting") << QByteArray(5000, '[') << 0 << true;
+        QTest::newRow("any version") << wrap(good) << 1 << false << 0;
+        QTest::newRow("no version") << "{\"data\":[" + good + "]}" << 1 << false << 0;
+        QTest::newRow("bad json") << QByteArray("{\"data\":[") << 0 << true << 0;
+        QTest::newRow("not an object") << QByteArray("[1]") << 0 << true << 0;
+        QTest::newRow("no data") << QByteArray("{\"version\":\"0.0.5\"}") << 0 << true << 0;
+        QTest::newRow("data not an array") << QByteArray("{\"data\":{}}") << 0 << true << 0;
+        QTest::newRow("deep nesting") << QByteArray(5000, '[') << 0 << true << 0;
         QTest::newRow("wrong types")
             << wrap(R"({"name":5,"firmware":3.0,"type":"2","protocol_array":{}},7,"x",null)") << 0
-            << false;
+            << false << 1;
         QTest::newRow("unknown part type")
             << wrap(
                    R"({"name":"U","firmware":"3.0","type":2,"protocol_array":[{"objectType":"X"}]})")
-            << 0 << false;
+            << 0 << false << 1;
         QTest::newRow("type out of range")
             << wrap(R"({"name":"T","firmware":"4.0","type":77,"protocol_array":)" + sc_heatBlock +
                     "}")
-            << 0 << false;
+            << 0 << false << 1;
     }
 
     void malformedPlfx() {
         QFETCH(QByteArray, content);
         QFETCH(int, imported);
         QFETCH(bool, reported);
+        QFETCH(int, refused);
 
         writeFile(path("x.plfx"), content);
         AppLocalStorage storage;
@@ -349,10 +364,11 @@ private slots:
         model.addProtocol(v1("Kept", sc_ramp, Program::PT_LINEAR_RAMP), true);
         connect(&storage, &AppLocalStorage::loadedProtocol, &model,
                 &ProtocolsModel::addProtocolFromJson);
-        LogCapture logs;
+        QSignalSpy refusals(&model, &ProtocolsModel::recordRefused);
         const QString error = storage.importProtocols(QUrl::fromLocalFile(path("x.plfx")));
         QCOMPARE(model.count(), 1 + imported);
         QCOMPARE(!error.isEmpty(), reported);
+        QCOMPARE(refusals.count(), refused);
         for (int row = 0; row < model.count(); ++row)
             QVERIFY(model.getProgramObjectByRow(row)->isValid());
     }

@@ -132,12 +132,14 @@ private slots:
         QFETCH(QJsonObject, json);
         QFETCH(bool, added);
         QSignalSpy counts(m_model, &ProtocolsModel::countChanged);
+        QSignalSpy refused(m_model, &ProtocolsModel::recordRefused);
         if (!added && !json.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Program record left out"));
         const int id = m_model->addProtocolFromJson(json);
         QCOMPARE(id >= 0, added);
         QCOMPARE(m_model->count(), added ? 1 : 0);
         QCOMPARE(counts.count(), added ? 1 : 0);
+        QCOMPARE(refused.count(), added || json.isEmpty() ? 0 : 1);
         if (!added)
             return;
         const ProgramPtr program = m_model->getProgramObjectById(id);
