@@ -189,9 +189,14 @@ void AppLocalStorage::loadData() {
 
     // Library writes open once the completion, queued behind every loaded record,
     // has reached the main thread.
+    QObject* mainThreadContext = QCoreApplication::instance();
+    if (!mainThreadContext) {
+        releaseHeldWrites();
+        return;
+    }
     QPointer<AppLocalStorage> self(this);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        mainThreadContext,
         [self] {
             if (self)
                 self->releaseHeldWrites();

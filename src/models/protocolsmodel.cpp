@@ -248,7 +248,11 @@ int ProtocolsModel::addProtocolFromJson(const QJsonObject& record) {
     const QByteArray steps =
         QJsonDocument(record.value(key(Program::ProtocolArrayRole)).toArray()).toJson();
     const QString name = record.value(key(Program::NameRole)).toString();
-    const auto type = Program::ProgramType(record.value(key(Program::TypeRole)).toInt());
+    // A number outside the enumeration would be no valid enumerator at all.
+    const int typeNumber = record.value(key(Program::TypeRole)).toInt();
+    const auto type = typeNumber >= Program::PT_INVALID && typeNumber <= Program::PT_TOUCHDOWN
+                          ? Program::ProgramType(typeNumber)
+                          : Program::PT_INVALID;
     const QString firmware = record.value(key(Program::FirmwareRole)).toString();
     const bool finalCooling = record.value(key(Program::FinalCoolingRole)).toBool();
 
