@@ -90,7 +90,8 @@ QString errorString(PCRConst::DeviceError error) {
 }
 
 QString complexStatusString(PCRConst::DeviceStatus status, int error) {
-    if (status != PCRConst::DS_OFFLINE && error != PCRConst::DE_NO_ERROR)
+    // A negative error means that there is none.
+    if (status != PCRConst::DS_OFFLINE && error > PCRConst::DE_NO_ERROR)
         return errorString(static_cast<PCRConst::DeviceError>(error));
     if (status == PCRConst::DS_LOADING || status == PCRConst::DS_RESET)
         return statusString(status) + QStringLiteral("...");

@@ -3,7 +3,10 @@
 #include <QDebug>
 
 PCRConst::PCRConst(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // The device status travels in queued calls under its qualified name.
+    qRegisterMetaType<DeviceStatus>("PCRConst::DeviceStatus");
+}
 
 int PCRConst::byteLength(const QString& text) {
     return static_cast<int>(text.toUtf8().size());
