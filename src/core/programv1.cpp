@@ -186,8 +186,6 @@ bool ProgramV1::fillShortLinearRampProtocol(const QJsonObject& part,
     shortForm.set_time(seconds);
     ok = readTemperature(part, PCRConst::startTemp(), temperature) && ok;
     shortForm.set_starttemp(temperature);
-    // The lid runs 10 degrees above the start temperature.
-    ok = ProgramValues::isUsableTemperature(temperature + PCRConst::lidTempIncreaseValue()) && ok;
     ok = readTemperature(part, PCRConst::finalTemp(), temperature) && ok;
     shortForm.set_finaltemp(temperature);
     heatedLid = part.value(PCRConst::heatedLid()).toVariant().toBool();
