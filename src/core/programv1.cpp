@@ -295,6 +295,12 @@ bool ProgramV1::readPcrSteps() {
         if (!ProgramValues::isUsableTemperature(temperature))
             return false;
     }
+    for (const quint32 seconds :
+         {pcr.initializationtime(), pcr.denaturationtime(), pcr.annealingtime(),
+          pcr.extensiontime(), pcr.finalextensiontime()}) {
+        if (!ProgramValues::isUsableTime(seconds))
+            return false;
+    }
     return true;
 }
 
@@ -312,7 +318,8 @@ bool ProgramV1::readRampSteps(ProgramType type) {
         ramp.set_time(steps.Get(HB_START).time());
     }
     return ProgramValues::isUsableTemperature(ramp.starttemp()) &&
-           ProgramValues::isUsableTemperature(ramp.finaltemp());
+           ProgramValues::isUsableTemperature(ramp.finaltemp()) &&
+           ProgramValues::isUsableTime(ramp.time());
 }
 
 bool ProgramV1::areStepTypesValid(ProgramType type) const {
