@@ -181,6 +181,8 @@ void TestProgramV1::readBackRefused_data() {
     wrongType[6].type = LINEAR_RAMP;
     Steps withNaN = sc_pcrSteps;
     withNaN[3].target = std::nanf("");
+    Steps hugeTime = sc_pcrSteps;
+    hugeTime[2].time = 0x80000000u;
     const QByteArray valid = v1Message("PCR", 105, sc_pcrSteps);
 
     QTest::newRow("seven steps without a cycle step")
@@ -197,6 +199,8 @@ void TestProgramV1::readBackRefused_data() {
         << v1Message("PCR", 105, withNaN) << "out-of-range value";
     QTest::newRow("lid not a number")
         << v1Message("HB", std::nanf(""), {{HOLD, 50, 1}, {HOLD, 60, 30}}) << "out-of-range value";
+    QTest::newRow("time beyond the int range")
+        << v1Message("PCR", 105, hugeTime) << "out-of-range value";
     QTest::newRow("truncated") << valid.left(valid.size() - 3) << "unreadable protocol";
     QTest::newRow("garbage") << QByteArray("\x1a\x7f\x01", 3) << "unreadable protocol";
 }
@@ -344,14 +348,14 @@ void TestProgramV1::adjustValuesToSupported() {
     expected[0].time = 32760;
     QCOMPARE(stepsOf(program), expected);
 
-    // A step time beyond the signed range is held too.
+    // A cycle count beyond the signed range is held too, not taken as negative.
     Steps huge = sc_pcrSteps;
-    huge[5].time = 3000000000u;
+    huge[ProgramV1::PCR_CYCLE_COUNT].time = 3000000000u;
     const ProgramPtr received = readBack(1, v1Message("Huge", 105, huge));
     QVERIFY(received->isValid());
+    QCOMPARE(received->cycleTotalNumber(), 99);
     received->adjustValuesToSupported();
-    QCOMPARE(received->getStepTime(5), 32760);
-    QVERIFY(received->isSupportedByV1Device());
+    QCOMPARE(received->getStepTime(ProgramV1::PCR_CYCLE_COUNT), 32760);
 }
 
 void TestProgramV1::names() {
