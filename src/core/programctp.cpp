@@ -360,7 +360,11 @@ bool ProgramCtp<Traits>::addFromProtocolPcr(int first) {
     part.lidTemp = m_message.lidtemp();
     part.heatedLid = part.lidTemp > PCRConst::defaultHoldTemp();
     int step = first;
-    if (!isFlexMessage()) {
+    if (isFlexMessage()) {
+        // A flex part has no initial and final steps of its own; zeros keep its
+        // steps JSON readable by the part reader, which refuses negative times.
+        part.initialTemp = part.initialTime = part.finalTemp = part.finalTime = 0.0f;
+    } else {
         part.initialTemp = getStepTarget(step);
         part.initialTime = stepSeconds(step);
         ++step;

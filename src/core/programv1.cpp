@@ -186,8 +186,6 @@ bool ProgramV1::fillShortLinearRampProtocol(const QJsonObject& part,
     shortForm.set_time(seconds);
     ok = readTemperature(part, PCRConst::startTemp(), temperature) && ok;
     shortForm.set_starttemp(temperature);
-    // The lid runs 10 degrees above the start temperature.
-    ok = ProgramValues::isUsableTemperature(temperature + PCRConst::lidTempIncreaseValue()) && ok;
     ok = readTemperature(part, PCRConst::finalTemp(), temperature) && ok;
     shortForm.set_finaltemp(temperature);
     heatedLid = part.value(PCRConst::heatedLid()).toVariant().toBool();
@@ -297,6 +295,12 @@ bool ProgramV1::readPcrSteps() {
         if (!ProgramValues::isUsableTemperature(temperature))
             return false;
     }
+    for (const quint32 seconds :
+         {pcr.initializationtime(), pcr.denaturationtime(), pcr.annealingtime(),
+          pcr.extensiontime(), pcr.finalextensiontime()}) {
+        if (!ProgramValues::isUsableTime(seconds))
+            return false;
+    }
     return true;
 }
 
@@ -314,7 +318,8 @@ bool ProgramV1::readRampSteps(ProgramType type) {
         ramp.set_time(steps.Get(HB_START).time());
     }
     return ProgramValues::isUsableTemperature(ramp.starttemp()) &&
-           ProgramValues::isUsableTemperature(ramp.finaltemp());
+           ProgramValues::isUsableTemperature(ramp.finaltemp()) &&
+           ProgramValues::isUsableTime(ramp.time());
 }
 
 bool ProgramV1::areStepTypesValid(ProgramType type) const {

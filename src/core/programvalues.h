@@ -36,9 +36,11 @@ inline bool isUsableTemperature(double value) {
     return std::isfinite(value) && std::isfinite(static_cast<float>(value));
 }
 
-// A step time in seconds that a device can be given: finite and not negative.
+// A step time in seconds that a device can be given and the editor form can
+// hold: finite, not negative, within the int range.
 inline bool isUsableTime(double value) {
-    return std::isfinite(value) && value >= 0.0;
+    return std::isfinite(value) && value >= 0.0 &&
+           value <= static_cast<double>(std::numeric_limits<int>::max());
 }
 
 // Whole seconds of a usable time, held to the device's 32-bit field.
