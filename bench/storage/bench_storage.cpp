@@ -72,6 +72,12 @@ ProgramList makeLibrary(int count) {
     return programs;
 }
 
+// Programs hand their details rows to deferred deletion; without an event loop
+// they would pile up and slow every later allocation.
+void releaseDeferred() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QString libraryPath() {
     return AppLocalStorage::storageDir().filePath(AppLocalStorage::PROTOCOLS_FILE_NAME);
 }
@@ -83,6 +89,7 @@ void writeLibrary(const ProgramList& programs) {
     storage.loadData();
     if (!storage.saveProtocols(programs).isEmpty())
         qFatal("library write failed");
+    releaseDeferred();
 }
 
 void BM_LoadLibraryIntoModel(benchmark::State& state) {
@@ -100,13 +107,18 @@ void BM_LoadLibraryIntoModel(benchmark::State& state) {
         parseNs += timer.nsecsElapsed();
 
         timer.restart();
-        AppLocalStorage storage;
-        ProtocolsModel model;
-        QObject::connect(&storage, &AppLocalStorage::loadedProtocol, &model,
-                         &ProtocolsModel::addProtocolFromJson);
-        storage.loadData();
-        loaded = model.count();
-        loadNs += timer.nsecsElapsed();
+        {
+            AppLocalStorage storage;
+            ProtocolsModel model;
+            QObject::connect(&storage, &AppLocalStorage::loadedProtocol, &model,
+                             &ProtocolsModel::addProtocolFromJson);
+            storage.loadData();
+            loaded = model.count();
+            loadNs += timer.nsecsElapsed();
+        }
+        state.PauseTiming();
+        releaseDeferred();
+        state.ResumeTiming();
     }
     state.counters["programs"] = loaded;
     state.counters["load_ms"] = double(loadNs) / state.iterations() / 1e6;
@@ -144,14 +156,20 @@ void BM_ImportPair(benchmark::State& state) {
     const QUrl target = QUrl::fromLocalFile(QDir::home().filePath("bench.plfx"));
     AppLocalStorage exporter;
     exporter.exportProtocols(programs, target);
+    releaseDeferred();
     int imported = 0;
     for (auto _ : state) {
-        AppLocalStorage storage;
-        ProtocolsModel model;
-        QObject::connect(&storage, &AppLocalStorage::loadedProtocol, &model,
-                         &ProtocolsModel::addProtocolFromJson);
-        storage.importProtocols(target);
-        imported = model.count();
+        {
+            AppLocalStorage storage;
+            ProtocolsModel model;
+            QObject::connect(&storage, &AppLocalStorage::loadedProtocol, &model,
+                             &ProtocolsModel::addProtocolFromJson);
+            storage.importProtocols(target);
+            imported = model.count();
+        }
+        state.PauseTiming();
+        releaseDeferred();
+        state.ResumeTiming();
     }
     state.counters["programs"] = imported;
 }
