@@ -276,6 +276,29 @@ private slots:
         QCOMPARE(readFile(libraryPath() + ".bak"), golden);
     }
 
+    void favouriteAndUseDataReachTheFileAtOnce() {
+        AppLocalStorage storage;
+        ProtocolsModel model;
+        storage.loadData();
+        // Wired as the controller wires them: changes that come from no command
+        // are written at once.
+        connect(&model, &ProtocolsModel::storedDataChanged, this,
+                [&] { QCOMPARE(storage.saveProtocols(model.getProtocols()), QString()); });
+        model.addProtocol(heatBlock("Star"), true);
+        auto stored = [&] {
+            return QJsonDocument::fromJson(readFile(libraryPath()))
+                .object()
+                .value("data")
+                .toArray()
+                .at(0)
+                .toObject();
+        };
+        QVERIFY(model.setData(model.index(0, 0), true, ProtocolsModel::IsFavoriteRole));
+        QCOMPARE(stored().value("isFavorite").toBool(), true);
+        model.getProgramObjectByRow(0)->incParameters();
+        QCOMPARE(stored().value("usedCount").toInt(), 1);
+    }
+
     void backupAtFirstWriteOfRun() {
         const QByteArray old = "{\"version\":\"0.0.5\",\"data\":[" + record("Old") + "]}";
         {
