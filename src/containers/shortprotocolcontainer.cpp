@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QJsonValue>
 
+#include "utils/helpers.h"
 #include "utils/pcrconst.h"
 
 namespace Container {
@@ -52,19 +53,12 @@ float readSeconds(const QJsonObject& object, const QString& key, bool& ok) {
 }
 
 int readCycles(const QJsonObject& object, const QString& key, bool& ok) {
-    return static_cast<int>(std::trunc(readNumber(object, key, 0.0, sc_maxWholeSeconds, ok)));
+    return PCR::truncatedToInt(readNumber(object, key, 0.0, sc_maxWholeSeconds, ok));
 }
 
 // A time cut toward zero to whole seconds, saturated to the int range.
 int wholeSeconds(float seconds) {
-    if (std::isnan(seconds))
-        return 0;
-    const double whole = std::trunc(static_cast<double>(seconds));
-    if (whole >= sc_maxWholeSeconds)
-        return std::numeric_limits<int>::max();
-    if (whole <= std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(whole);
+    return PCR::truncatedToInt(seconds);
 }
 
 // A float as the JSON number with the same shortest decimal form, so 60.1 is

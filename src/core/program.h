@@ -30,7 +30,8 @@ class Program : public QObject {
     Q_PROPERTY(int programId READ programId CONSTANT)
 
 public:
-    enum ProgramType {
+    // A fixed underlying type: values read from files may lie outside the list.
+    enum ProgramType : int {
         PT_INVALID = 0,
         PT_PCR = 1,
         PT_HEAT_BLOCK = 2,

@@ -13,8 +13,10 @@
 
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
+#include "core/program.h"
 #include "core/translation.h"
 #include "logging/logger.h"
+#include "utils/pcrconst.h"
 #include "utils/singleappmanager.h"
 
 namespace {
@@ -44,6 +46,19 @@ void raiseAllWindows() {
         window->raise();
         window->requestActivate();
     }
+}
+
+// Makes the program and device enumerations reachable from the views.
+void registerQmlTypes() {
+    qmlRegisterUncreatableType<Program>("PCR.Program", 1, 0, "ProgramType",
+                                        QStringLiteral("Contain enum with protocol types"));
+    qmlRegisterUncreatableType<PCRConst>("PCR.Program", 1, 0, "DeviceStatus",
+                                         QStringLiteral("Contain enum with device statuses."));
+    qmlRegisterUncreatableType<PCRConst>("PCR.Program", 1, 0, "PcrEnums",
+                                         QStringLiteral("Contain enum with device statuses."));
+    qmlRegisterUncreatableType<PCRConst>(
+        "PCR", 1, 0, "ConnectionType",
+        QStringLiteral("Contain enum with possible connection types."));
 }
 
 void installTranslators(const QList<QTranslator*>& translators, bool failed) {
@@ -97,6 +112,10 @@ int main(int argc, char* argv[]) {
     PcrCore core;
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &core, &PcrCore::start);
     engine->rootContext()->setContextProperty(QStringLiteral("dpiScale"), 1);
+    // The constants object belongs to the engine and goes with the views.
+    auto* constants = new PCRConst(engine.get());
+    engine->rootContext()->setContextProperty(QStringLiteral("PCRConst"), constants);
+    registerQmlTypes();
 
     engine->load(QUrl(QStringLiteral("qrc:/main")));
     if (engine->rootObjects().isEmpty()) {
@@ -106,6 +125,7 @@ int main(int argc, char* argv[]) {
         engine.reset();
         return sc_rootViewFailedStatus;
     }
+    qInfo() << "Main window loaded";
 
     const int status = QApplication::exec();
     // The views go before the controller and the models they read.

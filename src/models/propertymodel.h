@@ -17,7 +17,12 @@ public:
     enum Roles { NameRole = Qt::UserRole + 1, ValueRole, TimeRole, TempRole, IsHeaderRole };
 
     // How a value is rendered into a row.
-    enum PropertyType { PRT_SECONDS = 0, PRT_DURATION = 1, PRT_TEMPERATURE = 2, PRT_VALUE = 3 };
+    enum PropertyType : int {
+        PRT_SECONDS = 0,
+        PRT_DURATION = 1,
+        PRT_TEMPERATURE = 2,
+        PRT_VALUE = 3
+    };
     Q_ENUM(PropertyType)
 
     using Row = QHash<QByteArray, QVariant>;

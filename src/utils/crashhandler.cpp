@@ -260,9 +260,10 @@ void CrashHandler::crashHandler(int signalNumber) {
     CRASH_LOG(".Backtrace begin");
     writeBacktrace();
     CRASH_LOG(".Backtrace end");
-    // The default action takes over: a faulting instruction faults again, and
-    // abort() raises SIGABRT again once the handler returns.
+    // The default action takes over and ends the process, also when the signal
+    // was sent from outside rather than raised by a faulting instruction.
     signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
 }
 
 void CrashHandler::dumpBacktrace() {

@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include <QObject>
@@ -245,6 +247,17 @@ PCRConst::DeviceStatus pcrStateStatusToPCRConstDeviceStatus(ProtocolV3::Status s
 
 PCRConst::DeviceStatus pcrStateStatusToPCRConstDeviceStatus(ProtocolV4::Status status) {
     return deviceStatusFromNumber(status);
+}
+
+int truncatedToInt(double value) {
+    if (std::isnan(value))
+        return 0;
+    const double whole = std::trunc(value);
+    if (whole >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (whole <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
 }
 
 QString generateRandomString(int length) {

@@ -45,6 +45,10 @@ PCRConst::DeviceStatus pcrStateStatusToPCRConstDeviceStatus(ProtocolV1::Status s
 PCRConst::DeviceStatus pcrStateStatusToPCRConstDeviceStatus(ProtocolV3::Status status);
 PCRConst::DeviceStatus pcrStateStatusToPCRConstDeviceStatus(ProtocolV4::Status status);
 
+// A value from a file or a device cut toward zero to an int, saturated to the
+// int range; NaN gives 0.
+int truncatedToInt(double value);
+
 // length characters drawn from digits and ASCII letters.
 QString generateRandomString(int length);
 // A random UUID in lower-case hex groups, "-" and three random characters.

@@ -38,7 +38,8 @@ class PCRConst : public QObject {
     Q_OBJECT
 
 public:
-    enum DeviceStatus {
+    // Fixed underlying types: values from devices and files may lie outside the lists.
+    enum DeviceStatus : int {
         DS_UNKNOWN = -1,
         DS_PAUSED = 0,
         DS_RUNNING = 1,
@@ -52,7 +53,7 @@ public:
     };
     Q_ENUM(DeviceStatus)
 
-    enum DeviceError {
+    enum DeviceError : int {
         DE_NO_ERROR = 0,
         DE_LOW_BLOCK_TEMPERATURE = 1,
         DE_LOW_LID_TEMPERATURE = 2,
@@ -65,7 +66,7 @@ public:
     };
     Q_ENUM(DeviceError)
 
-    enum StepNames {
+    enum StepNames : int {
         SN_OTHER = 0,
         SN_INITIAL_DENATURATION = 1,
         SN_DENATURATION = 2,
@@ -78,10 +79,10 @@ public:
     };
     Q_ENUM(StepNames)
 
-    enum HeatType { HT_HOLD = 0, HT_HEATING = 1, HT_COOLING = 2 };
+    enum HeatType : int { HT_HOLD = 0, HT_HEATING = 1, HT_COOLING = 2 };
     Q_ENUM(HeatType)
 
-    enum ConnectionType {
+    enum ConnectionType : int {
         USB_CTP_V1 = 0,
         USB_CTP_V3 = 1,
         BLE_CTP_V3 = 2,

@@ -1,11 +1,206 @@
+#include <QDateTime>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
+#include "logcapture.h"
+#include "logging/logger.h"
 #include "logging/mlog.h"
+
+namespace {
+QString stamp(const QDateTime& time) {
+    return time.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+}
+
+void touch(const QDir& dir, const QString& name) {
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("old\n");
+}
+
+QStringList readLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+} // namespace
 
 class TstMLog : public QObject {
     Q_OBJECT
 private slots:
-    void placeholder() { QVERIFY(MLog::instance()); }
+    void init() {
+        MLog* log = logger();
+        log->disableLogToFile();
+        log->setLogLevel(MLog::LevelInfo);
+        log->setLogRotation(MLog::TimeStamped, 5);
+        qSetMessagePattern(QString::fromLatin1(Logger::sc_messagePattern));
+    }
+    void cleanupTestCase() { logger()->disableLogToFile(); }
+
+    void levelFilter_data() {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("info level admits info") << 4 << int(QtInfoMsg) << true;
+        QTest::newRow("info level drops debug") << 4 << int(QtDebugMsg) << false;
+        QTest::newRow("info level admits fatal") << 4 << int(QtFatalMsg) << true;
+        QTest::newRow("warning level drops info") << 3 << int(QtInfoMsg) << false;
+        QTest::newRow("warning level admits critical") << 3 << int(QtCriticalMsg) << true;
+        QTest::newRow("fatal level drops critical") << 1 << int(QtCriticalMsg) << false;
+        QTest::newRow("off drops fatal") << 0 << int(QtFatalMsg) << false;
+        QTest::newRow("debug level admits debug") << 5 << int(QtDebugMsg) << true;
+        QTest::newRow("unknown type never") << 5 << 42 << false;
+    }
+    void levelFilter() {
+        QFETCH(int, level);
+        QFETCH(int, type);
+        QFETCH(bool, allowed);
+        logger()->setLogLevel(MLog::LogLevel(level));
+        QCOMPARE(logger()->isMessageAllowed(QtMsgType(type)), allowed);
+    }
+
+    // Seeded log files and what a start with five files kept leaves behind.
+    void rotation_data() {
+        const QDateTime now = QDateTime::currentDateTime();
+        QTest::addColumn<QStringList>("seeded");
+        QTest::addColumn<QStringList>("removed");
+        QStringList five;
+        for (int i = 1; i <= 5; ++i)
+            five << QStringLiteral("Quorvin-%1.log").arg(stamp(now.addDays(-i)));
+        QTest::newRow("five dated: oldest removed") << five << QStringList{five.last()};
+        QStringList seven = five;
+        seven << QStringLiteral("Quorvin-%1.log").arg(stamp(now.addDays(-6)))
+              << QStringLiteral("Quorvin-%1.log").arg(stamp(now.addDays(-7)));
+        QTest::newRow("seven: only one removed") << seven << QStringList{seven.last()};
+        QTest::newRow("four: none removed") << five.mid(0, 4) << QStringList{};
+        QStringList withOther = five.mid(0, 4);
+        withOther << QStringLiteral("Quorvin-notes.log");
+        QTest::newRow("other word counts but is never removed")
+            << withOther << QStringList{withOther.at(3)};
+        QStringList future = five.mid(1, 4);
+        future.prepend(QStringLiteral("Quorvin-%1.log").arg(stamp(now.addYears(1))));
+        QTest::newRow("future stamp never removed") << future << QStringList{future.last()};
+    }
+    void rotation() {
+        QFETCH(QStringList, seeded);
+        QFETCH(QStringList, removed);
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        for (const QString& name : seeded)
+            touch(dir, name);
+        touch(dir, QStringLiteral("Other-2000-01-01_00-00-00.log"));
+
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        const QStringList after = dir.entryList(QDir::Files);
+        for (const QString& name : seeded)
+            QCOMPARE(after.contains(name), !removed.contains(name));
+        QVERIFY(after.contains(QFileInfo(logger()->currentLogPath()).fileName()));
+        QVERIFY(after.contains(QStringLiteral("Other-2000-01-01_00-00-00.log")));
+    }
+
+    void previousLogIsNewestDated() {
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString newest = QStringLiteral("Quorvin-%1.log").arg(stamp(now.addSecs(-60)));
+        touch(dir, QStringLiteral("Quorvin-%1.log").arg(stamp(now.addDays(-3))));
+        touch(dir, newest);
+        touch(dir, QStringLiteral("Quorvin-zzz.log"));
+        QCOMPARE(logger()->findPreviousLogPath(folder.path(), QStringLiteral("Quorvin")),
+                 dir.filePath(newest));
+    }
+
+    void linesCarryPatternFileAndLine() {
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        const int line = __LINE__ + 1;
+        qInfo() << "written line" << 42;
+        qCWarning(CTPLogs) << "category line";
+        qDebug() << "never written";
+        const QStringList lines = readLines(logger()->currentLogPath());
+        QCOMPARE(lines.size(), 2);
+        const QRegularExpression info(QStringLiteral(
+            R"(^\[info\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[default\]\[(.*):(\d+)\] written line 42$)"));
+        const auto match = info.match(lines.at(0));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(0)));
+        QVERIFY(match.captured(1).endsWith(QLatin1String("tests/logging/tst_mlog.cpp")));
+        QCOMPARE(match.captured(2).toInt(), line);
+        QVERIFY2(lines.at(1).startsWith(QLatin1String("[warning]")) &&
+                     lines.at(1).contains(QLatin1String("[pcr.ctp]")),
+                 qPrintable(lines.at(1)));
+    }
+
+    // A second start in the same second shares the file name: what the first
+    // wrote must survive.
+    void sameSecondStartKeepsEarlierLines() {
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        const QString first = logger()->currentLogPath();
+        qInfo() << "first start";
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        if (logger()->currentLogPath() != first)
+            QSKIP("the second start fell into the next second");
+        qInfo() << "second start";
+        const QStringList lines = readLines(first);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).endsWith(QLatin1String("first start")));
+    }
+
+    void unwritableFolderKeepsConsoleOnly() {
+        QTemporaryDir folder;
+        QFile blocker(folder.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        LogCapture capture;
+        QVERIFY(!logger()->enableLogToFile(QStringLiteral("Quorvin"),
+                                           folder.filePath(QStringLiteral("blocker/logs"))));
+        QVERIFY(
+            capture.contains(QtCriticalMsg, QStringLiteral("Could not create logs directory!")));
+        QVERIFY(logger()->fileDescriptor() < 0);
+    }
+
+    void emptyNameLogsToConsoleOnly() {
+        Logger::configureLogger(QString());
+        QCOMPARE(logger()->logLevel(), MLog::LevelInfo);
+        QVERIFY(logger()->fileDescriptor() < 0);
+    }
+
+    void concurrentWritersNeverInterleave() {
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        logger()->disableLogToConsole();
+        constexpr int threads = 8;
+        constexpr int perThread = 250;
+        QList<QThread*> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers << QThread::create([t] {
+                for (int i = 0; i < perThread; ++i)
+                    qInfo().noquote() << QStringLiteral("worker %1 line %2 %3")
+                                             .arg(t)
+                                             .arg(i)
+                                             .arg(QString(64, QLatin1Char('x')));
+            });
+            workers.last()->start();
+        }
+        for (QThread* worker : workers) {
+            QVERIFY(worker->wait(30000));
+            delete worker;
+        }
+        logger()->enableLogToConsole();
+        const QStringList lines = readLines(logger()->currentLogPath());
+        QCOMPARE(lines.size(), threads * perThread);
+        const QRegularExpression whole(QStringLiteral(R"(\] worker \d+ line \d+ x{64}$)"));
+        for (const QString& line : lines)
+            QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+    }
+
+    void streamsStandardStrings() {
+        QString text;
+        QDebug(&text) << std::string("caf\xc3\xa9");
+        QCOMPARE(text.trimmed(), QStringLiteral("\"café\""));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstMLog)

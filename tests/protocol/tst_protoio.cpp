@@ -57,6 +57,7 @@ void TstProtoIO::parseDelimited_data() {
         << QByteArray("0430016005") << true << QByteArray("3001");
     QTest::newRow("empty body") << QByteArray() << false << QByteArray();
     QTest::newRow("length past the end") << QByteArray("0a3001") << false << QByteArray();
+    QTest::newRow("huge length") << QByteArray("ffffffff0f3001") << false << QByteArray();
     QTest::newRow("truncated varint") << QByteArray("80") << false << QByteArray();
     QTest::newRow("bad utf-8") << QByteArray("05300108010aff") << false << QByteArray();
     QTest::newRow("malformed field") << QByteArray("0330010a") << false << QByteArray();

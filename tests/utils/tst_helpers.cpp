@@ -23,8 +23,31 @@ private slots:
     void stepProtocolTypes();
     void deviceStatusPerGeneration_data();
     void deviceStatusPerGeneration();
+    void truncatedToInt_data();
+    void truncatedToInt();
     void randomStrings();
 };
+
+void TstHelpers::truncatedToInt_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("result");
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+    QTest::newRow("fraction") << 30.7 << 30;
+    QTest::newRow("negative fraction") << -30.7 << -30;
+    QTest::newRow("huge") << 1e20 << max;
+    QTest::newRow("huge negative") << -1e20 << min;
+    QTest::newRow("int max") << double(max) << max;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << max;
+    QTest::newRow("negative infinity") << -std::numeric_limits<double>::infinity() << min;
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0;
+}
+
+void TstHelpers::truncatedToInt() {
+    QFETCH(double, value);
+    QFETCH(int, result);
+    QCOMPARE(PCR::truncatedToInt(value), result);
+}
 
 void TstHelpers::secondsToString_data() {
     QTest::addColumn<qint64>("seconds");

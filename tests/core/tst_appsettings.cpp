@@ -1,0 +1,67 @@
+#include <QtTest>
+
+#include "core/applocalstorage.h"
+#include "core/appsettings.h"
+#include "logcapture.h"
+
+class TstAppSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        AppLocalStorage::initialize();
+        QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+    }
+
+    void keyTexts() {
+        QCOMPARE(AppSettings::settingString(AppSettings::ShowDnaChart),
+                 QStringLiteral("ShowDnaChart"));
+        QCOMPARE(AppSettings::settingString(AppSettings::langId), QStringLiteral("langId"));
+        QCOMPARE(AppSettings::settingString(AppSettings::bellActiveForAll),
+                 QStringLiteral("bellActiveForAll"));
+        QCOMPARE(AppSettings::instance()->fileName(),
+                 AppLocalStorage::storageDir().filePath(QStringLiteral("settings.ini")));
+    }
+
+    void missingKeysGiveReadersDefaults() {
+        QCOMPARE(AppSettings::value(AppSettings::bellActiveForAll, true).toBool(), true);
+        QCOMPARE(AppSettings::value(sc_langIdKey, -1).toInt(), -1);
+    }
+
+    void languageTests_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("expected"); // the one test that is true, or none
+        QTest::newRow("absent counts as English") << QVariant() << QStringLiteral("en");
+        QTest::newRow("auto is none of them") << QVariant(-1) << QString();
+        QTest::newRow("English") << QVariant(0) << QStringLiteral("en");
+        QTest::newRow("French") << QVariant(1) << QStringLiteral("fr");
+        QTest::newRow("Polish") << QVariant(2) << QString();
+        QTest::newRow("Russian") << QVariant(3) << QStringLiteral("ru");
+        QTest::newRow("Spanish") << QVariant(4) << QStringLiteral("es");
+        QTest::newRow("out of range is auto") << QVariant(7) << QString();
+        QTest::newRow("a word reads as English")
+            << QVariant(QStringLiteral("word")) << QStringLiteral("en");
+    }
+    void languageTests() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, expected);
+        if (stored.isValid())
+            QVERIFY(AppSettings::setValue(AppSettings::langId, stored));
+        else
+            AppSettings::instance()->remove(sc_langIdKey);
+        QCOMPARE(AppSettings::isLanguageEnglish(), expected == QLatin1String("en"));
+        QCOMPARE(AppSettings::isLanguageFrench(), expected == QLatin1String("fr"));
+        QCOMPARE(AppSettings::isLanguageRussian(), expected == QLatin1String("ru"));
+        QCOMPARE(AppSettings::isLanguageSpanish(), expected == QLatin1String("es"));
+    }
+
+    void writesReachTheFileAndAreLogged() {
+        LogCapture capture;
+        QVERIFY(AppSettings::setValue(AppSettings::ShowDnaChart, false));
+        QVERIFY(capture.contains(QStringLiteral("Setting value: \"ShowDnaChart\" to: \"false\"")));
+        QSettings file(AppSettings::instance()->fileName(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("ShowDnaChart")).toString(), QStringLiteral("false"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstAppSettings)
+#include "tst_appsettings.moc"

@@ -1,0 +1,158 @@
+#include <csignal>
+
+#include <QtTest>
+
+#include "apprunner.h"
+
+// The built application, started as a user would: HOME an empty temporary
+// folder, offscreen.
+class TstApplication : public QObject {
+    Q_OBJECT
+private:
+    static constexpr int sc_startTimeoutMs = 60000;
+
+    static QProcess* startAndWait(AppRunner& runner) {
+        QProcess* process = runner.start();
+        if (!runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs))
+            qWarning().noquote() << process->readAllStandardError();
+        return process;
+    }
+
+    static void stop(QProcess* process) {
+        ::kill(pid_t(process->processId()), SIGTERM);
+        process->waitForFinished(30000);
+    }
+
+    static QSettings settings(const AppRunner& runner) {
+        return QSettings(runner.dataFolder() + QStringLiteral("/settings.ini"),
+                         QSettings::IniFormat);
+    }
+
+private slots:
+    void firstStartLogsAndKeepsSettings() {
+        AppRunner runner;
+        QProcess* process = startAndWait(runner);
+        QVERIFY(runner.waitForLog(QStringLiteral("Main window loaded")));
+
+        const QStringList files = runner.logFiles();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(
+            QRegularExpression(QStringLiteral(R"(^Quorvin-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.log$)"))
+                .match(files.first())
+                .hasMatch());
+        const QString firstLine = runner.logText().section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(
+            QRegularExpression(
+                QStringLiteral(
+                    R"(^\[info\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[default\]\[src/main/main\.cpp:\d+\] Sys info )"))
+                .match(firstLine)
+                .hasMatch(),
+            qPrintable(firstLine));
+        // Font messages go to the console only.
+        QVERIFY(!runner.logText().contains(QLatin1String("Loaded new default font:")));
+
+        QSettings stored = settings(runner);
+        QCOMPARE(stored.value(QStringLiteral("ShowDnaChart")).toString(), QStringLiteral("true"));
+        QCOMPARE(stored.value(QStringLiteral("ShowAnimationGifs")).toString(),
+                 QStringLiteral("true"));
+        QCOMPARE(stored.value(QStringLiteral("langId"), -1).toInt(), -1);
+        QCOMPARE(stored.value(QStringLiteral("bellActiveForAll"), true).toBool(), true);
+
+        stop(process);
+        QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process->exitCode(), int(SIGTERM));
+        QVERIFY(runner.logText().contains(QLatin1String("Termination requested by signal 15")));
+        QVERIFY(!runner.logText().contains(QLatin1String("Crash detected")));
+    }
+
+    void secondStartExitsAndRaisesTheFirst() {
+        AppRunner runner;
+        QProcess* first = startAndWait(runner);
+        const QString firstLog = runner.logText();
+
+        QProcess* second = runner.start();
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 1);
+        QVERIFY(runner.waitForLog(QStringLiteral("Another instance was started")));
+        // The second start left the running instance's log alone.
+        QCOMPARE(runner.logFiles().size(), 1);
+        QVERIFY(runner.logText().startsWith(firstLog));
+        stop(first);
+    }
+
+    void frenchChosenForTheNextStart() {
+        AppRunner runner;
+        {
+            QDir().mkpath(runner.dataFolder());
+            QSettings stored = settings(runner);
+            stored.setValue(QStringLiteral("langId"), 1);
+        }
+        QProcess* process = startAndWait(runner);
+        const QString log = runner.logText();
+        QVERIFY2(log.contains(QLatin1String("Info: loaded translation file for:")) &&
+                     log.contains(QLatin1String("\"quorvin\"")),
+                 qPrintable(log));
+        QSettings stored = settings(runner);
+        QCOMPARE(stored.value(QStringLiteral("ShowDnaChart")).toString(), QStringLiteral("false"));
+        QCOMPARE(stored.value(QStringLiteral("ShowAnimationGifs")).toString(),
+                 QStringLiteral("false"));
+        stop(process);
+    }
+
+    void atMostFiveLogsKept() {
+        AppRunner runner;
+        QDir().mkpath(runner.documents());
+        for (int day = 1; day <= 5; ++day) {
+            QFile old(runner.documents() +
+                      QStringLiteral("/Quorvin-2020-01-0%1_10-00-00.log").arg(day));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+        }
+        QProcess* process = startAndWait(runner);
+        const QStringList files = runner.logFiles();
+        QCOMPARE(files.size(), 5);
+        QVERIFY(!files.contains(QStringLiteral("Quorvin-2020-01-01_10-00-00.log")));
+        stop(process);
+    }
+
+    // A documents "folder" that is a plain file: no log file, no data folder,
+    // and the start goes on with the console log.
+    void unwritableDocumentsFolder() {
+        AppRunner runner;
+        QFile blocker(runner.documents());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcess* process = runner.start();
+        QByteArray console;
+        QDeadlineTimer deadline(sc_startTimeoutMs);
+        while (!console.contains("Main window loaded") && !deadline.hasExpired() &&
+               process->state() == QProcess::Running) {
+            process->waitForReadyRead(200);
+            console += process->readAllStandardError();
+        }
+        QVERIFY2(console.contains("Could not create logs directory!"), console.constData());
+        QVERIFY2(console.contains("Main window loaded"), console.constData());
+        QVERIFY(QFileInfo(runner.documents()).isFile());
+        stop(process);
+    }
+
+    void faultIsReportedWithABacktrace() {
+        AppRunner runner;
+        QProcess* process = startAndWait(runner);
+        ::kill(pid_t(process->processId()), SIGSEGV);
+        QVERIFY(process->waitForFinished(30000));
+        QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(process->exitCode(), int(SIGSEGV));
+        const QString log = runner.logText();
+        QVERIFY(log.contains(QLatin1String("] Crash detected\n")));
+        QVERIFY(log.contains(QLatin1String("] .Backtrace begin\n")));
+        QVERIFY(log.contains(QLatin1String("] .Backtrace end\n")));
+        // The main thread sits in the event loop; its frames name real functions.
+        QVERIFY2(log.contains(QLatin1String("QCoreApplication::exec()")) ||
+                     log.contains(QLatin1String("QEventLoop::exec")),
+                 qPrintable(log));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstApplication)
+#include "tst_application.moc"

@@ -1,0 +1,31 @@
+// Child process for the crash report tests: sets up logging like the
+// application, installs the crash handler and then faults, aborts or waits for
+// a termination request.
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "logging/logger.h"
+#include "utils/crashhandler.h"
+
+// Kept out of the sanitizers: the fault itself is what the test needs.
+extern "C++" __attribute__((noinline, no_sanitize("undefined", "address"))) void
+quorvinCrashingFunction(volatile int* target) {
+    *target = 1;
+}
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    Logger::configureLogger(QStringLiteral("Quorvin"));
+    CrashHandler::instance(&app);
+    const QString mode = app.arguments().value(1);
+    qInfo() << "crash helper ready" << mode;
+    if (mode == QLatin1String("segv"))
+        quorvinCrashingFunction(nullptr);
+    else if (mode == QLatin1String("abort"))
+        std::abort();
+    return app.exec();
+}

@@ -1,0 +1,76 @@
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "utils/singleappmanager.h"
+
+class TstSingleAppManager : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_folder;
+    QString serverName(const char* tag) const {
+        return m_folder.filePath(QString::fromLatin1(tag));
+    }
+
+private slots:
+    void serverLivesInTheUsersRuntimeFolder() {
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"));
+        QVERIFY(name.endsWith(QLatin1String("/Quorvin_SINGLE-APP-SERVER")));
+        QVERIFY(name.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+    }
+
+    void secondInstanceIsTurnedAwayAndFirstIsPinged() {
+        SingleAppManager first(serverName("one"));
+        QVERIFY(first.canRun());
+        QSignalSpy pinged(&first, &SingleAppManager::anotherAppStarted);
+
+        SingleAppManager second(serverName("one"));
+        QVERIFY(!second.canRun());
+        QVERIFY(pinged.wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(pinged.count(), 1);
+    }
+
+    void leftBehindEntryIsTakenOver() {
+        // A crashed instance leaves its socket file behind.
+        QFile stale(serverName("stale"));
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        SingleAppManager manager(serverName("stale"));
+        QVERIFY(manager.canRun());
+    }
+
+    void messages_data() {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("pings");
+        QTest::newRow("exact ping") << QByteArray("PING!") << 1;
+        QTest::newRow("ping with more bytes") << QByteArray("PING!and more") << 1;
+        QTest::newRow("something else") << QByteArray("HELLO") << 0;
+        QTest::newRow("partial ping") << QByteArray("PIN") << 0;
+    }
+    void messages() {
+        QFETCH(QByteArray, message);
+        QFETCH(int, pings);
+        SingleAppManager server(serverName(QTest::currentDataTag()));
+        QVERIFY(server.createServer());
+        QSignalSpy pinged(&server, &SingleAppManager::anotherAppStarted);
+
+        QLocalSocket client;
+        client.connectToServer(server.serverName());
+        QVERIFY(client.waitForConnected(5000));
+        client.write(message);
+        QVERIFY(client.waitForBytesWritten(5000));
+        // The server reads one message and closes the connection.
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
+        QCOMPARE(pinged.count(), pings);
+    }
+
+    void nullSocketIsRefused() {
+        SingleAppManager manager(serverName("null"));
+        QTest::ignoreMessage(QtWarningMsg, "Cannot check ping for a null socket instance!");
+        manager.checkPing(nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSingleAppManager)
+#include "tst_singleappmanager.moc"
