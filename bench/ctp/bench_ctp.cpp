@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "connection/connectionv4usb.h"
+#include "core/programv4.h"
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "simhidbackend.h"
@@ -160,9 +161,12 @@ void BM_FlexUploadUsb(benchmark::State& state) {
         state.SkipWithError("the simulated device did not initialise");
         return;
     }
-    const QByteArray message = QByteArray::fromStdString(flexProgram().SerializeAsString());
-    QMetaObject::invokeMethod(rig.connection, "setProgramMessage", Qt::QueuedConnection,
-                              Q_ARG(QByteArray, message));
+    const ProgramPtr program(new ProgramV4(ProtoIO::serializeDelimited(flexProgram())));
+    QMetaObject::invokeMethod(rig.connection, "setProgram", Qt::QueuedConnection,
+                              Q_ARG(ProgramPtr, program));
+    const QByteArray sent =
+        QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) +
+        ProtoIO::serializeDelimited(*qSharedPointerCast<ProgramV4>(program)->pcrProtocol());
     double total = 0;
     for (auto _ : state) {
         const int before = rig.usb.device().programsReceived();
@@ -177,10 +181,10 @@ void BM_FlexUploadUsb(benchmark::State& state) {
         total += ms;
         state.SetIterationTime(ms / 1000.0);
     }
-    const int trips = roundTrips(flexPayload(), ConnectionV4USB::sc_maxFrameSize - 6);
+    const int trips = roundTrips(sent, ConnectionV4USB::sc_maxFrameSize - 6);
     const double minimum = trips * double(ConnectionV4USB::sc_pollInterval);
     const double mean = total / double(state.iterations());
-    state.counters["payload_bytes"] = double(flexPayload().size());
+    state.counters["payload_bytes"] = double(sent.size());
     state.counters["round_trips"] = trips;
     state.counters["upload_ms"] = mean;
     state.counters["minimum_ms"] = minimum;

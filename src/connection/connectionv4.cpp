@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/programv4.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
@@ -43,7 +44,9 @@ QString fromUtf8(const std::string& text) {
 } // namespace
 
 ConnectionV4::ConnectionV4(QObject* parent)
-    : Connection(parent) {}
+    : Connection(parent) {
+    setProgram(ProgramPtr(new ProgramV4()));
+}
 
 ConnectionV4::~ConnectionV4() = default;
 
@@ -240,6 +243,10 @@ void ConnectionV4::sendCurrentProgram() {
     ProtocolV4::PCRProtocol message;
     {
         QReadLocker locker(&m_lock);
+        if (!m_hasProgramMessage) {
+            qCWarning(CTPLogs) << "No generation-4 program to send; nothing sent";
+            return;
+        }
         message = m_programMessage;
     }
     const QByteArray body = serializeDelimetedToByteArray(&message);
@@ -313,18 +320,16 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
 }
 
 void ConnectionV4::setProgram(ProgramPtr program) {
+    const auto programV4 = qSharedPointerDynamicCast<ProgramV4>(program);
     QWriteLocker locker(&m_lock);
     m_program = program;
-}
-
-void ConnectionV4::setProgramMessage(const QByteArray& message) {
-    ProtocolV4::PCRProtocol parsed;
-    if (!parsed.ParseFromArray(message.constData(), int(message.size()))) {
-        qCWarning(CTPLogs) << "Program message does not parse; not taken";
-        return;
+    m_hasProgramMessage = !programV4.isNull();
+    if (programV4) {
+        m_programMessage.CopyFrom(*programV4->pcrProtocol());
+    } else {
+        m_programMessage.Clear();
+        qCWarning(CTPLogs) << "The program handed over is not a generation-4 program";
     }
-    QWriteLocker locker(&m_lock);
-    m_programMessage.Swap(&parsed);
 }
 
 void ConnectionV4::initStartProgram() {

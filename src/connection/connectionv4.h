@@ -70,8 +70,6 @@ public slots:
     void setMachineName(const QString& newMachineName) override;
     void setAutoStartOn(const bool& on) override;
     void setProgram(ProgramPtr program) override;
-    // Hands over the program to send as its serialised message (queued-call friendly).
-    void setProgramMessage(const QByteArray& message);
     void initStartProgram() override;
     void setState(const int& state) override;
     void setFirmware(const int& major, const int& minor) override;
@@ -109,7 +107,10 @@ private:
     ProtocolV4::MachineSettings m_machineSettings;
     ProtocolV4::PCRState m_pcrState;
     ProtocolV4::CTP_version m_ctpVersion;
+    // A copy of m_program's message, taken at the hand-over, so that the program object
+    // is never read from the connection's thread.
     ProtocolV4::PCRProtocol m_programMessage;
+    bool m_hasProgramMessage = false;
     bool m_deviceBusy = false;
 
     // Used in the connection's thread only.

@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include "connection/connectionv4usb.h"
+#include "core/programv3.h"
+#include "core/programv4.h"
 #include "logcapture.h"
 #include "protocol/protoio.h"
 #include "simhidbackend.h"
@@ -187,6 +189,17 @@ private slots:
         QVERIFY(!connection.startDateReceived());
     }
 
+    void programOfAnotherGeneration() {
+        SimHidBackend backend;
+        ConnectionV4USB connection(g_entry);
+        QVERIFY(qSharedPointerDynamicCast<ProgramV4>(connection.getProgram()));
+        LogCapture log;
+        connection.setProgram(ProgramPtr(new ProgramV3()));
+        QVERIFY(log.contains(QtWarningMsg, "not a generation-4 program"));
+        connection.sendCurrentProgram();
+        QVERIFY(log.contains(QtWarningMsg, "No generation-4 program to send"));
+    }
+
     void openFailure() {
         SimHidBackend backend; // nothing attached
         LogCapture log;
@@ -265,9 +278,13 @@ private slots:
         QVERIFY(rig.waitInitialised());
         QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
-        const ProtocolV4::PCRProtocol program = flexProgram();
-        QMetaObject::invokeMethod(rig.connection, "setProgramMessage", Qt::QueuedConnection,
-                                  Q_ARG(QByteArray, serialized(program)));
+        const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(flexProgram())));
+        QVERIFY(handedOver->isValid());
+        const ProtocolV4::PCRProtocol program =
+            *qSharedPointerCast<ProgramV4>(handedOver)->pcrProtocol();
+        QCOMPARE(program.steps_size(), 40);
+        QMetaObject::invokeMethod(rig.connection, "setProgram", Qt::QueuedConnection,
+                                  Q_ARG(ProgramPtr, handedOver));
         QMetaObject::invokeMethod(rig.connection, "initStartProgram", Qt::QueuedConnection);
         QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
         QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().programsReceived(), 1, sc_wait);
