@@ -1,6 +1,18 @@
 #include "applocalstorage.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMetaObject>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
+
+#include "core/programexporter.h"
+#include "core/safefile.h"
+#include "utils/pcrconst.h"
 
 QString AppLocalStorage::STORAGE_PATH;
 const QString AppLocalStorage::PROTOCOLS_FILE_NAME = QStringLiteral("protocols0");
@@ -12,12 +24,45 @@ const QVersionNumber AppLocalStorage::DEVICES_FILE_VERSION(0, 0, 3);
 const QString AppLocalStorage::sc_versionKey = QStringLiteral("version");
 const QString AppLocalStorage::sc_dataKey = QStringLiteral("data");
 
+namespace {
+const QString sc_backupSuffix = QStringLiteral(".bak");
+const QString sc_settingsFileName = QStringLiteral("settings.ini");
+constexpr int sc_csvPrecision = 3;
+
+// Finds a file of the folder whose name equals the given one in any letter case.
+QString findCaseInsensitive(const QString& path) {
+    if (QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QStringList names = info.dir().entryList(QDir::Files);
+    for (const QString& name : names)
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return info.dir().filePath(name);
+    return {};
+}
+
+void appendError(QString* errors, const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (!errors->isEmpty())
+        errors->append(QLatin1Char('\n'));
+    errors->append(text);
+}
+} // namespace
+
 AppLocalStorage::AppLocalStorage(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_exporter(new ProgramExporter(this)) {
     const QDir dir(STORAGE_PATH);
     if (!QFileInfo(STORAGE_PATH).isDir() && !dir.mkpath(QStringLiteral(".")))
         qCritical() << "Could not create storage path" << STORAGE_PATH;
+    // Imported ".plf" programs reach the library on the caller's thread, before
+    // the import returns, like those of the ".plfx" file.
+    connect(m_exporter, &ProgramExporter::programImported, this, &AppLocalStorage::loadedProtocol,
+            Qt::DirectConnection);
 }
+
+AppLocalStorage::~AppLocalStorage() = default;
 
 void AppLocalStorage::initialize() {
     const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -26,4 +71,363 @@ void AppLocalStorage::initialize() {
 
 QDir AppLocalStorage::storageDir() {
     return QDir(STORAGE_PATH);
+}
+
+QString AppLocalStorage::storageFilePath(const QString& name) {
+    return QFileInfo(storageDir(), name).absoluteFilePath();
+}
+
+bool AppLocalStorage::isStorageFile(const QString& path) {
+    const QString target = QFileInfo(path).absoluteFilePath();
+    for (const QString& name : {PROTOCOLS_FILE_NAME, DEVICES_FILE_NAME, sc_settingsFileName}) {
+        const QString storagePath = storageFilePath(name);
+        if (target == storagePath ||
+            (QFileInfo::exists(path) &&
+             QFileInfo(path).canonicalFilePath() == QFileInfo(storagePath).canonicalFilePath()))
+            return true;
+    }
+    return false;
+}
+
+bool AppLocalStorage::isInterrupted() {
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+QByteArray AppLocalStorage::wrap(const QJsonArray& data, const QVersionNumber& version) {
+    QJsonObject root;
+    root.insert(sc_versionKey, version.toString());
+    root.insert(sc_dataKey, data);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QJsonArray AppLocalStorage::dataOf(const QJsonObject& root) {
+    return root.value(sc_dataKey).toArray();
+}
+
+QJsonObject AppLocalStorage::readObject(const QString& path, QString* errorText) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *errorText = file.errorString();
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        *errorText = QStringLiteral("%1 (offset %2)").arg(error.errorString()).arg(error.offset);
+    else if (!document.isObject())
+        *errorText = QStringLiteral("not a JSON object");
+    return document.object();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up load (storage thread)
+
+AppLocalStorage::FileState AppLocalStorage::readStorageFile(const QString& path,
+                                                            const QVersionNumber& version,
+                                                            QJsonObject* root) const {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        qCritical() << path << "does not exist";
+        return FileState::Missing;
+    }
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        qCritical() << "Could not open" << path;
+        return FileState::Unreadable;
+    }
+    *root = QJsonDocument::fromJson(file.readAll()).object();
+    if (root->isEmpty()) {
+        qCritical() << path << "is empty";
+        return FileState::Unparsable;
+    }
+    const QString found = root->value(sc_versionKey).toString();
+    if (found != version.toString()) {
+        qCritical() << "File version mismatch. Expected" << version.toString() << "got" << found;
+        return FileState::WrongVersion;
+    }
+    return FileState::Usable;
+}
+
+bool AppLocalStorage::isSupportedFileVersion(const QString& path,
+                                             const QVersionNumber& version) const {
+    QJsonObject root;
+    return readStorageFile(path, version, &root) == FileState::Usable;
+}
+
+void AppLocalStorage::removeUnsupportedFile(const QString& path) const {
+    if (!QFileInfo::exists(path))
+        return;
+    qInfo() << QStringLiteral("Found unsupported file version, path: %1. Cleaning..").arg(path);
+    SafeFile::moveAside(path);
+}
+
+bool AppLocalStorage::loadStorageFile(const QString& path, const QVersionNumber& version,
+                                      int (AppLocalStorage::*emitRecords)(const QJsonArray&)
+                                          const) {
+    QJsonObject root;
+    const FileState state = readStorageFile(path, version, &root);
+    if (state == FileState::Usable)
+        (this->*emitRecords)(dataOf(root));
+    else if (state != FileState::Missing)
+        removeUnsupportedFile(path);
+    return !isInterrupted();
+}
+
+void AppLocalStorage::loadData() {
+    // The file is parsed once; the version test and the records use the same text.
+    if (!loadStorageFile(storageFilePath(PROTOCOLS_FILE_NAME), PROTOCOLS_FILE_VERSION,
+                         &AppLocalStorage::emitProtocols) ||
+        !loadStorageFile(storageFilePath(DEVICES_FILE_NAME), DEVICES_FILE_VERSION,
+                         &AppLocalStorage::emitDevices)) {
+        // Shut-down asked the thread to stop: the library is incomplete, so it
+        // must never be written by this run.
+        qInfo() << "Loading interrupted";
+        return;
+    }
+    m_loadComplete = true;
+    emit loadCompleted();
+
+    // Library writes open once the completion, queued behind every loaded record,
+    // has reached the main thread.
+    QObject* mainThreadContext = QCoreApplication::instance();
+    if (!mainThreadContext) {
+        releaseHeldWrites();
+        return;
+    }
+    QPointer<AppLocalStorage> self(this);
+    QMetaObject::invokeMethod(
+        mainThreadContext,
+        [self] {
+            if (self)
+                self->releaseHeldWrites();
+        },
+        Qt::AutoConnection);
+}
+
+void AppLocalStorage::releaseHeldWrites() {
+    m_writesReleased = true;
+    if (m_saveHeld) {
+        m_saveHeld = false;
+        emit heldSaveReleased();
+    }
+}
+
+int AppLocalStorage::emitProtocols(const QJsonArray& data) const {
+    int count = 0;
+    for (const QJsonValue& value : data) {
+        if (isInterrupted())
+            break;
+        const QJsonObject record = value.toObject();
+        if (record.isEmpty())
+            continue;
+        emit loadedProtocol(record);
+        ++count;
+    }
+    return count;
+}
+
+int AppLocalStorage::emitDevices(const QJsonArray& data) const {
+    int count = 0;
+    for (const QJsonValue& value : data) {
+        const QJsonObject record = value.toObject();
+        if (record.isEmpty()) {
+            qWarning() << "Json device object is Empty. Continue...";
+            continue;
+        }
+        if (!PCRDevice::validateDeviceJson(record)) {
+            qWarning() << "Loaded JSON for PCRDevice contains corrupted data.";
+            continue;
+        }
+        emit loadedDevice(record);
+        ++count;
+    }
+    return count;
+}
+
+int AppLocalStorage::loadProtocols(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return emitProtocols(dataOf(QJsonDocument::fromJson(file.readAll()).object()));
+}
+
+int AppLocalStorage::loadDevices(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return emitDevices(dataOf(QJsonDocument::fromJson(file.readAll()).object()));
+}
+
+// ---------------------------------------------------------------------------
+// Writing (main thread)
+
+QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName) {
+    const bool libraryFile = fileName.isEmpty();
+    QString path = fileName;
+    if (libraryFile) {
+        qWarning() << "Name of protocols file is empty";
+        path = storageFilePath(PROTOCOLS_FILE_NAME);
+        if (!m_writesReleased) {
+            // Writing now would replace the stored library with the part of it
+            // that has been loaded so far.
+            qInfo() << "Library write held until loading completes";
+            m_saveHeld = true;
+            return {};
+        }
+    } else if (isStorageFile(path)) {
+        qWarning() << "Could not save protocols V3 to:" << path << "(a storage file)";
+        return tr("Cannot open file to write: %1").arg(path);
+    }
+    qInfo() << "Store protocols in" << path;
+
+    QJsonArray data;
+    for (const ProgramPtr& program : programList)
+        if (program)
+            data.append(program->toStorageJson());
+
+    if (libraryFile && !m_backupKept && QFileInfo(path).isFile()) {
+        QString error;
+        if (!SafeFile::copy(path, path + sc_backupSuffix, &error))
+            qWarning() << "Could not keep a backup of" << path << error;
+    }
+    QString error;
+    if (!SafeFile::write(path, wrap(data, PROTOCOLS_FILE_VERSION), &error)) {
+        qWarning() << "Could not save protocols V3 to:" << path << error;
+        return tr("The programs could not be saved to %1: %2").arg(path, error);
+    }
+    if (libraryFile)
+        m_backupKept = true;
+    return {};
+}
+
+QString AppLocalStorage::exportRunData(PCRDevicePtr device, QUrl exportTargetFile) {
+    if (!device)
+        return tr("Device is incorrect");
+    if (exportTargetFile.isEmpty())
+        return tr("Export file is incorrect.");
+    const QString path = exportTargetFile.toLocalFile();
+    if (isStorageFile(path))
+        return tr("Cannot open file to write: %1").arg(tr("the file belongs to the library"));
+
+    const TempChartDataContainer* points = device->getTempChartData();
+    QByteArray csv("\"time\",\"temp\"\n");
+    csv.reserve(csv.size() + points->count() * 20);
+    for (int i = 0; i < points->count(); ++i) {
+        csv += QByteArray::number(points->timeAt(i), 'f', sc_csvPrecision);
+        csv += ',';
+        csv += QByteArray::number(points->tempAt(i), 'f', sc_csvPrecision);
+        csv += '\n';
+    }
+    QString error;
+    if (!SafeFile::write(path, csv, &error))
+        return tr("Cannot open file to write: %1").arg(error);
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Exchange files (main thread)
+
+QString AppLocalStorage::basePath(const QUrl& fileUrl) {
+    const QString path = fileUrl.toLocalFile();
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+}
+
+QStringList AppLocalStorage::existingExportFiles(const QUrl& exportFileUrl) {
+    QStringList existing;
+    const QString base = basePath(exportFileUrl);
+    for (const QString& extension : {PROTOCOLS_EXTENSION_V1, PROTOCOLS_EXTENSION_V3})
+        if (QFileInfo::exists(base + extension))
+            existing.append(base + extension);
+    return existing;
+}
+
+QString AppLocalStorage::exportProtocols(ProgramList programList, QUrl exportFileUrl) {
+    if (programList.isEmpty() || exportFileUrl.isEmpty()) {
+        qInfo() << "Nothing to export";
+        return programList.isEmpty() ? tr("There are no programs to export.")
+                                     : tr("Export file is incorrect.");
+    }
+    qInfo() << "Export protocols to" << exportFileUrl;
+    const QString base = basePath(exportFileUrl);
+
+    ProgramList all;
+    ProgramList generation1;
+    for (const ProgramPtr& program : programList) {
+        if (!program)
+            continue;
+        const QString firmware = program->minimumFirmwareVer();
+        if (firmware == PCR::FIRMWARE_V1)
+            generation1.append(program);
+        if (firmware == PCR::FIRMWARE_V1 || firmware == PCR::FIRMWARE_V3 ||
+            firmware == PCR::FIRMWARE_V4)
+            all.append(program);
+    }
+
+    QString errors;
+    const QString plfPath = base + PROTOCOLS_EXTENSION_V1;
+    const QString plfxPath = base + PROTOCOLS_EXTENSION_V3;
+    appendError(&errors, m_exporter->exportProgramLibraryToFile(plfPath, generation1));
+    appendError(&errors, saveProtocols(all, plfxPath));
+    qInfo() << "V1 file size:" << QFileInfo(plfPath).size() << plfPath;
+    qInfo() << "V3 file size:" << QFileInfo(plfxPath).size() << plfxPath;
+    return errors;
+}
+
+QString AppLocalStorage::importProtocols(QUrl importFileUrl) {
+    const QString base = basePath(importFileUrl);
+    const QString chosen = importFileUrl.toLocalFile();
+    QList<QUrl> urls;
+    // The ".plfx" file goes first: its records carry favourite and use data, and
+    // the same programs from the ".plf" file are then recognised as duplicates.
+    for (const QString& extension : {PROTOCOLS_EXTENSION_V3, PROTOCOLS_EXTENSION_V1}) {
+        const bool chosenFits = chosen.size() == base.size() + extension.size() &&
+                                chosen.endsWith(extension, Qt::CaseInsensitive) &&
+                                QFileInfo::exists(chosen);
+        const QString path = chosenFits ? chosen : findCaseInsensitive(base + extension);
+        if (!path.isEmpty())
+            urls.append(QUrl::fromLocalFile(path));
+    }
+    if (urls.isEmpty()) {
+        qInfo() << "Nothing to import.";
+        return tr("No program library was found at %1.").arg(chosen);
+    }
+    return importProtocols(urls);
+}
+
+QString AppLocalStorage::importProtocols(const QList<QUrl>& importFileUrls) {
+    if (importFileUrls.isEmpty()) {
+        qInfo() << "Nothing to import.";
+        return {};
+    }
+    QString errors;
+    for (const QUrl& url : importFileUrls) {
+        qInfo() << "Importing from:" << url;
+        const QString path = url.toLocalFile();
+        if (path.endsWith(PROTOCOLS_EXTENSION_V1, Qt::CaseInsensitive))
+            appendError(&errors, m_exporter->importProgramLibraryFromFile(path));
+        else if (path.endsWith(PROTOCOLS_EXTENSION_V3, Qt::CaseInsensitive))
+            appendError(&errors, importPlfx(path));
+    }
+    return errors;
+}
+
+QString AppLocalStorage::importPlfx(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return {};
+    QString error;
+    const QJsonObject root = readObject(path, &error);
+    if (error.isEmpty() && !root.value(sc_dataKey).isArray())
+        error = QStringLiteral("no program list");
+    if (!error.isEmpty()) {
+        qWarning() << "Import error:" << path << error;
+        return tr("%1 could not be read: %2").arg(QFileInfo(path).fileName(), error);
+    }
+    emitProtocols(dataOf(root));
+    return {};
+}
+
+QString AppLocalStorage::importProtocols(QString data) {
+    emitProtocols(dataOf(QJsonDocument::fromJson(data.toUtf8()).object()));
+    return {};
 }

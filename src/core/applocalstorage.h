@@ -1,22 +1,56 @@
 #pragma once
 
+#include <atomic>
+
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QVersionNumber>
 
-// The storage object of the program library. Its class constants fix the data
-// folder ("QuorvinData" in the documents folder) and the names and versions of
-// the files kept there.
+#include "core/pcrdevice.h"
+#include "core/program.h"
+
+class ProgramExporter;
+
+// The only code that reads and writes the application's storage files: the
+// library file and the device file of the data folder, the exchange-file pair
+// (".plfx" with every program, ".plf" with the generation-1 programs) and the
+// run-data CSV.
+//
+// It lives on the storage thread, where the start-up load runs; every other
+// operation is called directly from the main thread and uses only the class
+// constants and its arguments. Every write goes through a temporary file and
+// returns an error text, empty on success.
 class AppLocalStorage : public QObject {
     Q_OBJECT
 public:
     explicit AppLocalStorage(QObject* parent = nullptr);
+    ~AppLocalStorage() override;
 
     // Fixes the data folder path; called once at start-up, before the settings
     // store or any storage file is used. Creates nothing on disk.
     static void initialize();
     static QDir storageDir();
+
+    bool isLoadComplete() const { return m_loadComplete; }
+
+    bool isSupportedFileVersion(const QString& path, const QVersionNumber& version) const;
+    int loadProtocols(const QString& path) const;
+    int loadDevices(const QString& path) const;
+    // Keeps an unusable storage file aside under a ".bad-" name; never deletes.
+    void removeUnsupportedFile(const QString& path) const;
+
+    QString importProtocols(const QList<QUrl>& importFileUrls);
+    // The chosen file's path without its extension.
+    static QString basePath(const QUrl& fileUrl);
+    // The files of the exchange-file pair of the chosen file that already exist,
+    // so that the user can be asked before they are overwritten.
+    static QStringList existingExportFiles(const QUrl& exportFileUrl);
 
     static QString STORAGE_PATH;
     static const QString PROTOCOLS_FILE_NAME;
@@ -27,4 +61,45 @@ public:
     static const QVersionNumber DEVICES_FILE_VERSION;
     static const QString sc_versionKey;
     static const QString sc_dataKey;
+
+signals:
+    void loadedProtocol(QJsonObject protocolData) const;
+    void loadedDevice(QJsonObject deviceJson) const;
+    void loadCompleted() const;
+    // A write of the library file was asked for before the loaded programs had
+    // all reached the main thread; it was held and should be asked for again now.
+    void heldSaveReleased() const;
+
+public slots:
+    void loadData();
+    QString saveProtocols(ProgramList programList, QString fileName = QString());
+    QString importProtocols(QUrl importFileUrl);
+    QString importProtocols(QString data);
+    QString exportProtocols(ProgramList programList, QUrl exportFileUrl);
+    QString exportRunData(PCRDevicePtr device, QUrl exportTargetFile);
+
+private:
+    enum class FileState { Missing, Unreadable, Unparsable, WrongVersion, Usable };
+
+    static QString storageFilePath(const QString& name);
+    static bool isStorageFile(const QString& path);
+    static QByteArray wrap(const QJsonArray& data, const QVersionNumber& version);
+    static QJsonArray dataOf(const QJsonObject& root);
+    static QJsonObject readObject(const QString& path, QString* errorText);
+    FileState readStorageFile(const QString& path, const QVersionNumber& version,
+                              QJsonObject* root) const;
+    bool loadStorageFile(const QString& path, const QVersionNumber& version,
+                         int (AppLocalStorage::*emitRecords)(const QJsonArray&) const);
+    int emitProtocols(const QJsonArray& data) const;
+    int emitDevices(const QJsonArray& data) const;
+    QString importPlfx(const QString& path);
+    void releaseHeldWrites();
+    static bool isInterrupted();
+
+    ProgramExporter* m_exporter = nullptr;
+    std::atomic<bool> m_loadComplete{false};
+    // Library writes wait until the main thread has received every loaded record.
+    std::atomic<bool> m_writesReleased{false};
+    bool m_saveHeld = false;
+    bool m_backupKept = false;
 };

@@ -1,0 +1,79 @@
+#include "safefile.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+constexpr qint64 sc_chunkSize = 256 * 1024;
+} // namespace
+
+qint64 SafeFile::s_writeLimit = -1;
+
+bool SafeFile::write(const QString& path, const QByteArray& content, QString* errorText) {
+    QSaveFile file(path);
+    auto fail = [&](const QString& text) {
+        file.cancelWriting();
+        if (errorText)
+            *errorText = text;
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+
+    qint64 written = 0;
+    while (written < content.size()) {
+        qint64 chunk = qMin(sc_chunkSize, content.size() - written);
+        if (s_writeLimit >= 0 && written + chunk > s_writeLimit) {
+            chunk = s_writeLimit - written;
+            if (chunk > 0)
+                file.write(content.constData() + written, chunk);
+            return fail(QStringLiteral("No space left on device"));
+        }
+        const qint64 result = file.write(content.constData() + written, chunk);
+        if (result <= 0)
+            return fail(file.errorString());
+        written += result;
+    }
+    if (!file.commit()) {
+        if (errorText)
+            *errorText = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SafeFile::copy(const QString& from, const QString& to, QString* errorText) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = source.errorString();
+        return false;
+    }
+    return write(to, source.readAll(), errorText);
+}
+
+QString SafeFile::moveAside(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    const QString stem = path + QStringLiteral(".bad-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem;
+    // Two files set aside within one second must not meet.
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    if (!QDir().rename(path, target)) {
+        qCritical() << "Could not move unusable file aside:" << path;
+        return {};
+    }
+    qCritical() << "Unusable file kept as" << target;
+    return target;
+}
+
+void SafeFile::setWriteLimitForTesting(qint64 bytes) {
+    s_writeLimit = bytes;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Writes and sets aside the files that hold the user's data, so that an
+// interrupted or failed write never leaves a file half written and a file that
+// cannot be used is never lost.
+class SafeFile {
+public:
+    // Writes the whole content through a temporary file in the same folder
+    // that replaces the target only when everything was written. On failure
+    // the target keeps its old content, the error text is given and false is
+    // returned.
+    static bool write(const QString& path, const QByteArray& content, QString* errorText = nullptr);
+
+    // Copies a file whole to another path (replacing it), through write().
+    static bool copy(const QString& from, const QString& to, QString* errorText = nullptr);
+
+    // Renames a file (or folder) aside to "<name>.bad-yyyyMMdd-HHmmss" and logs
+    // it. Returns the new path, or an empty text when nothing could be moved.
+    static QString moveAside(const QString& path);
+
+    // Makes every following write fail after this many bytes, as a full disk or
+    // a crash in the middle of a write would; a negative value turns it off.
+    // Only the fault-injection tests use it.
+    static void setWriteLimitForTesting(qint64 bytes);
+
+private:
+    static qint64 s_writeLimit;
+};
