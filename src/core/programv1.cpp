@@ -1,5 +1,8 @@
 #include "programv1.h"
 
+#include <cmath>
+#include <limits>
+
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,7 +42,8 @@ bool readSeconds(const QJsonObject& part, const QString& key, quint32& seconds) 
 bool readCycles(const QJsonObject& part, const QString& key, quint32& cycles) {
     const double value = numberOf(part, key);
     cycles = ProgramValues::saturatingCast<quint32>(value);
-    return std::isfinite(value) && value >= 0.0;
+    return std::isfinite(value) && value >= 0.0 &&
+           value <= static_cast<double>(std::numeric_limits<int>::max());
 }
 
 QJsonValue jsonNumber(float temperature) {

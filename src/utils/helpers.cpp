@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QUuid>
 
+#include "core/programvalues.h"
+
 namespace PCR {
 namespace {
 PCRConst::DeviceStatus deviceStatusFromNumber(int status) {
@@ -250,14 +252,7 @@ PCRConst::DeviceStatus pcrStateStatusToPCRConstDeviceStatus(ProtocolV4::Status s
 }
 
 int truncatedToInt(double value) {
-    if (std::isnan(value))
-        return 0;
-    const double whole = std::trunc(value);
-    if (whole >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (whole <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(whole);
+    return ProgramValues::saturatingCast<int>(value);
 }
 
 QString generateRandomString(int length) {

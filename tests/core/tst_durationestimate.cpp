@@ -115,14 +115,15 @@ void TestDurationEstimate::readyAndClear() {
 
 void TestDurationEstimate::hugeProgramSaturates() {
     QJsonObject part = pcrPart();
-    part["cyclesNum"] = 4294967295.0;
-    for (const char* key : {"denaturationTime", "annealingTime", "extensionTime"})
-        part[key] = 4294967295.0;
+    for (const char* key : {"cyclesNum", "denaturationTime", "annealingTime", "extensionTime"})
+        part[key] = std::numeric_limits<int>::max();
+    const ProgramPtr program = v1(Program::PT_PCR, part);
+    QVERIFY(program->isValid());
     ProgramDurationEstimator estimator;
-    estimator.setProgram(v1(Program::PT_PCR, part));
+    estimator.setProgram(program);
     estimator.estimate(std::numeric_limits<float>::quiet_NaN(), -1e30f);
     QVERIFY(estimator.isEstimationReady());
-    QVERIFY(estimator.estimatedDuration() > 0);
+    QCOMPARE(estimator.estimatedDuration(), std::numeric_limits<qint64>::max());
 }
 
 QTEST_GUILESS_MAIN(TestDurationEstimate)

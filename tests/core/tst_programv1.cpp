@@ -265,6 +265,8 @@ void TestProgramV1::stepsJsonRefused_data() {
     negativeTime["annealingTime"] = -1;
     QJsonObject negativeCycles = pcrPart();
     negativeCycles["cyclesNum"] = -1;
+    QJsonObject hugeCycles = pcrPart();
+    hugeCycles["cyclesNum"] = 1e12;
     QJsonObject textNaN = heatBlockPart();
     textNaN["startTemp"] = "nan";
     QJsonObject hugeTemperature = heatBlockPart();
@@ -278,6 +280,7 @@ void TestProgramV1::stepsJsonRefused_data() {
     QTest::newRow("touchdown") << int(Program::PT_TOUCHDOWN) << json({touchdownPart()});
     QTest::newRow("negative time") << int(Program::PT_PCR) << json({negativeTime});
     QTest::newRow("negative cycles") << int(Program::PT_PCR) << json({negativeCycles});
+    QTest::newRow("cycles beyond the int range") << int(Program::PT_PCR) << json({hugeCycles});
     QTest::newRow("temperature NaN as text") << int(Program::PT_HEAT_BLOCK) << json({textNaN});
     QTest::newRow("temperature beyond float")
         << int(Program::PT_HEAT_BLOCK) << json({hugeTemperature});

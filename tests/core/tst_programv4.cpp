@@ -453,6 +453,7 @@ void TestProgramV4::clonesAndCopies() {
         return dynamic_cast<ProgramV3*>(p.data())->pcrProtocol()->id();
     };
     QCOMPARE(textId(program).size(), size_t(40));
+    QCOMPARE(program->metaObject()->className(), generation == 3 ? "ProgramV3" : "ProgramV4");
 
     const ProgramPtr sameId = program->makeClone(false);
     QCOMPARE(sameId->programId(), program->programId());
