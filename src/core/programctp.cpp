@@ -353,12 +353,19 @@ bool ProgramCtp<Traits>::addFromProtocol(ProgramType type, int first) {
     }
 }
 
+// A PCR or touchdown part with the name and heated lid of the message.
 template <typename Traits>
-bool ProgramCtp<Traits>::addFromProtocolPcr(int first) {
-    Container::Protocol part(PT_PCR);
+Container::Protocol ProgramCtp<Traits>::cyclingPartFromMessage(ProgramType type) const {
+    Container::Protocol part(type);
     part.name = m_message.protocolname().c_str();
     part.lidTemp = m_message.lidtemp();
     part.heatedLid = part.lidTemp > PCRConst::defaultHoldTemp();
+    return part;
+}
+
+template <typename Traits>
+bool ProgramCtp<Traits>::addFromProtocolPcr(int first) {
+    Container::Protocol part = cyclingPartFromMessage(PT_PCR);
     int step = first;
     if (isFlexMessage()) {
         // A flex part has no initial and final steps of its own; zeros keep its
@@ -437,10 +444,7 @@ template <typename Traits>
 bool ProgramCtp<Traits>::addFromProtocolTouchdown(int first) {
     // Name and heated lid come from the message as for a PCR part, so that a
     // touchdown sent with the lid off reads back with the lid off.
-    Container::Protocol part(PT_TOUCHDOWN);
-    part.name = m_message.protocolname().c_str();
-    part.lidTemp = m_message.lidtemp();
-    part.heatedLid = part.lidTemp > PCRConst::defaultHoldTemp();
+    Container::Protocol part = cyclingPartFromMessage(PT_TOUCHDOWN);
     part.denaturationTemp = getStepTarget(first);
     part.denaturationTime = stepSeconds(first);
     part.annealingTemp = getStepTarget(first + 1);

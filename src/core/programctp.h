@@ -88,6 +88,7 @@ private:
 
     // Rebuilding the parts from the steps; false when a value is unusable.
     bool addFromProtocol(ProgramType type, int first);
+    Container::Protocol cyclingPartFromMessage(ProgramType type) const;
     bool addFromProtocolPcr(int first);
     bool addFromProtocolBlock(int first);
     bool addFromProtocolLinear(int first);
