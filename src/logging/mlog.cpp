@@ -150,8 +150,9 @@ void MLog::writeRaw(QtMsgType type, const QString& text) {
 }
 
 int MLog::fileDescriptor() const {
-    QMutexLocker lock(&m_writeLock);
-    return m_fd;
+    // No lock: a signal handler calls this, possibly while the interrupted thread
+    // holds the write lock.
+    return m_fd.load(std::memory_order_relaxed);
 }
 
 void MLog::writeToFile(const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -77,7 +79,7 @@ private:
     int m_maxLogs = 2;
     const QString m_dateFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
     const QString m_extension = QStringLiteral(".log");
-    int m_fd = -1;
+    std::atomic<int> m_fd{-1};
 };
 
 MLog* logger();

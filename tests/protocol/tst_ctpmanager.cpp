@@ -115,12 +115,16 @@ private slots:
         engine.sendPayload("abc");
         engine.receiveTPData(Ack::build(frameId(lastFrame(frames))).toByteArray());
         QCOMPARE(frameType(lastFrame(frames)), quint8(FT_DATA_N));
-        // The chunk leaves four times, then the payload is announced anew.
-        QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), 2, 2000);
-        QCOMPARE(countOfType(frames, FT_DATA_N), 4);
         // Without any answer: five re-announcements in all, then the payload is dropped.
-        QVERIFY(failed.wait(2000));
+        QVERIFY(failed.wait(5000));
         QCOMPARE(countOfType(frames, FT_ACK_MES), 1 + TPManager::sc_maxReannouncements);
+        // The chunk left four times before the first re-announcement.
+        QList<quint8> types;
+        for (const auto& frame : frames)
+            types << frameType(frame.at(0).toByteArray());
+        const int reannounced = int(types.indexOf(quint8(FT_ACK_MES), 1));
+        QVERIFY(reannounced > 0);
+        QCOMPARE(int(types.mid(0, reannounced).count(quint8(FT_DATA_N))), 4);
         QCOMPARE(failed.first().at(0).toByteArray(), QByteArray("abc"));
         QVERIFY(!engine.busy());
         QVERIFY(!engine.isWaitingDataToSent());

@@ -41,6 +41,10 @@ QProcess* AppRunner::start(const QStringList& arguments, const QString& program)
     process->setProcessEnvironment(m_environment);
     process->setProgram(program.isEmpty() ? applicationPath() : program);
     process->setArguments(arguments);
+    if (m_discardOutput) {
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+    }
     process->start();
     process->waitForStarted(10000);
     m_processes.push_back(std::move(process));

@@ -24,6 +24,9 @@ public:
     QString dataFolder() const { return documents() + QStringLiteral("/QuorvinData"); }
     QProcessEnvironment environment() const { return m_environment; }
     void setEnvironmentValue(const QString& name, const QString& value);
+    // Sends the console output of later starts to the null device instead of a
+    // pipe that nobody reads while the test waits (a full pipe blocks the child).
+    void setDiscardOutput(bool discard) { m_discardOutput = discard; }
 
     // Starts the program (the application by default); the runner owns the process.
     QProcess* start(const QStringList& arguments = {}, const QString& program = {});
@@ -37,4 +40,5 @@ private:
     QTemporaryDir m_home;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    bool m_discardOutput = false;
 };

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include "logging/logger.h"
 #include "utils/crashhandler.h"
@@ -27,5 +26,10 @@ int main(int argc, char* argv[]) {
         quorvinCrashingFunction(nullptr);
     else if (mode == QLatin1String("abort"))
         std::abort();
+    else if (mode == QLatin1String("log-busy"))
+        // This thread holds the logger's write lock much of the time, so the
+        // signal is likely to interrupt it while it holds the lock.
+        for (;;)
+            qInfo() << "busy line";
     return app.exec();
 }

@@ -52,17 +52,24 @@ private slots:
         QVERIFY(frames.filter(QStringLiteral("crashHandler")).isEmpty());
     }
 
+    void terminationRequestIsNoCrash_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("idle") << "wait";
+        QTest::newRow("interrupting a log write") << "log-busy";
+    }
     void terminationRequestIsNoCrash() {
+        QFETCH(QString, mode);
         AppRunner runner;
-        QProcess* process = runner.start({QStringLiteral("wait")}, helperPath());
+        runner.setDiscardOutput(true);
+        QProcess* process = runner.start({mode}, helperPath());
         QVERIFY(runner.waitForLog(QStringLiteral("crash helper ready")));
         ::kill(pid_t(process->processId()), SIGTERM);
-        QVERIFY(process->waitForFinished(30000));
+        QVERIFY2(process->waitForFinished(10000),
+                 "the termination request did not end the process");
         QCOMPARE(process->exitStatus(), QProcess::CrashExit);
         QCOMPARE(process->exitCode(), int(SIGTERM));
         const QString log = runner.logText();
-        QVERIFY2(log.contains(QLatin1String("] Termination requested by signal 15")),
-                 qPrintable(log));
+        QVERIFY(log.contains(QLatin1String("] Termination requested by signal 15")));
         QVERIFY(!log.contains(QLatin1String("Crash detected")));
     }
 };
