@@ -353,6 +353,35 @@ bool ProgramCtp<Traits>::addFromProtocol(ProgramType type, int first) {
     }
 }
 
+// Whether a part rebuilt from device steps holds only values the program model
+// can take: its lid temperature and the given temperatures and times.
+template <typename Traits>
+bool ProgramCtp<Traits>::isUsablePart(const Container::Protocol& part,
+                                      std::initializer_list<float> temperatures,
+                                      std::initializer_list<float> times) {
+    if (!ProgramValues::isUsableTemperature(part.lidTemp))
+        return false;
+    for (const float temperature : temperatures) {
+        if (!ProgramValues::isUsableTemperature(temperature))
+            return false;
+    }
+    for (const float seconds : times) {
+        if (!ProgramValues::isUsableTime(seconds))
+            return false;
+    }
+    return true;
+}
+
+template <typename Traits>
+bool ProgramCtp<Traits>::appendIfUsable(const Container::Protocol& part,
+                                        std::initializer_list<float> temperatures,
+                                        std::initializer_list<float> times) {
+    if (!isUsablePart(part, temperatures, times))
+        return false;
+    m_parts.append(part);
+    return true;
+}
+
 // A PCR or touchdown part with the name and heated lid of the message.
 template <typename Traits>
 Container::Protocol ProgramCtp<Traits>::cyclingPartFromMessage(ProgramType type) const {
@@ -383,23 +412,15 @@ bool ProgramCtp<Traits>::addFromProtocolPcr(int first) {
     part.extensionTemp = getStepTarget(step + 2);
     part.extensionTime = stepSeconds(step + 2);
     part.cycles = ProgramValues::deviceCycles(m_message.steps(step + 3).time());
-    bool usable = true;
     if (!isFlexMessage()) {
         part.finalTemp = getStepTarget(step + 4);
         part.finalTime = stepSeconds(step + 4);
-        usable = ProgramValues::isUsableTemperature(part.finalTemp) &&
-                 ProgramValues::isUsableTime(part.finalTime) &&
-                 ProgramValues::isUsableTemperature(part.initialTemp) &&
-                 ProgramValues::isUsableTime(part.initialTime);
+        if (!isUsablePart(part, {part.finalTemp, part.initialTemp},
+                          {part.finalTime, part.initialTime}))
+            return false;
     }
-    for (const float temperature : {part.denaturationTemp, part.annealingTemp, part.extensionTemp})
-        usable = usable && ProgramValues::isUsableTemperature(temperature);
-    for (const float seconds : {part.denaturationTime, part.annealingTime, part.extensionTime})
-        usable = usable && ProgramValues::isUsableTime(seconds);
-    if (!usable || !ProgramValues::isUsableTemperature(part.lidTemp))
-        return false;
-    m_parts.append(part);
-    return true;
+    return appendIfUsable(part, {part.denaturationTemp, part.annealingTemp, part.extensionTemp},
+                          {part.denaturationTime, part.annealingTime, part.extensionTime});
 }
 
 template <typename Traits>
@@ -417,12 +438,7 @@ bool ProgramCtp<Traits>::addFromProtocolBlock(int first) {
     part.initialTemp = getStepTarget(first);
     part.finalTemp = part.initialTemp;
     part.time = stepSeconds(first);
-    if (!ProgramValues::isUsableTemperature(part.initialTemp) ||
-        !ProgramValues::isUsableTime(part.time) ||
-        !ProgramValues::isUsableTemperature(part.lidTemp))
-        return false;
-    m_parts.append(part);
-    return true;
+    return appendIfUsable(part, {part.initialTemp}, {part.time});
 }
 
 template <typename Traits>
@@ -431,13 +447,7 @@ bool ProgramCtp<Traits>::addFromProtocolLinear(int first) {
     part.initialTemp = getStepTarget(first);
     part.finalTemp = getStepTarget(first + 1);
     part.time = stepSeconds(first + 1);
-    if (!ProgramValues::isUsableTemperature(part.initialTemp) ||
-        !ProgramValues::isUsableTemperature(part.finalTemp) ||
-        !ProgramValues::isUsableTime(part.time) ||
-        !ProgramValues::isUsableTemperature(part.lidTemp))
-        return false;
-    m_parts.append(part);
-    return true;
+    return appendIfUsable(part, {part.initialTemp, part.finalTemp}, {part.time});
 }
 
 template <typename Traits>
@@ -459,17 +469,10 @@ bool ProgramCtp<Traits>::addFromProtocolTouchdown(int first) {
     part.extensionEndTime =
         part.extensionTime + static_cast<float>(extensionChange * static_cast<qint64>(divisor));
 
-    bool usable = ProgramValues::isUsableTemperature(part.lidTemp);
-    for (const float temperature :
-         {part.denaturationTemp, part.annealingTemp, part.annealingEndTemp, part.extensionTemp})
-        usable = usable && ProgramValues::isUsableTemperature(temperature);
-    for (const float seconds :
-         {part.denaturationTime, part.annealingTime, part.extensionTime, part.extensionEndTime})
-        usable = usable && ProgramValues::isUsableTime(seconds);
-    if (!usable)
-        return false;
-    m_parts.append(part);
-    return true;
+    return appendIfUsable(
+        part,
+        {part.denaturationTemp, part.annealingTemp, part.annealingEndTemp, part.extensionTemp},
+        {part.denaturationTime, part.annealingTime, part.extensionTime, part.extensionEndTime});
 }
 
 template <typename Traits>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QList>
@@ -89,6 +91,11 @@ private:
     // Rebuilding the parts from the steps; false when a value is unusable.
     bool addFromProtocol(ProgramType type, int first);
     Container::Protocol cyclingPartFromMessage(ProgramType type) const;
+    static bool isUsablePart(const Container::Protocol& part,
+                             std::initializer_list<float> temperatures,
+                             std::initializer_list<float> times);
+    bool appendIfUsable(const Container::Protocol& part, std::initializer_list<float> temperatures,
+                        std::initializer_list<float> times);
     bool addFromProtocolPcr(int first);
     bool addFromProtocolBlock(int first);
     bool addFromProtocolLinear(int first);
