@@ -68,6 +68,9 @@ int SimUsbDevice::hostWrite(const unsigned char* data, std::size_t length) {
         ++m_badReports;
         return -1;
     }
+    if (m_ignoringHost.load()) {
+        return int(length);
+    }
     const QByteArray frame = report.mid(2);
     QMetaObject::invokeMethod(
         this, [this, frame] { m_toDevice.send(frame); }, Qt::QueuedConnection);

@@ -31,6 +31,9 @@ public:
     HidDeviceEntry entry() const { return m_entry; }
     SimDeviceV4& device() { return m_device; }
     void setFaults(const SimFaults& faults);
+    // While set, reports from the host are taken but never reach the device, as from
+    // firmware that stopped listening.
+    void setIgnoringHost(bool ignoring) { m_ignoringHost.store(ignoring); }
     void unplug();
     void replug();
     bool isPlugged() const { return m_plugged.load(); }
@@ -49,6 +52,7 @@ private:
     SimWire m_toDevice;
     SimWire m_toHost;
     std::atomic<bool> m_plugged{true};
+    std::atomic<bool> m_ignoringHost{false};
     std::atomic<int> m_reportsWritten{0};
     std::atomic<int> m_badReports{0};
     QMutex m_mutex;
