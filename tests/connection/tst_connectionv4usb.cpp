@@ -1,5 +1,6 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -135,6 +136,10 @@ public:
         }
         ConnectionV4USB* doomed = connection;
         connection = nullptr;
+        if (!thread.isRunning()) {
+            delete doomed;
+            return;
+        }
         QMetaObject::invokeMethod(
             doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
     }
@@ -508,6 +513,30 @@ private slots:
         QVERIFY(!rig.connection->isConnected());
         QCOMPARE(rig.backend.openHandles(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+    }
+
+    // A close from another thread after the connection's thread was asked to stop: that
+    // thread's event loop will not run the close, so the caller must not wait for it.
+    void disconnectWhileThreadStops() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QSemaphore entered;
+        QSemaphore release;
+        QMetaObject::invokeMethod(
+            rig.connection,
+            [&] {
+                entered.release();
+                // Held until the close below is under way (or a little while at most).
+                release.tryAcquire(1, 200);
+            },
+            Qt::QueuedConnection);
+        entered.acquire();
+        rig.thread.quit();
+        QMetaObject::invokeMethod(rig.connection, "disconnectHandle", Qt::DirectConnection);
+        release.release();
+        QVERIFY(rig.thread.wait(sc_wait));
+        QVERIFY(!rig.connection->isConnected());
+        QCOMPARE(rig.backend.openHandles(), 0);
     }
 
     void deviceMessages_data() {
