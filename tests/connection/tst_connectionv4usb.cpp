@@ -1,3 +1,6 @@
+#include <functional>
+
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -9,6 +12,7 @@
 #include "core/programv3.h"
 #include "core/programv4.h"
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "simhidbackend.h"
@@ -107,10 +111,15 @@ public:
 // a thread of its own, as the device object runs it.
 class Rig {
 public:
-    explicit Rig(const HidDeviceEntry& entry = g_entry, int resendTimeout = sc_resend)
+    // prepare runs on the simulated device before the connection starts.
+    explicit Rig(const HidDeviceEntry& entry = g_entry, int resendTimeout = sc_resend,
+                 const std::function<void(SimUsbDevice&)>& prepare = {})
         : usb(g_entry, simConfig())
         , resend(resendTimeout) {
         backend.attach(&usb);
+        if (prepare) {
+            prepare(usb);
+        }
         open(entry);
     }
 
@@ -186,6 +195,23 @@ public:
     using ConnectionV4::handleProtobufMessage;
     using ConnectionV4USB::ConnectionV4USB;
 };
+
+// Fires the named timer, in its thread, at most maxFires times, until done() holds;
+// false when it does not. Between two fires, whatever the expiry set off runs.
+bool fireUntil(const ManualTimers& timers, const QString& name, const std::function<bool()>& done,
+               int maxFires) {
+    const QDeadlineTimer deadline(sc_wait);
+    int fired = 0;
+    while (!done() && !deadline.hasExpired()) {
+        if (fired < maxFires && timers.fire(name)) {
+            ++fired;
+            QCoreApplication::processEvents();
+        } else {
+            QTest::qWait(1); // the timer is not running yet, or its effect is on its way
+        }
+    }
+    return done();
+}
 
 int indexOfLog(const LogCapture& log, const QString& text, int from = 0) {
     const auto entries = log.entries();
@@ -293,6 +319,58 @@ private slots:
         QCOMPARE(rig.connection->serialNumber(), QStringLiteral("SIM-0001"));
         QVERIFY(rig.connection->supportsFlexProtocol() && rig.connection->supportsAutoStart());
         QCOMPARE(rig.connection->powerVoltage(), 19.0F);
+    }
+
+    // The software settings go unconfirmed through every re-announcement: they are sent
+    // again, and the device initialises once it listens.
+    void initialisationRetriedAfterUndeliveredRequest() {
+        LogCapture log;
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [](SimUsbDevice& usb) { usb.setIgnoringHost(true); });
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("ctp.resend"),
+            [&] { return rig.recorder->notSent.contains(ProtocolV4::SOFTWARE_SETTINGS); }, 20));
+        QVERIFY(log.contains(QtWarningMsg, "Initialisation step not answered (software settings)"));
+        rig.usb.setIgnoringHost(false);
+        QVERIFY(timers.fire(QStringLiteral("ctp.resend"))); // the retry announced anew
+        QVERIFY(rig.waitInitialised());
+        QCOMPARE(rig.usb.device().receivedLog().mid(0, 2),
+                 (QStringList{"SOFTWARE_SETTINGS", "ACTION GET_CTP_VER"}));
+    }
+
+    // A request delivered but never answered is asked again after the answer timeout.
+    void initialisationRetriedAfterMissingAnswer() {
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [](SimUsbDevice& usb) {
+            usb.device().ignoreNextAction(ProtocolV4::GET_MACHINE_SETTINGS);
+        });
+        // Every earlier step has been answered once the device has the request.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig.usb.device().receivedLog().count("ACTION GET_MACHINE_SETTINGS"), 1, sc_wait);
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("initialisation"),
+            [&] {
+                return rig.usb.device().receivedLog().count("ACTION GET_MACHINE_SETTINGS") == 2;
+            },
+            1));
+        QVERIFY(rig.waitInitialised());
+        QCOMPARE(rig.usb.device().receivedLog().count("ACTION GET_MACHINE_SETTINGS"), 2);
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler"));
+    }
+
+    // A device that never answers is asked a bounded number of times, then reported.
+    void initialisationGivenUp() {
+        LogCapture log;
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [](SimUsbDevice& usb) { usb.setIgnoringHost(true); });
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("ctp.resend"),
+            [&] { return log.contains(QtWarningMsg, "did not answer its initialisation"); }, 40));
+        rig.sync();
+        QVERIFY(!timers.fire(QStringLiteral("ctp.resend"))); // nothing more is sent
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(ProtocolV4::SOFTWARE_SETTINGS), 3,
+                                  sc_wait);
     }
 
     // A program upload while the device streams its state, then the program read back.
