@@ -20,16 +20,20 @@
 
 namespace {
 constexpr int sc_poll = 2;
-constexpr int sc_resend = 100;
+// Long enough that a clean link is not resent to when the machine is loaded, short
+// enough for the payloads that wait for the resend timer. Where the exact order or
+// number of messages matters, the tests fire the timers themselves.
+constexpr int sc_resend = 1000;
+constexpr int sc_lossyResend = 200;
 constexpr int sc_statePeriod = 20;
 constexpr int sc_wait = 10000;
 
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim0"), 0x1A86, 0xE010,
                              QStringLiteral("SIM-0001"), 0};
 
-SimDeviceV4::Config simConfig() {
+SimDeviceV4::Config simConfig(int resendTimeout) {
     SimDeviceV4::Config config;
-    config.resendTimeout = sc_resend;
+    config.resendTimeout = resendTimeout;
     config.statePeriod = sc_statePeriod;
     config.secondsPerState = 1;
     return config;
@@ -114,7 +118,7 @@ public:
     // prepare runs on the simulated device before the connection starts.
     explicit Rig(const HidDeviceEntry& entry = g_entry, int resendTimeout = sc_resend,
                  const std::function<void(SimUsbDevice&)>& prepare = {})
-        : usb(g_entry, simConfig())
+        : usb(g_entry, simConfig(resendTimeout))
         , resend(resendTimeout) {
         backend.attach(&usb);
         if (prepare) {
@@ -167,6 +171,15 @@ public:
     void sync() {
         QMetaObject::invokeMethod(
             connection, [] {}, Qt::BlockingQueuedConnection);
+    }
+
+    // Stops the device's state stream and waits until both sides are idle, so that the
+    // next payload leaves at once.
+    void stopStateStream() {
+        QTRY_VERIFY_WITH_TIMEOUT(usb.device().isStreaming(), sc_wait);
+        invoke("sendDisablePCRStates");
+        QTRY_VERIFY_WITH_TIMEOUT(!usb.device().isStreaming(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(usb.device().peer().isIdle() && nothingToSend(), sc_wait);
     }
 
     // True when the connection's engine has no payload in flight or waiting.
@@ -274,6 +287,7 @@ private slots:
 
     void initialisationSequence() {
         LogCapture log;
+        ManualTimers timers; // nothing is resent: every message arrives once
         Rig rig;
         QVERIFY2(rig.waitInitialised(), "the connection did not initialise");
         Recorder& recorder = *rig.recorder;
@@ -377,14 +391,16 @@ private slots:
     void uploadAndReadBack_data() {
         QTest::addColumn<double>("loss");
         QTest::addColumn<double>("duplicate");
-        QTest::newRow("clean link") << 0.0 << 0.0;
-        QTest::newRow("lossy link") << 0.02 << 0.02;
+        QTest::addColumn<int>("resend");
+        QTest::newRow("clean link") << 0.0 << 0.0 << sc_resend;
+        QTest::newRow("lossy link") << 0.02 << 0.02 << sc_lossyResend;
     }
 
     void uploadAndReadBack() {
         QFETCH(double, loss);
         QFETCH(double, duplicate);
-        Rig rig;
+        QFETCH(int, resend);
+        Rig rig(g_entry, resend);
         QVERIFY(rig.waitInitialised());
         QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
@@ -514,13 +530,9 @@ private slots:
     // Payloads refused by a full queue or dropped by a busy device are each reported; a
     // rename among them is written back once the device takes transfers again.
     void undeliveredPayloadsReported() {
-        Rig rig(g_entry, 60000); // the engine never resends on its own here
+        Rig rig;
         QVERIFY(rig.waitInitialised());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
-        // No reception under way: the next payload leaves at once.
-        rig.invoke("sendDisablePCRStates");
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.usb.device().isStreaming(), sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().peer().isIdle() && rig.nothingToSend(), sc_wait);
+        rig.stopStateStream();
         rig.usb.setIgnoringHost(true);
         rig.invoke("sendCurrentProgram"); // in flight, never answered
         rig.invoke("setMachineName", Q_ARG(QString, QStringLiteral("Renamed")));
@@ -663,26 +675,35 @@ private slots:
     }
 
     void deviceBusyAnnouncedOnce() {
+        LogCapture log;
         Rig rig;
         QVERIFY(rig.waitInitialised());
         rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
         rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), sc_wait);
-        QTest::qWait(10 * sc_statePeriod); // both messages have been handled by now
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Device is busy")), 2, sc_wait);
+        rig.sync();
+        QCoreApplication::processEvents(); // what the connection announced has arrived
         QCOMPARE(rig.recorder->busy, QList<bool>{true});
     }
 
     // A device that never confirms: the upload is dropped after its re-announcements
     // and reported, and the connection goes on.
     void unconfirmedUploadReported() {
+        ManualTimers timers;
         Rig rig;
         QVERIFY(rig.waitInitialised());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
-        QTest::qWait(2 * sc_resend); // the last action of the sequence has been confirmed
-        rig.usb.setFaults(SimFaults{1.0, 0.0, 0.0, 0.0, 0});
-        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->notSent.contains(ProtocolV4::PCR_PROTOCOL), sc_wait);
+        rig.stopStateStream();
+        rig.usb.setIgnoringHost(true);
+        rig.invoke("sendCurrentProgram");
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("ctp.resend"),
+            [&] { return rig.recorder->notSent.contains(ProtocolV4::PCR_PROTOCOL); }, 40));
         QVERIFY(rig.connection->isConnected());
+        rig.usb.setIgnoringHost(false);
+        rig.invoke("setState", Q_ARG(int, int(PCRConst::DS_PAUSED)));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().status(), ProtocolV4::PAUSED, sc_wait);
+        QCOMPARE(rig.recorder->notSent, QList<int>{ProtocolV4::PCR_PROTOCOL});
     }
 
     // Random and mutated payloads of every message type: no crash, no read past a
