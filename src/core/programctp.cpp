@@ -404,9 +404,8 @@ bool ProgramCtp<Traits>::addFromProtocolPcr(int first) {
     Container::Protocol part = cyclingPartFromMessage(PT_PCR);
     int step = first;
     if (isFlexMessage()) {
-        // A flex part has no initial and final steps of its own; zeros keep its
-        // steps JSON readable by the part reader, which refuses negative times.
-        part.initialTemp = part.initialTime = part.finalTemp = part.finalTime = 0.0f;
+        // A flex part has no initial and final steps of its own: they stay unset.
+        part.initialTemp = part.initialTime = part.finalTemp = part.finalTime = -1.0f;
     } else {
         part.initialTemp = getStepTarget(step);
         part.initialTime = stepSeconds(step);

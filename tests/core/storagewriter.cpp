@@ -18,8 +18,8 @@ ProgramList programs(int count) {
                                                 R"("time":300,"heatedLid":true}])")
                                      .arg(30 + i)
                                      .toUtf8();
-        list.append(ProgramPtr(new ProgramV1(QStringLiteral("Block %1").arg(i), steps,
-                                             Program::PT_HEAT_BLOCK)));
+        list.append(ProgramPtr(
+            new ProgramV1(QStringLiteral("Block %1").arg(i), steps, Program::PT_HEAT_BLOCK)));
     }
     return list;
 }
