@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "../core/programtestdata.h"
 #include "core/programv1.h"
 #include "core/programv3.h"
 #include "models/protocolsmodel.h"
@@ -249,6 +250,34 @@ private slots:
 
         m_model->editProtocol(-1, "C", sc_heatBlock, false);
         QCOMPARE(changed.count(), 2);
+    }
+
+    void flexRecordWithUnsetValues_data() {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("generation 3") << 3;
+        QTest::newRow("generation 4") << 4;
+    }
+
+    // A flex PCR part leaves its initial and final values at -1, as a program
+    // read back from a device does; such a record is read like any other.
+    void flexRecordWithUnsetValues() {
+        QFETCH(int, generation);
+        const QJsonArray parts{TestData::heatBlockPart(), TestData::flexPcrPart()};
+        const ProgramPtr built =
+            TestData::buildCtp(generation, "Flex", parts, true, Program::PT_FLEX);
+        QVERIFY(built->isValid());
+        const ProgramPtr readBack = TestData::readBack(generation, TestData::deviceBytes(built));
+        QVERIFY(readBack->isValid());
+        QCOMPARE(readBack->toJson().array().at(1).toObject().value("initTime").toInt(), -1);
+
+        for (const ProgramPtr& program : {built, readBack}) {
+            const QJsonObject record = program->toStorageJson();
+            const int id = m_model->addProtocolFromJson(record);
+            QVERIFY(id >= 0);
+            QCOMPARE(
+                TestData::withoutPartNames(m_model->getProgramObjectById(id)->toJson().array()),
+                TestData::withoutPartNames(program->toJson().array()));
+        }
     }
 
     void refusedEditKeepsProgram_data() {
