@@ -24,7 +24,7 @@ public:
         Unpadded,   // the bare frame
     };
     static constexpr int sc_frameSize = 20;
-    static constexpr int sc_mergeWait = 5; // milliseconds a frame waits for a second one
+    static constexpr int sc_mergeWait = 1; // milliseconds a frame waits for a second one
 
     template <typename Device>
     SimBleCycler(SimBlePeripheral& peripheral, Device& device, QObject* parent = nullptr)
@@ -32,10 +32,13 @@ public:
         , m_peripheral(peripheral)
         , m_toDevice(21)
         , m_toHost(23) {
-        connect(&peripheral, &SimBlePeripheral::written, &m_toDevice, &SimWire::send);
+        connect(&peripheral, &SimBlePeripheral::written, this, [this](const QByteArray& value) {
+            later([this, value] { m_toDevice.send(value); });
+        });
         connect(&m_toDevice, &SimWire::delivered, &device, &Device::receiveBytes);
         connect(&device, &Device::frameOut, &m_toHost, &SimWire::send);
-        connect(&m_toHost, &SimWire::delivered, this, &SimBleCycler::onFrame);
+        connect(&m_toHost, &SimWire::delivered, this,
+                [this](const QByteArray& frame) { later([this, frame] { onFrame(frame); }); });
         connect(&peripheral, &SimBlePeripheral::linkDown, &device,
                 [&device] { device.peer().reset(); });
         m_mergeTimer.setSingleShot(true);
@@ -45,9 +48,20 @@ public:
 
     void setFaults(const SimFaults& faults);
     void setShape(Shape shape) { m_shape = shape; }
+    // Milliseconds each direction of the radio link takes, so a round trip takes twice
+    // that (the link's pacing, like a connection interval).
+    void setLatency(int ms) { m_latency = ms; }
     int notifications() const { return m_notifications; }
 
 private:
+    template <typename Step>
+    void later(Step step) {
+        if (m_latency > 0) {
+            QTimer::singleShot(m_latency, Qt::PreciseTimer, this, step);
+        } else {
+            step();
+        }
+    }
     void onFrame(const QByteArray& frame);
     void flush();
     void send(const QByteArray& value);
@@ -56,6 +70,7 @@ private:
     SimWire m_toDevice;
     SimWire m_toHost;
     Shape m_shape = Shape::Padded;
+    int m_latency = 0;
     QTimer m_mergeTimer;
     QByteArray m_held;
     int m_notifications = 0;
