@@ -283,9 +283,12 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
     qInfo() << "Store protocols in" << path;
 
     QJsonArray data;
-    for (const ProgramPtr& program : programList)
-        if (program)
+    for (const ProgramPtr& program : programList) {
+        if (program && program->isValid())
             data.append(program->toStorageJson());
+        else if (program)
+            qWarning() << "Invalid program not stored:" << program->programId();
+    }
 
     if (libraryFile && !m_backupKept && QFileInfo(path).isFile()) {
         QString error;

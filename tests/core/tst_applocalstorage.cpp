@@ -285,6 +285,20 @@ private slots:
             QCOMPARE(records.at(i).at(0).toJsonObject(), expected.at(i).toObject());
     }
 
+    void invalidProgramIsNeverStored() {
+        AppLocalStorage storage;
+        storage.loadData();
+        const ProgramPtr refused(new ProgramV3("Refused", "[]", false, Program::PT_HEAT_BLOCK));
+        QVERIFY(!refused->isValid());
+        LogCapture logs;
+        QCOMPARE(storage.saveProtocols({heatBlock("Kept"), refused}), QString());
+        QVERIFY(logs.contains("Invalid program not stored"));
+        const QJsonArray data =
+            QJsonDocument::fromJson(readFile(libraryPath())).object().value("data").toArray();
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.at(0).toObject().value("name").toString(), "Kept");
+    }
+
     void libraryFileText() {
         const QByteArray golden = "{\n"
                                   "    \"data\": [\n"
