@@ -31,6 +31,7 @@ Rectangle {
         BusyIndicator {
             anchors.verticalCenter: parent.verticalCenter
             running: true
+            palette.dark: AppStyle.buttonNormal
             width: dialog.height * 0.45
             height: width
         }
