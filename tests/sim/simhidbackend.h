@@ -7,7 +7,7 @@
 
 #include "connection/hidbackend.h"
 
-class SimUsbDevice;
+class SimHidDevice;
 
 // The simulated HID seam: enumerates and opens the simulated devices attached to it.
 // Install it with HidBackend::setInstance for a test or benchmark; it restores the
@@ -19,8 +19,8 @@ public:
     SimHidBackend(const SimHidBackend&) = delete;
     SimHidBackend& operator=(const SimHidBackend&) = delete;
 
-    void attach(SimUsbDevice* device);
-    void detach(SimUsbDevice* device);
+    void attach(SimHidDevice* device);
+    void detach(SimHidDevice* device);
     int openHandles() const { return m_openHandles.load(); }
     int initCalls() const { return m_initCalls.load(); }
 
@@ -30,7 +30,7 @@ public:
 
 private:
     mutable QMutex m_mutex;
-    QList<SimUsbDevice*> m_devices;
+    QList<SimHidDevice*> m_devices;
     std::atomic<int> m_openHandles{0};
     std::atomic<int> m_initCalls{0};
 };
