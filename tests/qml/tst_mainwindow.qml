@@ -309,6 +309,17 @@ Item {
             compare(recorder.names(), [data.call, data.call])
         }
 
+        function test_bellButtonFlipsBell() {
+            const button = child(window.pageLoader.item, "bellButton")
+            const before = Bell.activeForAll
+            mouseClick(button)
+            compare(Bell.activeForAll, !before)
+            compare(button.upImageSource, before ? "qrc:/resources/images/bell_grey.svg"
+                                                 : "qrc:/resources/images/bell_enabled_down.svg")
+            mouseClick(button)
+            compare(Bell.activeForAll, before)
+        }
+
         function test_languageWindowFromMenu() {
             window.pageLoader.item.menuItemSelected("language")
             verify(window.languageWindow.visible)
