@@ -1,6 +1,7 @@
 #include "connection/connection.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include <QSemaphore>
@@ -115,6 +116,21 @@ void Connection::clearStartDate() {
 bool Connection::isStartDateNull() const {
     QReadLocker locker(&m_lock);
     return m_startDate.isNull();
+}
+
+void Connection::applyStartDateRule(quint32 elapsedSeconds, quint32 recomputeBelow) {
+    if (isStartDateNull() || elapsedSeconds < recomputeBelow) {
+        updateStartTime(
+            int(qMin<quint32>(elapsedSeconds, quint32(std::numeric_limits<int>::max()))));
+    }
+}
+
+bool Connection::hasFirstPCRStateReceived() const {
+    return m_firstPCRStateReceived;
+}
+
+void Connection::clearFirstPCRStateReceived() {
+    m_firstPCRStateReceived = false;
 }
 
 bool Connection::inOwnThread() const {

@@ -104,6 +104,12 @@ protected:
     // Makes the start date null, so that the next device state sets it afresh.
     void clearStartDate();
     bool isStartDateNull() const;
+    // The start-date rule of a device state: the date is computed afresh when it is
+    // null or when the elapsed run time is below recomputeBelow seconds.
+    void applyStartDateRule(quint32 elapsedSeconds, quint32 recomputeBelow);
+    bool hasFirstPCRStateReceived() const;
+    // A new link: the next device state counts as the first one again.
+    void clearFirstPCRStateReceived();
     // True when called from the connection's own thread.
     bool inOwnThread() const;
     // Runs call in the connection's thread and returns once it has run. From another
