@@ -252,10 +252,17 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     QT_NEXT(Fn, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
                 "14ConnectionTypeEPv");
     release(object);
+    // Qt frees the call's functor where its last reference goes, here or in the
+    // receiver's thread after the call. Held until the delivery's ordering is known,
+    // so that a functor freed here follows what the call read from it there.
+    if (slot)
+        slot->ref();
     const bool invoked = real(object, slot, type, ret);
     release(object);
-    if (type == Qt::BlockingQueuedConnection)
+    if (type == Qt::BlockingQueuedConnection || type == Qt::QueuedConnection)
         acquire(object);
+    if (slot)
+        slot->destroyIfLastRef();
     return invoked;
 }
 
