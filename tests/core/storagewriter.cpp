@@ -32,7 +32,7 @@ QString write(AppLocalStorage& storage, const QString& kind, const QString& targ
     if (kind == QLatin1String("exchange"))
         return storage.exportProtocols(programs(count), QUrl::fromLocalFile(target));
     if (kind == QLatin1String("csv")) {
-        auto device = PCRDevicePtr::create();
+        auto device = PCRDevicePtr::create(PCRConst::USB_CTP_V4);
         for (int i = 0; i < count; ++i)
             device->getTempChartData()->append({double(i), 25.0 + i % 70});
         return storage.exportRunData(device, QUrl::fromLocalFile(target));

@@ -136,7 +136,11 @@ private slots:
         QSignalSpy refused(m_model, &ProtocolsModel::recordRefused);
         if (!added && !json.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Program record left out"));
-        const int id = m_model->addProtocolFromJson(json);
+        // The storage object hands records over by a signal across threads, so
+        // they arrive through the meta-object.
+        int id = -2;
+        QVERIFY(QMetaObject::invokeMethod(m_model, "addProtocolFromJson", Q_RETURN_ARG(int, id),
+                                          Q_ARG(QJsonObject, json)));
         QCOMPARE(id >= 0, added);
         QCOMPARE(m_model->count(), added ? 1 : 0);
         QCOMPARE(counts.count(), added ? 1 : 0);
