@@ -22,6 +22,8 @@ packages=(
   protobuf-compiler libprotobuf-dev libyaml-cpp-dev libhidapi-dev
   # benchmarks, fonts, headless display
   libbenchmark-dev fonts-lato xvfb xauth
+  # driving the application in the picture tour (scripts/render-views.sh)
+  xdotool
 )
 
 missing=()

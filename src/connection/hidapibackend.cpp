@@ -26,6 +26,14 @@ public:
         return hid_write(m_device, data, length);
     }
     QString errorText() const override { return fromWide(hid_error(m_device)); }
+    QString serialNumber() const override {
+        constexpr std::size_t length = 255;
+        wchar_t buffer[length + 1] = {};
+        if (hid_get_serial_number_string(m_device, buffer, length) < 0) {
+            return QString();
+        }
+        return QString::fromWCharArray(buffer);
+    }
 
 private:
     hid_device* m_device;

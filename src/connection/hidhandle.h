@@ -18,4 +18,6 @@ public:
     virtual int write(const unsigned char* data, std::size_t length) = 0;
     // The text of the last error of this device.
     virtual QString errorText() const = 0;
+    // The device's serial-number string; null when it cannot be read.
+    virtual QString serialNumber() const = 0;
 };

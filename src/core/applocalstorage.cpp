@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "core/programexporter.h"
+#include "core/programrecord.h"
 #include "core/safefile.h"
 #include "utils/pcrconst.h"
 
@@ -53,6 +54,8 @@ void appendError(QString* errors, const QString& text) {
 AppLocalStorage::AppLocalStorage(QObject* parent)
     : QObject(parent)
     , m_exporter(new ProgramExporter(this)) {
+    qRegisterMetaType<PCRDeviceList>("PCRDeviceList");
+    qRegisterMetaType<PCRDevicePtr>("PCRDevicePtr");
     const QDir dir(STORAGE_PATH);
     if (!QFileInfo(STORAGE_PATH).isDir() && !dir.mkpath(QStringLiteral(".")))
         qCritical() << "Could not create storage path" << STORAGE_PATH;
@@ -176,7 +179,7 @@ bool AppLocalStorage::loadStorageFile(const QString& path, const QVersionNumber&
 void AppLocalStorage::loadData() {
     // The file is parsed once; the version test and the records use the same text.
     if (!loadStorageFile(storageFilePath(PROTOCOLS_FILE_NAME), PROTOCOLS_FILE_VERSION,
-                         &AppLocalStorage::emitProtocols) ||
+                         &AppLocalStorage::emitStoredProtocols) ||
         !loadStorageFile(storageFilePath(DEVICES_FILE_NAME), DEVICES_FILE_VERSION,
                          &AppLocalStorage::emitDevices)) {
         // Shut-down asked the thread to stop: the library is incomplete, so it
@@ -222,6 +225,32 @@ int AppLocalStorage::emitProtocols(const QJsonArray& data) const {
             continue;
         emit loadedProtocol(record);
         ++count;
+    }
+    return count;
+}
+
+// The library file's records: one that gives no valid program is never handed
+// on, but kept for every later write of the file.
+int AppLocalStorage::emitStoredProtocols(const QJsonArray& data) const {
+    int count = 0;
+    for (const QJsonValue& value : data) {
+        if (isInterrupted())
+            break;
+        const QJsonObject record = value.toObject();
+        if (record.isEmpty())
+            continue;
+        if (!ProgramRecord::toProgram(record)) {
+            m_unreadableRecords.append(record);
+            continue;
+        }
+        emit loadedProtocol(record);
+        ++count;
+    }
+    if (!m_unreadableRecords.isEmpty()) {
+        qWarning() << m_unreadableRecords.size()
+                   << "program record(s) of the library give no valid program; they are kept "
+                      "unchanged in the library file";
+        emit unreadableRecordsKept(int(m_unreadableRecords.size()));
     }
     return count;
 }
@@ -281,9 +310,15 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
     qInfo() << "Store protocols in" << path;
 
     QJsonArray data;
-    for (const ProgramPtr& program : programList)
-        if (program)
+    for (const ProgramPtr& program : programList) {
+        if (program && program->isValid())
             data.append(program->toStorageJson());
+        else if (program)
+            qWarning() << "Invalid program not stored:" << program->programId();
+    }
+    if (libraryFile)
+        for (const QJsonValue& record : std::as_const(m_unreadableRecords))
+            data.append(record);
 
     if (libraryFile && !m_backupKept && QFileInfo(path).isFile()) {
         QString error;
@@ -297,6 +332,26 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
     }
     if (libraryFile)
         m_backupKept = true;
+    return {};
+}
+
+QString AppLocalStorage::saveDevices(PCRDeviceList deviceList) const {
+    const QString path = storageFilePath(DEVICES_FILE_NAME);
+    if (!m_writesReleased) {
+        // Writing now would replace the records that have not been read yet.
+        qWarning() << "Device file not written before loading completes:" << path;
+        return tr("The devices could not be saved to %1: %2")
+            .arg(path, tr("the stored devices are still being read"));
+    }
+    QJsonArray data;
+    for (const PCRDevicePtr& device : deviceList)
+        if (device)
+            data.append(device->toJsonObject());
+    QString error;
+    if (!SafeFile::write(path, wrap(data, DEVICES_FILE_VERSION), &error)) {
+        qWarning() << "Could not save devices to:" << path << error;
+        return tr("The devices could not be saved to %1: %2").arg(path, error);
+    }
     return {};
 }
 

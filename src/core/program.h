@@ -91,8 +91,8 @@ public:
     static QString baseName(const QString& name);
     // Whether two names are copies of one base name.
     static bool baseNamesDuplicates(const QString& first, const QString& second);
-    // A program name as every path stores it: trimmed and cut to the longest
-    // name the devices take, at a character boundary.
+    // A program name as every path stores it: cut to the longest name the
+    // devices take, at a character boundary, and trimmed.
     static QString limitedName(const QString& name);
 
     virtual bool isSupportedByV1Device() const = 0;
@@ -101,7 +101,9 @@ public:
     virtual bool fillFromPCRProtocol() = 0;
     virtual QJsonDocument toJson() const = 0;
     virtual QVariant toVariantJson() const = 0;
-    virtual void editProgram(const QString& name, const QByteArray& stepsJson,
+    // Rebuilds the program from the editor steps JSON. Steps that hold values the
+    // program refuses leave it as it was and give false.
+    virtual bool editProgram(const QString& name, const QByteArray& stepsJson,
                              bool finalCooling) = 0;
     virtual ProgramPtr makeCopy(const QString& name) const = 0;
     virtual ProgramPtr makeClone(bool newId) const = 0;

@@ -1,5 +1,6 @@
 #include "programv1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -90,12 +91,12 @@ ProgramV1::ProgramV1(const QString& name, const QByteArray& stepsJson, ProgramTy
 
 // ---- Building from the editor steps JSON -------------------------------------------------
 
-void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bool) {
+bool ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bool) {
     m_finalCooling = programType() == PT_PCR;
     const QJsonDocument document = QJsonDocument::fromJson(stepsJson);
     if (!document.isArray() || document.array().isEmpty() || !document.array().first().isObject()) {
         refuseSteps(QStringLiteral("no steps"));
-        return;
+        return false;
     }
     // A generation-1 program is one part, read as the program's own type.
     const QJsonObject part = document.array().first().toObject();
@@ -106,7 +107,7 @@ void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bo
         ProtocolV1::ShortPCRProtocol shortForm;
         if (!fillShortPcrProtocol(part, shortForm, heatedLid)) {
             refuseSteps(QStringLiteral("values a device cannot take"));
-            return;
+            return false;
         }
         shortForm.set_protocolname(shortName);
         m_shortPcrProtocol.Swap(&shortForm);
@@ -119,7 +120,7 @@ void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bo
         ProtocolV1::ShortLinearRampProtocol shortForm;
         if (!fillShortLinearRampProtocol(part, shortForm, heatedLid)) {
             refuseSteps(QStringLiteral("values a device cannot take"));
-            return;
+            return false;
         }
         shortForm.set_protocolname(shortName);
         m_shortLinearRampProtocol.Swap(&shortForm);
@@ -133,9 +134,10 @@ void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bo
     default:
         refuseSteps(QStringLiteral("no generation-1 form for this program type"));
         markAsInvalid();
-        return;
+        return false;
     }
     createPropertyModel(toJson().array());
+    return true;
 }
 
 void ProgramV1::refuseSteps(const QString& reason) {
@@ -263,6 +265,12 @@ bool ProgramV1::fillFromPCRProtocol() {
         qWarning() << "Parse error.. Unrecognized protocol received from device. ";
         return false;
     }
+    // Steps the program does not keep (the heat block's first step, the cycle and
+    // cooling steps) are still checked: the program is sent back with them.
+    const auto& steps = m_message.steps();
+    usable = usable && std::all_of(steps.begin(), steps.end(), [](const auto& step) {
+                 return ProgramValues::isUsableTemperature(step.target());
+             });
     if (!usable) {
         qWarning() << "Parse error: out-of-range value in protocol received from device.";
         markAsInvalid();

@@ -1,23 +1,23 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QSysInfo>
 #include <QTranslator>
 #include <QWindow>
 
 #include <google/protobuf/stubs/common.h>
 
+#include "connection/devicechecker.h"
 #include "connection/hidbackend.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
-#include "core/program.h"
+#include "core/qmlenginesetup.h"
 #include "core/translation.h"
 #include "logging/logger.h"
-#include "utils/pcrconst.h"
 #include "utils/singleappmanager.h"
 
 namespace {
@@ -49,17 +49,17 @@ void raiseAllWindows() {
     }
 }
 
-// Makes the program and device enumerations reachable from the views.
-void registerQmlTypes() {
-    qmlRegisterUncreatableType<Program>("PCR.Program", 1, 0, "ProgramType",
-                                        QStringLiteral("Contain enum with protocol types"));
-    qmlRegisterUncreatableType<PCRConst>("PCR.Program", 1, 0, "DeviceStatus",
-                                         QStringLiteral("Contain enum with device statuses."));
-    qmlRegisterUncreatableType<PCRConst>("PCR.Program", 1, 0, "PcrEnums",
-                                         QStringLiteral("Contain enum with device statuses."));
-    qmlRegisterUncreatableType<PCRConst>(
-        "PCR", 1, 0, "ConnectionType",
-        QStringLiteral("Contain enum with possible connection types."));
+// The application's one option: "--emulate" brings up emulated generation-3 devices,
+// so that it can be shown and tested without hardware. Other arguments are left alone.
+void readOptions() {
+    QCommandLineParser parser;
+    const QCommandLineOption emulate(QStringLiteral("emulate"));
+    parser.addOption(emulate);
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(emulate)) {
+        qInfo() << "Emulated devices requested";
+        DeviceChecker::setEmulationSwitch(true);
+    }
 }
 
 void installTranslators(const QList<QTranslator*>& translators, bool failed) {
@@ -98,11 +98,9 @@ int main(int argc, char* argv[]) {
 
     qInfo() << "Sys info" << QSysInfo::machineHostName() << QSysInfo::prettyProductName()
             << QSysInfo::productType() << QSysInfo::productVersion();
+    readOptions();
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
-    engine->addImportPath(QStringLiteral("qrc:/qml"));
-    engine->addImportPath(QStringLiteral("qrc:/qml/Common"));
-    engine->addImportPath(QStringLiteral("qrc:/qml/Desktop"));
 
     AppLocalStorage::initialize();
 
@@ -118,11 +116,8 @@ int main(int argc, char* argv[]) {
 
     PcrCore core;
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &core, &PcrCore::start);
-    engine->rootContext()->setContextProperty(QStringLiteral("dpiScale"), 1);
-    // The constants object belongs to the engine and goes with the views.
-    auto* constants = new PCRConst(engine.get());
-    engine->rootContext()->setContextProperty(QStringLiteral("PCRConst"), constants);
-    registerQmlTypes();
+    // Import paths, context objects and QML types, shared with the view tests.
+    QmlEngineSetup::configure(*engine, core);
 
     engine->load(QUrl(QStringLiteral("qrc:/main")));
     if (engine->rootObjects().isEmpty()) {

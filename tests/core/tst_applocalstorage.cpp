@@ -35,7 +35,10 @@ QStringList asideFiles(const QString& name) {
                                                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 QByteArray record(const QString& name) {
-    return QStringLiteral(R"({"name":"%1","firmware":"3.0","type":2})").arg(name).toUtf8();
+    return QStringLiteral(R"({"name":"%1","firmware":"3.0","type":2,"protocol_array":)"
+                          R"([{"objectType":"Heat Block","startTemp":37,"time":300}]})")
+        .arg(name)
+        .toUtf8();
 }
 ProgramPtr heatBlock(const QString& name) {
     const QByteArray steps =
@@ -161,8 +164,56 @@ private slots:
         QCOMPARE(logs.count("Loaded JSON for PCRDevice contains corrupted data."), 2);
     }
 
+    void devicesFileRoundTrip() {
+        AppLocalStorage storage;
+        LogCapture logs;
+        const auto usb = PCRDevicePtr::create(QJsonObject{
+            {"m_connectionData", QJsonObject{{"connectionType", 5}, {"hid_serial_number", "S4"}}},
+            {"machineName", "Lab A"},
+            {"ProtocolTempChartData", QJsonArray{QJsonObject{{"time", 1.5}, {"temp", 95}}}}});
+        const auto ble = PCRDevicePtr::create(QJsonObject{
+            {"m_connectionData", QJsonObject{{"connectionType", 2}, {"ble_unique_string", "B2"}}},
+            {"bleId", "B2"}});
+        // The stored devices are read before anything may replace them.
+        QVERIFY(!storage.saveDevices({usb, ble}).isEmpty());
+        QVERIFY(!QFileInfo::exists(devicesPath()));
+
+        storage.loadData();
+        QCOMPARE(storage.saveDevices({usb, ble}), QString());
+        AppLocalStorage next;
+        QSignalSpy devices(&next, &AppLocalStorage::loadedDevice);
+        next.loadData();
+        QCOMPARE(devices.count(), 2);
+        QCOMPARE(devices.at(0).at(0).toJsonObject(), usb->toJsonObject());
+        QCOMPARE(devices.at(1).at(0).toJsonObject(), ble->toJsonObject());
+    }
+
+    void interruptedDevicesWriteKeepsOldFile() {
+        AppLocalStorage storage;
+        storage.loadData();
+        const auto device = PCRDevicePtr::create(QJsonObject{{"machineName", "Kept"}});
+        QCOMPARE(storage.saveDevices({device}), QString());
+        const QByteArray old = readFile(devicesPath());
+        SafeFile::setWriteLimitForTesting(old.size() / 2);
+        LogCapture logs;
+        const QString error = storage.saveDevices({device, device});
+        SafeFile::setWriteLimitForTesting(-1);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(logs.contains(QtWarningMsg, "Could not save devices to:"));
+        QCOMPARE(readFile(devicesPath()), old);
+    }
+
+    void unusableDevicesFileIsSetAside() {
+        AppLocalStorage storage;
+        writeFile(devicesPath(), "{\"version\":\"0.0.3\",\"da");
+        storage.loadData();
+        QVERIFY(!QFileInfo::exists(devicesPath()));
+        QCOMPARE(asideFiles(AppLocalStorage::DEVICES_FILE_NAME).size(), 1);
+    }
+
     void loadOnStorageThread() {
         auto* storage = new AppLocalStorage;
+        QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
         writeFile(libraryPath(),
                   "{\"version\":\"0.0.5\",\"data\":[" + record("A") + "," + record("B") + "]}");
         QThread thread;
@@ -238,6 +289,20 @@ private slots:
             QCOMPARE(records.at(i).at(0).toJsonObject(), expected.at(i).toObject());
     }
 
+    void invalidProgramIsNeverStored() {
+        AppLocalStorage storage;
+        storage.loadData();
+        const ProgramPtr refused(new ProgramV3("Refused", "[]", false, Program::PT_HEAT_BLOCK));
+        QVERIFY(!refused->isValid());
+        LogCapture logs;
+        QCOMPARE(storage.saveProtocols({heatBlock("Kept"), refused}), QString());
+        QVERIFY(logs.contains("Invalid program not stored"));
+        const QJsonArray data =
+            QJsonDocument::fromJson(readFile(libraryPath())).object().value("data").toArray();
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.at(0).toObject().value("name").toString(), "Kept");
+    }
+
     void libraryFileText() {
         const QByteArray golden = "{\n"
                                   "    \"data\": [\n"
@@ -297,6 +362,33 @@ private slots:
         QCOMPARE(stored().value("isFavorite").toBool(), true);
         model.getProgramObjectByRow(0)->incParameters();
         QCOMPARE(stored().value("usedCount").toInt(), 1);
+    }
+
+    // A record that gives no valid program stays in the library file through
+    // every later write, and is reported once per load.
+    void unreadableRecordIsKept() {
+        const QByteArray unreadable = R"({"name":"Broken","firmware":"3.0","type":2})";
+        const QByteArray readable = QJsonDocument(heatBlock("Good")->toStorageJson()).toJson();
+        QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        writeFile(libraryPath(),
+                  "{\"version\":\"0.0.5\",\"data\":[" + readable + "," + unreadable + "]}");
+        const QJsonObject kept = QJsonDocument::fromJson(unreadable).object();
+        for (int run = 0; run < 3; ++run) {
+            AppLocalStorage storage;
+            QSignalSpy loaded(&storage, &AppLocalStorage::loadedProtocol);
+            QSignalSpy reported(&storage, &AppLocalStorage::unreadableRecordsKept);
+            storage.loadData();
+            QCOMPARE(loaded.count(), run == 0 ? 1 : 2);
+            QCOMPARE(reported.count(), 1);
+            QCOMPARE(reported.at(0).at(0).toInt(), 1);
+            QCOMPARE(storage.saveProtocols({heatBlock("Good")}), QString());
+            QCOMPARE(storage.saveProtocols({heatBlock("Good"), heatBlock("Other")}), QString());
+            const QJsonArray data =
+                QJsonDocument::fromJson(readFile(libraryPath())).object().value("data").toArray();
+            QVERIFY(data.contains(kept));
+            QCOMPARE(data.size(), 3);
+            QVERIFY(readFile(libraryPath() + ".bak").contains("Broken"));
+        }
     }
 
     void backupAtFirstWriteOfRun() {
@@ -378,7 +470,7 @@ private slots:
         QFETCH(QList<ChartData>, points);
         QFETCH(QByteArray, expected);
         AppLocalStorage storage;
-        auto device = PCRDevicePtr::create();
+        auto device = PCRDevicePtr::create(QJsonObject());
         for (const ChartData& p : points)
             device->getTempChartData()->append(p);
         const QString path = QDir::home().filePath("run.csv");
@@ -388,7 +480,7 @@ private slots:
 
     void runDataCsvErrors() {
         AppLocalStorage storage;
-        auto device = PCRDevicePtr::create();
+        auto device = PCRDevicePtr::create(QJsonObject());
         device->getTempChartData()->append({1, 30});
         QCOMPARE(storage.exportRunData({}, QUrl::fromLocalFile("/tmp/x.csv")),
                  "Device is incorrect");

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "../core/programtestdata.h"
 #include "core/programv1.h"
 #include "core/programv3.h"
 #include "models/protocolsmodel.h"
@@ -253,6 +254,62 @@ private slots:
 
         m_model->editProtocol(-1, "C", sc_heatBlock, false);
         QCOMPARE(changed.count(), 2);
+    }
+
+    void flexRecordWithUnsetValues_data() {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("generation 3") << 3;
+        QTest::newRow("generation 4") << 4;
+    }
+
+    // A flex PCR part leaves its initial and final values at -1, as a program
+    // read back from a device does; such a record is read like any other.
+    void flexRecordWithUnsetValues() {
+        QFETCH(int, generation);
+        const QJsonArray parts{TestData::heatBlockPart(), TestData::flexPcrPart()};
+        const ProgramPtr built =
+            TestData::buildCtp(generation, "Flex", parts, true, Program::PT_FLEX);
+        QVERIFY(built->isValid());
+        const ProgramPtr readBack = TestData::readBack(generation, TestData::deviceBytes(built));
+        QVERIFY(readBack->isValid());
+        QCOMPARE(readBack->toJson().array().at(1).toObject().value("initTime").toInt(), -1);
+
+        for (const ProgramPtr& program : {built, readBack}) {
+            const QJsonObject record = program->toStorageJson();
+            const int id = m_model->addProtocolFromJson(record);
+            QVERIFY(id >= 0);
+            QCOMPARE(
+                TestData::withoutPartNames(m_model->getProgramObjectById(id)->toJson().array()),
+                TestData::withoutPartNames(program->toJson().array()));
+        }
+    }
+
+    void refusedEditKeepsProgram_data() {
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<QByteArray>("steps");
+        const QByteArray badTime =
+            R"([{"objectType":"Heat Block","startTemp":37,"time":-5,"heatedLid":true}])";
+        for (const QString firmware : {"1.0", "3.0", "4.0"}) {
+            QTest::newRow(qPrintable(firmware + " value refused")) << firmware << badTime;
+            QTest::newRow(qPrintable(firmware + " no steps")) << firmware << QByteArray("[]");
+        }
+    }
+
+    void refusedEditKeepsProgram() {
+        QFETCH(QString, firmware);
+        QFETCH(QByteArray, steps);
+        const int id = m_model->addProtocolFromJson(record(firmware, Program::PT_HEAT_BLOCK));
+        const ProgramPtr program = m_model->getProgramObjectById(id);
+        QVERIFY(program);
+        const QJsonObject before = program->toStorageJson();
+        QSignalSpy changed(m_model, &ProtocolsModel::dataChanged);
+
+        QVERIFY(!m_model->editProtocol(id, "Other", steps, true));
+        QVERIFY(program->isValid());
+        QCOMPARE(program->toStorageJson(), before);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(m_model->editProtocol(id, "Other", sc_heatBlock, false));
+        QCOMPARE(program->programName(), "Other");
     }
 
     void addingKeepsUniqueNames() {

@@ -1,19 +1,8 @@
 #include "simdevicev4.h"
 
-namespace {
-QByteArray varint(quint32 value) {
-    QByteArray out;
-    do {
-        quint8 byte = value & 0x7F;
-        value >>= 7;
-        if (value) {
-            byte |= 0x80;
-        }
-        out.append(char(byte));
-    } while (value);
-    return out;
-}
+#include "simmessageframing.h"
 
+namespace {
 ProtocolV4::PCRProtocol defaultProgram() {
     ProtocolV4::PCRProtocol program;
     program.set_protocolname("Stored PCR");
@@ -66,13 +55,7 @@ void SimDeviceV4::sendRawPayload(const QByteArray& payload) {
 }
 
 void SimDeviceV4::sendMessage(int type, const google::protobuf::MessageLite& message) {
-    const std::string body = message.SerializeAsString();
-    const QByteArray length = varint(quint32(body.size()));
-    QByteArray payload(1, char(type));
-    payload += length;
-    payload += QByteArray(body.data(), qsizetype(body.size()));
-    payload += QByteArray(4 - length.size(), '\0');
-    m_peer.sendPayload(payload);
+    m_peer.sendPayload(SimMessageFraming::frame(type, message));
 }
 
 void SimDeviceV4::powerCycle() {
@@ -81,21 +64,7 @@ void SimDeviceV4::powerCycle() {
 }
 
 bool SimDeviceV4::readMessage(const QByteArray& payload, google::protobuf::MessageLite& message) {
-    quint32 length = 0;
-    int position = 1;
-    for (int shift = 0; position < payload.size() && shift < 35; shift += 7) {
-        const auto byte = static_cast<quint8>(payload[position++]);
-        length |= quint32(byte & 0x7F) << shift;
-        if (!(byte & 0x80)) {
-            break;
-        }
-    }
-    const int varintSize = position - 1;
-    // The application's payloads are exactly type + n + 4 bytes with a zero tail.
-    const bool layoutOk = varintSize >= 1 && varintSize <= 4 &&
-                          payload.size() == qsizetype(1 + length + 4) &&
-                          payload.mid(position + int(length)).count('\0') == 4 - varintSize;
-    if (!layoutOk || !message.ParseFromArray(payload.constData() + position, int(length))) {
+    if (!SimMessageFraming::read(payload, message)) {
         ++m_badPayloads;
         return false;
     }
@@ -180,6 +149,11 @@ void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
         if (m_status == ProtocolV4::STOPPED || m_status == ProtocolV4::RESET) {
             m_elapsed = 0;
         }
+        // A start (resume) or a reset (run again from the start) sets the program running.
+        if (m_status == ProtocolV4::START_UP || m_status == ProtocolV4::RESET) {
+            m_status = ProtocolV4::RUNNING;
+        }
+        ++m_stateRequests;
         break;
     default:
         break;

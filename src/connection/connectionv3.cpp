@@ -1,0 +1,585 @@
+#include "connection/connectionv3.h"
+
+#include <QTimer>
+
+#include "connection/ctpmessages.h"
+#include "core/programv3.h"
+#include "logging/logger.h"
+#include "protocol/ctpmanager.h"
+#include "protocol/protoio.h"
+#include "utils/helpers.h"
+
+namespace {
+bool isMessageTypeV3(int type) {
+    return ProtocolV3::MessageType_IsValid(type);
+}
+
+// The serial number is defined on 11 bytes; a shorter field shows the bytes present.
+constexpr int sc_serialNumberBytes = 11;
+// A state whose elapsed run time is below this many seconds starts the run anew.
+constexpr quint32 sc_justStarted = 5;
+} // namespace
+
+ConnectionV3::ConnectionV3(QObject* parent, int eepromBusyTimeout)
+    : Connection(parent)
+    , m_eepromBusyTimer(new QTimer(this)) {
+    setProgram(ProgramPtr(new ProgramV3()));
+    m_eepromBusyTimer->setInterval(eepromBusyTimeout);
+    m_eepromBusyTimer->setSingleShot(true);
+    connect(m_eepromBusyTimer, &QTimer::timeout, this, &ConnectionV3::onEepromBusyTimeout);
+    connect(this, &Connection::isHandleConnectedChanged, this,
+            &ConnectionV3::onHandleConnectedChanged);
+}
+
+ConnectionV3::~ConnectionV3() = default;
+
+// ---- Getters ----
+
+int ConnectionV3::step() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.step());
+}
+
+int ConnectionV3::cycle() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.cycle());
+}
+
+int ConnectionV3::timeInSec() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.timeinsec());
+}
+
+int ConnectionV3::stepTimeInSec() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.steptimeinsec());
+}
+
+float ConnectionV3::blockTemp() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.blocktemp();
+}
+
+float ConnectionV3::lidTemp() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.lidtemp();
+}
+
+float ConnectionV3::probeTemp() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.probetemp();
+}
+
+float ConnectionV3::powerVoltage() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.powervoltage();
+}
+
+int ConnectionV3::status() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.status();
+}
+
+int ConnectionV3::error() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.error();
+}
+
+int ConnectionV3::remainingTimeInSec() const {
+    QReadLocker locker(&m_lock);
+    return int(m_pcrState.remainingtimeinsec());
+}
+
+bool ConnectionV3::isPowerSupply() const {
+    QReadLocker locker(&m_lock);
+    return m_pcrState.error() != ProtocolV3::NO_POWER;
+}
+
+bool ConnectionV3::autoStartOn() const {
+    QReadLocker locker(&m_lock);
+    return m_machineSettings.autostarton() != 0;
+}
+
+QString ConnectionV3::machineName() const {
+    QReadLocker locker(&m_lock);
+    return CtpMessages::fromUtf8(m_machineSettings.machinename());
+}
+
+QString ConnectionV3::modelName() const {
+    // The generation-3 settings carry no model.
+    return QStringLiteral("vela16");
+}
+
+QString ConnectionV3::firmwareVersion() const {
+    QReadLocker locker(&m_lock);
+    return QStringLiteral("%1.%2")
+        .arg(m_machineSettings.firmwaremajorversion())
+        .arg(m_machineSettings.firmwareminorversion());
+}
+
+ProgramPtr ConnectionV3::getProgram() const {
+    QReadLocker locker(&m_lock);
+    return m_program;
+}
+
+QString ConnectionV3::serialNumber() const {
+    QReadLocker locker(&m_lock);
+    return QString::fromLatin1(QByteArray::fromStdString(m_machineSettings.serialnumber())
+                                   .left(sc_serialNumberBytes)
+                                   .toHex()
+                                   .toUpper());
+}
+
+bool ConnectionV3::supportsPCRProtocol() const {
+    return true;
+}
+
+bool ConnectionV3::supportsHeatBlockProtocol() const {
+    return true;
+}
+
+bool ConnectionV3::supportsLinearRampProtocol() const {
+    return true;
+}
+
+bool ConnectionV3::supportsFlexProtocol() const {
+    return true;
+}
+
+bool ConnectionV3::supportsAutoStart() const {
+    return true;
+}
+
+bool ConnectionV3::isEepromBusy() const {
+    QReadLocker locker(&m_lock);
+    return m_eepromBusy;
+}
+
+bool ConnectionV3::isDeviceBusy() const {
+    QReadLocker locker(&m_lock);
+    return m_deviceBusy;
+}
+
+// ---- Framing ----
+
+int ConnectionV3::extractMessageTypeV3(QByteArray& payload) {
+    return CtpMessages::extractMessageType(payload, &isMessageTypeV3);
+}
+
+QByteArray
+ConnectionV3::serializeDelimetedToByteArray(const google::protobuf::MessageLite* message) const {
+    return message ? ProtoIO::serializeDelimited(*message) : QByteArray();
+}
+
+bool ConnectionV3::parseDelimetedFromByteArray(google::protobuf::Message* message,
+                                               const QByteArray& payload) const {
+    return message && ProtoIO::parseDelimited(*message, payload);
+}
+
+void ConnectionV3::sendFramed(int type, const google::protobuf::MessageLite& message) {
+    const QByteArray payload = CtpMessages::frame(type, message);
+    if (payload.isEmpty()) {
+        qCritical() << "Message of type" << type << "could not be framed; not sent";
+        return;
+    }
+    sendMessageToTPManager(payload);
+}
+
+void ConnectionV3::sendMessageToTPManager(const QByteArray& payload) {
+    if (!inOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, payload] { sendMessageToTPManager(payload); }, Qt::QueuedConnection);
+        return;
+    }
+    if (isConnected() && m_tpManager) {
+        m_tpManager->sendPayload(payload);
+    }
+}
+
+void ConnectionV3::prepareTPManagerConnections() {
+    connect(m_tpManager, &TPManager::deviceBusy, this, &ConnectionV3::onDeviceBusy);
+    connect(m_tpManager, &TPManager::payload, this, &ConnectionV3::handleProtobufMessage);
+    connect(m_tpManager, &TPManager::transferSessionFinished, this,
+            &ConnectionV3::onMessageTransferFinished);
+    connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV3::onTransferFailed);
+}
+
+// ---- Outgoing ----
+
+void ConnectionV3::sendActionMessage(ProtocolV3::ActionType type, ProtocolV3::Status status) {
+    ProtocolV3::Action action;
+    action.set_type(type);
+    action.set_status(status);
+    sendAction(&action);
+}
+
+void ConnectionV3::sendAction(ProtocolV3::Action* action) {
+    if (action) {
+        sendFramed(ProtocolV3::ACTION, *action);
+    }
+}
+
+void ConnectionV3::getProgramFromDevice() {
+    qInfo() << "Send get program from device";
+    sendActionMessage(ProtocolV3::GET_CURRENT_PROGRAM, ProtocolV3::RUNNING);
+}
+
+void ConnectionV3::sendCurrentProgram() {
+    if (!inOwnThread()) {
+        QMetaObject::invokeMethod(this, &ConnectionV3::sendCurrentProgram, Qt::QueuedConnection);
+        return;
+    }
+    qInfo() << "Send current program";
+    if (isEepromBusy()) {
+        qInfo() << "Program memory busy; the program is sent when it is ready";
+        m_programWaiting = true;
+        clearStartDate();
+        return;
+    }
+    writeProgram();
+}
+
+void ConnectionV3::writeProgram() {
+    m_programWaiting = false;
+    ProtocolV3::PCRProtocol message;
+    {
+        QReadLocker locker(&m_lock);
+        if (!m_hasProgramMessage) {
+            qWarning() << "No generation-3 program to send; nothing sent";
+            return;
+        }
+        message = m_programMessage;
+    }
+    const QByteArray payload = CtpMessages::frame(ProtocolV3::PCR_PROTOCOL, message);
+    if (payload.isEmpty()) {
+        qCritical() << "The program could not be framed; not sent";
+        return;
+    }
+    setEepromBusy(true);
+    clearStartDate();
+    sendMessageToTPManager(payload);
+}
+
+void ConnectionV3::sendSoftwareSettings(bool initial) {
+    ProtocolV3::SoftwareSettings settings;
+    if (!initial) {
+        settings.set_softwarename("Quorvin_V3");
+        settings.set_softwaremajorversion(3);
+        settings.set_softwareminorversion(2);
+        m_softwareSettingsSent = true;
+    }
+    qInfo().noquote() << QStringLiteral("Send SoftwareSettings %1.%2")
+                             .arg(settings.softwaremajorversion())
+                             .arg(settings.softwareminorversion());
+    sendFramed(ProtocolV3::SOFTWARE_SETTINGS, settings);
+}
+
+void ConnectionV3::sendSoftwareSettings() {
+    sendSoftwareSettings(false);
+}
+
+void ConnectionV3::sendMachineSettings() {
+    if (!inOwnThread()) {
+        QMetaObject::invokeMethod(this, &ConnectionV3::sendMachineSettings, Qt::QueuedConnection);
+        return;
+    }
+    qInfo() << "Send MachineSettings";
+    if (!m_settingsWriteBack.requestWrite(!isEepromBusy())) {
+        qInfo() << "Machine settings not received yet or program memory busy; the settings are "
+                   "sent later";
+        return;
+    }
+    writeMachineSettings();
+}
+
+void ConnectionV3::writeMachineSettings() {
+    ProtocolV3::MachineSettings settings;
+    {
+        QReadLocker locker(&m_lock);
+        settings = m_machineSettings;
+    }
+    const QByteArray payload = CtpMessages::frame(ProtocolV3::MACHINE_SETTINGS, settings);
+    if (payload.isEmpty()) {
+        qCritical() << "The machine settings could not be framed; not sent";
+        return;
+    }
+    setEepromBusy(true);
+    sendMessageToTPManager(payload);
+}
+
+void ConnectionV3::getMachineSettings() {
+    qInfo() << "Send GetMachineSettings";
+    sendActionMessage(ProtocolV3::GET_MACHINE_SETTINGS, ProtocolV3::RUNNING);
+}
+
+void ConnectionV3::setMachineName(const QString& newMachineName) {
+    if (!inOwnThread()) {
+        QMetaObject::invokeMethod(
+            this, [this, newMachineName] { setMachineName(newMachineName); }, Qt::QueuedConnection);
+        return;
+    }
+    // Cut at a character boundary, so that the device never holds a broken name.
+    const QByteArray name =
+        PCRConst::trimToByteLength(newMachineName, PCRConst::machineNameMaxLength()).toUtf8();
+    qInfo() << "Set machine name to:" << name;
+    {
+        QWriteLocker locker(&m_lock);
+        m_machineSettings.set_machinename(name.toStdString());
+    }
+    m_nameChangedEarly = m_nameChangedEarly || !m_settingsWriteBack.received();
+    sendMachineSettings();
+}
+
+void ConnectionV3::setAutoStartOn(const bool& on) {
+    if (!inOwnThread()) {
+        const bool value = on;
+        QMetaObject::invokeMethod(
+            this, [this, value] { setAutoStartOn(value); }, Qt::QueuedConnection);
+        return;
+    }
+    {
+        QWriteLocker locker(&m_lock);
+        m_machineSettings.set_autostarton(on ? 1 : 0);
+    }
+    m_autoStartChangedEarly = m_autoStartChangedEarly || !m_settingsWriteBack.received();
+    sendMachineSettings();
+}
+
+void ConnectionV3::setProgram(ProgramPtr program) {
+    const auto programV3 = qSharedPointerDynamicCast<ProgramV3>(program);
+    QWriteLocker locker(&m_lock);
+    m_program = program;
+    m_hasProgramMessage = !programV3.isNull();
+    if (programV3) {
+        m_programMessage.CopyFrom(*programV3->pcrProtocol());
+    } else {
+        m_programMessage.Clear();
+        qWarning() << "The program handed over is not a generation-3 program";
+    }
+}
+
+void ConnectionV3::initStartProgram() {
+    clearStartDate();
+    QWriteLocker locker(&m_lock);
+    m_pcrState.set_cycle(0xFFFFFFFFU);
+}
+
+void ConnectionV3::setState(const int& state) {
+    qInfo() << "Send state to device" << state;
+    if (!ProtocolV3::Status_IsValid(state)) {
+        qWarning() << "No device status" << state << "; nothing sent";
+        return;
+    }
+    sendActionMessage(ProtocolV3::SET_STATE, static_cast<ProtocolV3::Status>(state));
+}
+
+void ConnectionV3::setFirmware(const int& major, const int& minor) {
+    QWriteLocker locker(&m_lock);
+    m_machineSettings.set_firmwaremajorversion(quint32(qMax(0, major)));
+    m_machineSettings.set_firmwareminorversion(quint32(qMax(0, minor)));
+}
+
+void ConnectionV3::setHeldMachineSettings(const ProtocolV3::MachineSettings& settings) {
+    QWriteLocker locker(&m_lock);
+    m_machineSettings = settings;
+}
+
+void ConnectionV3::updateHeldState(const std::function<void(ProtocolV3::PCRState&)>& change) {
+    QWriteLocker locker(&m_lock);
+    change(m_pcrState);
+}
+
+// ---- Busy flags ----
+
+void ConnectionV3::setEepromBusy(bool busy) {
+    {
+        QWriteLocker locker(&m_lock);
+        if (m_eepromBusy == busy) {
+            return;
+        }
+        m_eepromBusy = busy;
+    }
+    if (busy) {
+        m_eepromBusyTimer->start();
+    }
+    emit eepromBusyChanged(busy);
+    if (!busy) {
+        sendWaitingWrites();
+    }
+}
+
+void ConnectionV3::sendWaitingWrites() {
+    // The program first: it is what the user waits for. Each write makes the memory
+    // busy again, so a waiting settings write follows at the next ready.
+    if (m_programWaiting && isConnected()) {
+        qInfo() << "Program memory ready: sending the waiting program";
+        writeProgram();
+        return;
+    }
+    if (isConnected() && m_settingsWriteBack.takePending(!isEepromBusy())) {
+        qInfo() << "Send MachineSettings";
+        writeMachineSettings();
+    }
+}
+
+void ConnectionV3::setDeviceBusy(bool busy) {
+    {
+        QWriteLocker locker(&m_lock);
+        if (m_deviceBusy == busy) {
+            return;
+        }
+        m_deviceBusy = busy;
+    }
+    emit deviceBusyChanged(busy);
+}
+
+void ConnectionV3::onEepromBusyTimeout() {
+    setEepromBusy(false);
+}
+
+void ConnectionV3::onDeviceBusy() {
+    qInfo() << "Cannot connect to device - device is busy.";
+    setDeviceBusy(true);
+}
+
+void ConnectionV3::onHandleConnectedChanged(bool isHandleConnected) {
+    if (isHandleConnected) {
+        m_eepromBusyTimer->start();
+    }
+}
+
+void ConnectionV3::getMachineSettingsIfNotInitialized() {
+    if (!isDeviceInitialized()) {
+        getMachineSettings();
+    }
+}
+
+void ConnectionV3::calculateStartTime() {
+    quint32 elapsed = 0;
+    {
+        QReadLocker locker(&m_lock);
+        elapsed = m_pcrState.timeinsec();
+    }
+    applyStartDateRule(elapsed, sc_justStarted);
+}
+
+void ConnectionV3::firstPCRStateReceived() {
+    if (hasFirstPCRStateReceived()) {
+        return;
+    }
+    setDeviceBusy(false);
+    Connection::firstPCRStateReceived();
+    getMachineSettingsIfNotInitialized();
+}
+
+// ---- Incoming ----
+
+void ConnectionV3::handleProtobufMessage(QByteArray serialized) {
+    if (serialized.isEmpty()) {
+        return;
+    }
+    QByteArray message = serialized;
+    switch (extractMessageTypeV3(message)) {
+    case ProtocolV3::CURRENT_STATE:
+        handleState(message);
+        break;
+    case ProtocolV3::ACTION:
+        break;
+    case ProtocolV3::PCR_PROTOCOL:
+        emit programReceived(message, 3);
+        break;
+    case ProtocolV3::SHORT_PCR_PROTOCOL:
+        qWarning() << "ERROR: No transfer of short protocols";
+        break;
+    case ProtocolV3::MACHINE_SETTINGS:
+        handleMachineSettings(message);
+        break;
+    case ProtocolV3::SOFTWARE_SETTINGS:
+        qWarning() << "Software Settings parse error";
+        break;
+    case ProtocolV3::DEVICE_BUSY:
+        qWarning() << "Device is busy";
+        setDeviceBusy(true);
+        break;
+    case ProtocolV3::EEPROM_READY:
+        setEepromBusy(false);
+        break;
+    case ProtocolV3::EEPROM_BUSY:
+        setEepromBusy(true);
+        break;
+    default:
+        qWarning().noquote() << "Invalid message: " << CtpMessages::hexForLog(message);
+        break;
+    }
+}
+
+void ConnectionV3::handleState(const QByteArray& message) {
+    ProtocolV3::PCRState state;
+    if (!parseDelimetedFromByteArray(&state, message)) {
+        qWarning() << "PCR state parse error";
+        return;
+    }
+    qInfo() << "PCR state received -------> Status" << state.status()
+            << "TIME:" << state.timeinsec() << "BLOCK TEMP:" << state.blocktemp()
+            << "LID TEMP:" << state.lidtemp() << "REMAIN:" << state.remainingtimeinsec();
+    {
+        QWriteLocker locker(&m_lock);
+        m_pcrState.Swap(&state);
+    }
+    if (!isDeviceInitialized()) {
+        qWarning() << "PCR state received but device not initialized.";
+        firstPCRStateReceived();
+    }
+    calculateStartTime();
+    emit chartDataReceived(ChartData(double(timeInSec()), double(blockTemp())));
+    setCurrentState(
+        PCR::pcrStateStatusToPCRConstDeviceStatus(static_cast<ProtocolV3::Status>(status())));
+    emit dataUpdated();
+}
+
+void ConnectionV3::handleMachineSettings(const QByteArray& message) {
+    ProtocolV3::MachineSettings settings;
+    if (!parseDelimetedFromByteArray(&settings, message)) {
+        qWarning() << "Machine Settings parse error";
+        setIsDeviceInitialized(false);
+        return;
+    }
+    const bool layOver = m_settingsWriteBack.settingsArrived();
+    const bool keepName = layOver && m_nameChangedEarly;
+    const bool keepAutoStart = layOver && m_autoStartChangedEarly;
+    m_nameChangedEarly = false;
+    m_autoStartChangedEarly = false;
+    {
+        QWriteLocker locker(&m_lock);
+        // Changes asked for before the settings arrived are laid over them.
+        if (keepName) {
+            settings.set_machinename(m_machineSettings.machinename());
+        }
+        if (keepAutoStart) {
+            settings.set_autostarton(m_machineSettings.autostarton());
+        }
+        m_machineSettings.Swap(&settings);
+    }
+    setIsDeviceInitialized(true);
+    emit dataUpdated();
+    getProgramFromDevice();
+    sendWaitingWrites();
+}
+
+void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
+    if (CtpMessages::typeOf(messageData) == ProtocolV3::ACTION) {
+        // Read for completeness; the end of a transfer moves nothing forward here.
+        ProtocolV3::Action action;
+        parseDelimetedFromByteArray(&action, messageData.mid(1));
+    }
+}
+
+void ConnectionV3::onTransferFailed(const QByteArray& payload) {
+    const int type = CtpMessages::typeOf(payload);
+    qWarning() << "Message of type" << type << "not confirmed by the device; dropped";
+    if (type == ProtocolV3::MACHINE_SETTINGS) {
+        // A settings change is never lost: written again when the memory is next ready.
+        m_settingsWriteBack.writeLost();
+    }
+    emit messageNotSent(type);
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+
+#include "connection/connection.h"
+#include "connection/settingswriteback.h"
+#include "protocol/pcrprotocolv3.8.h"
+
+class QTimer;
+class TPManager;
+
+// The transport-independent connection of generation-3 devices. It holds the device's
+// last state and machine settings, answers the getters from them, sends every
+// generation-3 message through the CTP engine that its transport creates, handles every
+// message received, and runs the initialisation sequence: after the transport has
+// introduced the application, the first device state makes it ask for the machine
+// settings, whose arrival declares the connection initialised and makes it ask for the
+// current program.
+//
+// It also follows the device's program memory (EEPROM): busy from the link's start and
+// after each program or settings write, until the device reports it ready or stays
+// silent about it for the guard's interval. A program or settings write asked for while
+// the memory is busy waits and is sent when it is ready, never lost; settings are
+// written back only after the device's own have arrived.
+//
+// Every received message is parsed into a temporary and adopted only when the parse
+// succeeds. The getters may be read from any thread (under the connection's lock).
+class ConnectionV3 : public Connection {
+    Q_OBJECT
+
+public:
+    static constexpr int sc_eepromBusyTimeout = 15000; // milliseconds
+
+    explicit ConnectionV3(QObject* parent = nullptr, int eepromBusyTimeout = sc_eepromBusyTimeout);
+    ~ConnectionV3() override;
+
+    int step() const override;
+    int cycle() const override;
+    int timeInSec() const override;
+    int stepTimeInSec() const override;
+    float blockTemp() const override;
+    float lidTemp() const override;
+    float probeTemp() const override;
+    float powerVoltage() const override;
+    int status() const override;
+    int error() const override;
+    int remainingTimeInSec() const override;
+    bool isPowerSupply() const override;
+    bool autoStartOn() const override;
+    QString machineName() const override;
+    QString modelName() const override;
+    QString firmwareVersion() const override;
+    ProgramPtr getProgram() const override;
+    QString serialNumber() const override;
+    bool supportsPCRProtocol() const override;
+    bool supportsHeatBlockProtocol() const override;
+    bool supportsLinearRampProtocol() const override;
+    bool supportsFlexProtocol() const override;
+    bool supportsAutoStart() const override;
+    bool isEepromBusy() const;
+    bool isDeviceBusy() const;
+
+    // The generation-3 forms of the message framing.
+    static int extractMessageTypeV3(QByteArray& payload);
+    QByteArray serializeDelimetedToByteArray(const google::protobuf::MessageLite* message) const;
+    bool parseDelimetedFromByteArray(google::protobuf::Message* message,
+                                     const QByteArray& payload) const;
+
+signals:
+    void eepromBusyChanged(bool busy);
+    void deviceBusyChanged(bool busy);
+    // A payload of the given message type went unconfirmed and was dropped.
+    void messageNotSent(int messageType);
+
+public slots:
+    void sendAction(ProtocolV3::Action* action) override;
+    void getProgramFromDevice() override;
+    void sendCurrentProgram() override;
+    void sendSoftwareSettings(bool initial) override;
+    void sendSoftwareSettings();
+    void sendMachineSettings() override;
+    void getMachineSettings() override;
+    void setMachineName(const QString& newMachineName) override;
+    void setAutoStartOn(const bool& on) override;
+    void setProgram(ProgramPtr program) override;
+    void initStartProgram() override;
+    void setState(const int& state) override;
+    void setFirmware(const int& major, const int& minor) override;
+
+protected slots:
+    void firstPCRStateReceived() override;
+    void handleProtobufMessage(QByteArray serialized);
+    void onMessageTransferFinished(QByteArray messageData);
+
+private slots:
+    void onEepromBusyTimeout();
+    void onDeviceBusy();
+    void onHandleConnectedChanged(bool isHandleConnected);
+
+protected:
+    // Hands a framed message to the engine, in the connection's thread; dropped while
+    // the transport is not connected or before the engine exists.
+    virtual void sendMessageToTPManager(const QByteArray& payload);
+    // Connects the engine's signals; called by each transport after creating the engine.
+    void prepareTPManagerConnections();
+    void calculateStartTime() override;
+    void setEepromBusy(bool busy);
+    void setDeviceBusy(bool busy);
+    void getMachineSettingsIfNotInitialized();
+    // The held settings, for transports and the emulated device that fill them.
+    void setHeldMachineSettings(const ProtocolV3::MachineSettings& settings);
+    void updateHeldState(const std::function<void(ProtocolV3::PCRState&)>& change);
+    bool isSoftwareSettingsSent() const { return m_softwareSettingsSent; }
+    void setSoftwareSettingsSent(bool sent) { m_softwareSettingsSent = sent; }
+
+    TPManager* m_tpManager = nullptr;
+
+private:
+    void sendActionMessage(ProtocolV3::ActionType type, ProtocolV3::Status status);
+    void sendFramed(int type, const google::protobuf::MessageLite& message);
+    void writeProgram();
+    void writeMachineSettings();
+    void sendWaitingWrites();
+    void handleState(const QByteArray& message);
+    void handleMachineSettings(const QByteArray& message);
+    void onTransferFailed(const QByteArray& payload);
+
+    QTimer* m_eepromBusyTimer;
+    bool m_softwareSettingsSent = false;
+
+    // Guarded by m_lock (read by the getters from other threads).
+    ProtocolV3::MachineSettings m_machineSettings;
+    ProtocolV3::PCRState m_pcrState;
+    // A copy of m_program's message, taken at the hand-over, so that the program object
+    // is never read from the connection's thread.
+    ProtocolV3::PCRProtocol m_programMessage;
+    bool m_hasProgramMessage = false;
+    bool m_eepromBusy = true;
+    bool m_deviceBusy = false;
+
+    // Used in the connection's thread only.
+    SettingsWriteBack m_settingsWriteBack;
+    // Fields changed before the device's settings arrived, to be laid over them.
+    bool m_nameChangedEarly = false;
+    bool m_autoStartChangedEarly = false;
+    bool m_programWaiting = false;
+};

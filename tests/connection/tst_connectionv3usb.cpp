@@ -1,0 +1,517 @@
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "connection/connectionv3usb.h"
+#include "connectionrig.h"
+#include "core/programv3.h"
+#include "core/programv4.h"
+#include "protocol/protoio.h"
+#include "simusbdevicev3.h"
+
+namespace {
+constexpr int sc_wait = 10000;
+
+const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim3"), 0x03EB, 0x2062,
+                             QStringLiteral("SIM3-0001"), 0};
+
+ConnectionV3USB::Timing timing(int eepromBusyTimeout = 15000) {
+    ConnectionV3USB::Timing t;
+    t.pollInterval = 2;
+    t.resendTimeout = 100;
+    t.eepromBusyTimeout = eepromBusyTimeout;
+    return t;
+}
+
+SimDeviceV3::Config simConfig() {
+    SimDeviceV3::Config config;
+    config.resendTimeout = 100;
+    config.statePeriod = 20;
+    config.eepromWriteTime = 20;
+    return config;
+}
+
+// A generation-3 cycler and its connection; the EEPROM guard is scaled down when asked.
+class Rig : public ConnectionRig<ConnectionV3USB, SimUsbDeviceV3> {
+public:
+    explicit Rig(const SimDeviceV3::Config& config = simConfig(), int eepromBusyTimeout = 15000)
+        : ConnectionRig(g_entry, config, [eepromBusyTimeout](const HidDeviceEntry& entry) {
+            return new ConnectionV3USB(entry, nullptr, timing(eepromBusyTimeout));
+        }) {
+        eeprom = std::make_unique<QList<bool>>();
+        watchEeprom();
+    }
+
+    void watchEeprom() {
+        QObject::connect(
+            connection, &ConnectionV3::eepromBusyChanged, recorder.get(),
+            [this](bool busy) { eeprom->append(busy); }, Qt::QueuedConnection);
+        QObject::connect(
+            connection, &ConnectionV3::deviceBusyChanged, recorder.get(),
+            [this](bool busy) { deviceBusy.append(busy); }, Qt::QueuedConnection);
+        QObject::connect(
+            connection, &ConnectionV3::messageNotSent, recorder.get(),
+            [this](int type) { notSent.append(type); }, Qt::QueuedConnection);
+    }
+
+    bool waitReady() {
+        return waitInitialised() &&
+               QTest::qWaitFor([this] { return !connection->isEepromBusy(); }, sc_wait);
+    }
+
+    SimDeviceV3& device() { return usb.device(); }
+
+    std::unique_ptr<QList<bool>> eeprom;
+    QList<bool> deviceBusy;
+    QList<int> notSent;
+};
+
+ProtocolV3::PCRProtocol program(int steps, const std::string& name) {
+    ProtocolV3::PCRProtocol message;
+    message.set_protocolname(name);
+    message.set_lidtemp(105.0F);
+    message.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
+    message.set_isflex(1);
+    message.set_finalcooling(ProtocolV3::ENABLE_COOLING_STATE);
+    for (int i = 0; i < steps; ++i) {
+        ProtocolV3::PCRStep* step = message.add_steps();
+        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
+        step->set_target(50.0F + float(i));
+        step->set_time(quint32(30 + i));
+        step->set_type(ProtocolV3::HOLD);
+        step->set_protocoltype(ProtocolV3::PCR_PROTOCOL_TYPE);
+    }
+    return message;
+}
+
+QByteArray serialized(const google::protobuf::MessageLite& message) {
+    return QByteArray::fromStdString(message.SerializeAsString());
+}
+
+void handOver(ConnectionV3* connection, const ProtocolV3::PCRProtocol& message) {
+    const ProgramPtr programV3(new ProgramV3(ProtoIO::serializeDelimited(message)));
+    QMetaObject::invokeMethod(connection, "setProgram", Qt::QueuedConnection,
+                              Q_ARG(ProgramPtr, programV3));
+    QMetaObject::invokeMethod(connection, "initStartProgram", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(connection, "sendCurrentProgram", Qt::QueuedConnection);
+}
+
+// Exposes the message handler, to feed it payloads directly.
+class ProbeConnection : public ConnectionV3USB {
+public:
+    using ConnectionV3::handleProtobufMessage;
+    using ConnectionV3USB::ConnectionV3USB;
+};
+} // namespace
+
+class TestConnectionV3Usb : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshConnection() {
+        SimHidBackend backend;
+        ConnectionV3USB connection(g_entry);
+        QCOMPARE(connection.status(), 0);
+        QCOMPARE(connection.error(), 0);
+        QVERIFY(connection.isPowerSupply());
+        QVERIFY(connection.machineName().isEmpty());
+        QCOMPARE(connection.firmwareVersion(), QStringLiteral("0.0"));
+        QCOMPARE(connection.modelName(), QStringLiteral("vela16"));
+        QVERIFY(connection.supportsPCRProtocol() && connection.supportsHeatBlockProtocol() &&
+                connection.supportsLinearRampProtocol() && connection.supportsFlexProtocol() &&
+                connection.supportsAutoStart());
+        QVERIFY(connection.isEepromBusy());
+        QVERIFY(!connection.isConnected());
+        QCOMPARE(connection.connectionID(), QStringLiteral("SIM3-0001"));
+        QVERIFY(qSharedPointerDynamicCast<ProgramV3>(connection.getProgram()));
+        connection.initStartProgram();
+        QCOMPARE(connection.cycle(), -1);
+        QVERIFY(!connection.startDateReceived());
+    }
+
+    void programOfAnotherGeneration() {
+        SimHidBackend backend;
+        ConnectionV3USB connection(g_entry);
+        LogCapture log;
+        connection.setProgram(ProgramPtr(new ProgramV4()));
+        QVERIFY(log.contains(QtWarningMsg, "not a generation-3 program"));
+    }
+
+    void openFailure() {
+        SimHidBackend backend; // nothing attached
+        LogCapture log;
+        ConnectionV3USB connection(g_entry, nullptr, timing());
+        QSignalSpy handle(&connection, &Connection::isHandleConnectedChanged);
+        QSignalSpy init(&connection, &Connection::deviceInitFinished);
+        connection.connectionInit();
+        QVERIFY(log.contains(QtWarningMsg, "Connect device error: check if device is connected."));
+        QVERIFY(!connection.isHandleConnected());
+        QMetaObject::invokeMethod(&connection, "disconnectHandle");
+        QCOMPARE(handle.size(), 0);
+        QCOMPARE(init.size(), 0);
+    }
+
+    void initialisationSequence() {
+        LogCapture log;
+        Rig rig;
+        QVERIFY2(rig.waitInitialised(), "the connection did not initialise");
+        ConnectionRecorder& recorder = *rig.recorder;
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.programs.size(), 1, sc_wait);
+        // Several states have arrived by now; the settings were asked for once.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.size() >= 3, sc_wait);
+        const QStringList expected{QStringLiteral("SOFTWARE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_MACHINE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_CURRENT_PROGRAM")};
+        QCOMPARE(rig.device().receivedLog(), expected);
+        int at = 0;
+        for (const char* line : {"Send SoftwareSettings 3.2", "PCR state received -------> Status",
+                                 "PCR state received but device not initialized.",
+                                 "Send GetMachineSettings", "Send get program from device"}) {
+            at = indexOfLog(log, QString::fromLatin1(line), at);
+            QVERIFY2(at >= 0, line);
+        }
+        QCOMPARE(log.count(QStringLiteral("Send GetMachineSettings")), 1);
+        const auto& software = rig.device().softwareSettings();
+        QCOMPARE(software.softwarename(), std::string("Quorvin_V3"));
+        QCOMPARE(software.softwaremajorversion(), 3U);
+        QCOMPARE(software.softwareminorversion(), 2U);
+        QCOMPARE(rig.device().badPayloads(), 0);
+        QVERIFY(rig.usb.reportsWritten() > 0);
+        QCOMPARE(rig.usb.badReports(), 0);
+
+        QCOMPARE(recorder.handle, QList<bool>{true});
+        QCOMPARE(recorder.initFinished, 1);
+        QCOMPARE(recorder.generations.first(), 3);
+        ProtocolV3::PCRProtocol readBack;
+        QVERIFY(ProtoIO::parseDelimited(readBack, recorder.programs.first()));
+        QCOMPARE(serialized(readBack), serialized(rig.device().program()));
+        QCOMPARE(recorder.states.first(), PCRConst::DS_STOPPED);
+        QVERIFY(!recorder.chart.isEmpty());
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler 3"));
+        QCOMPARE(rig.connection->firmwareVersion(), QStringLiteral("3.12"));
+        QCOMPARE(rig.connection->serialNumber(), QStringLiteral("0102030405060708090A0B"));
+        QCOMPARE(rig.connection->powerVoltage(), 19.0F);
+        // The device reported its memory ready when the application arrived.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+    }
+
+    // A program upload while the device streams its state: the memory is busy while the
+    // device stores it, then ready; the program read back is the one sent.
+    void uploadAndReadBack_data() {
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<double>("duplicate");
+        QTest::newRow("clean link") << 0.0 << 0.0;
+        QTest::newRow("lossy link") << 0.02 << 0.02;
+    }
+
+    void uploadAndReadBack() {
+        QFETCH(double, loss);
+        QFETCH(double, duplicate);
+        Rig rig;
+        QVERIFY(rig.waitReady());
+        rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
+        const ProtocolV3::PCRProtocol sent = program(40, "Flex 40");
+        handOver(rig.connection, sent);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
+        QCOMPARE(serialized(rig.device().program()), serialized(sent));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(PCRConst::DS_RUNNING), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+        QVERIFY(rig.eeprom->contains(true));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->startDates >= 1, sc_wait);
+
+        QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
+        ProtocolV3::PCRProtocol readBack;
+        QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
+        QCOMPARE(serialized(readBack), serialized(sent));
+        QCOMPARE(rig.device().badPayloads(), 0);
+        QCOMPARE(rig.device().writesWhileBusy(), 0);
+        QCOMPARE(rig.device().peer().counters().bytesBeyondAnnounced, 0);
+        QCOMPARE(rig.device().peer().counters().unannouncedData, 0);
+        QCOMPARE(rig.notSent.size(), 0);
+    }
+
+    void runRequests_data() {
+        QTest::addColumn<int>("request");
+        QTest::newRow("pause") << int(PCRConst::DS_PAUSED);
+        QTest::newRow("resume") << int(PCRConst::DS_RUNNING);
+        QTest::newRow("stop") << int(PCRConst::DS_STOPPED);
+    }
+
+    void runRequests() {
+        QFETCH(int, request);
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        const int other = request == int(PCRConst::DS_PAUSED) ? int(PCRConst::DS_RUNNING)
+                                                              : int(PCRConst::DS_PAUSED);
+        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+                                  Q_ARG(int, other));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), other, sc_wait);
+        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+                                  Q_ARG(int, request));
+        QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), request, sc_wait);
+        rig.recorder->states.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.recorder->states.contains(static_cast<PCRConst::DeviceStatus>(request)), sc_wait);
+        QCOMPARE(rig.connection->status(), request);
+    }
+
+    // A program or a rename asked for while the device's memory is busy waits for it to
+    // be ready and is then sent; nothing reaches the device while it is busy.
+    void writesWaitForTheMemory_data() {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("program") << false;
+        QTest::newRow("rename") << true;
+    }
+
+    void writesWaitForTheMemory() {
+        QFETCH(bool, rename);
+        LogCapture log;
+        Rig rig;
+        QVERIFY(rig.waitReady());
+        rig.device().holdEeprom();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isEepromBusy(), sc_wait);
+        if (rename) {
+            QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                      Q_ARG(QString, QStringLiteral("Renamed")));
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent later")), sc_wait);
+        } else {
+            handOver(rig.connection, program(5, "Waiting"));
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Program memory busy")), sc_wait);
+        }
+        QCOMPARE(rig.device().programsReceived() + rig.device().settingsReceived(), 0);
+        rig.device().releaseEeprom();
+        if (rename) {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.device().settingsReceived(), 1, sc_wait);
+            QCOMPARE(rig.device().settings().machinename(), std::string("Renamed"));
+            // The rest of the device's settings went back unchanged.
+            QCOMPARE(rig.device().settings().firmwareminorversion(), 12U);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
+            QCOMPARE(rig.device().program().protocolname(), std::string("Waiting"));
+        }
+        QCOMPARE(rig.device().writesWhileBusy(), 0);
+    }
+
+    // A rename asked for before the device's settings arrived waits for them; only the
+    // name is laid over the device's settings, cut at a character boundary.
+    void renameBeforeSettings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("30 ASCII characters") << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123")
+                                             << QStringLiteral("abcdefghijklmnopqrstuv");
+        QTest::newRow("cut inside a character")
+            << QStringLiteral("Cycler in room 12 a b\u00e9t\u00e9")
+            << QStringLiteral("Cycler in room 12 a b");
+    }
+
+    void renameBeforeSettings() {
+        QFETCH(QString, name);
+        QFETCH(QString, sent);
+        SimDeviceV3::Config config = simConfig();
+        Rig rig(config);
+        rig.device().settings().set_autostarton(1);
+        QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, name));
+        QVERIFY(rig.waitInitialised());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().settingsReceived(), 1, sc_wait);
+        const auto& settings = rig.device().settings();
+        QCOMPARE(QString::fromStdString(settings.machinename()), sent);
+        QCOMPARE(settings.autostarton(), 1U);
+        QCOMPARE(settings.serialnumber().size(), std::size_t(11));
+        QCOMPARE(rig.connection->machineName(), sent);
+        QVERIFY(rig.connection->autoStartOn());
+    }
+
+    void autoStart() {
+        Rig rig;
+        QVERIFY(rig.waitReady());
+        QMetaObject::invokeMethod(rig.connection, "setAutoStartOn", Qt::QueuedConnection,
+                                  Q_ARG(bool, true));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().settings().autostarton(), 1U, sc_wait);
+        QVERIFY(rig.connection->autoStartOn());
+    }
+
+    // A device silent about its memory: the guard ends the busy state; a second busy
+    // report while busy does not restart the guard.
+    void eepromGuard() {
+        SimDeviceV3::Config config = simConfig();
+        config.silentEeprom = true;
+        Rig rig(config, 300);
+        QVERIFY(rig.waitInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, QList<bool>{false}, sc_wait);
+        rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isEepromBusy(), sc_wait);
+        rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+        QCOMPARE(*rig.eeprom, (QList<bool>{false, true, false}));
+    }
+
+    void unplugAndReopen() {
+        LogCapture log;
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->initFinished, 1, sc_wait);
+        const int updates = rig.recorder->dataUpdated;
+        rig.usb.unplug();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->initFinished, 2, sc_wait);
+        QVERIFY(rig.recorder->dataUpdated > updates);
+        QCOMPARE(log.count(QStringLiteral("HID read error: ")), 1);
+        QVERIFY(!rig.connection->isConnected());
+        QCOMPARE(rig.backend.openHandles(), 0);
+
+        rig.usb.replug();
+        rig.close();
+        rig.open(g_entry);
+        rig.watchEeprom();
+        QVERIFY(rig.waitInitialised());
+        QCOMPARE(rig.recorder->handle, QList<bool>{true});
+        QCOMPARE(rig.backend.openHandles(), 1);
+        rig.close();
+        QCOMPARE(rig.backend.openHandles(), 0);
+    }
+
+    void disconnectFromAnotherThread() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QMetaObject::invokeMethod(rig.connection, "disconnectHandle", Qt::DirectConnection);
+        QVERIFY(!rig.connection->isConnected());
+        QCOMPARE(rig.backend.openHandles(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+    }
+
+    void deviceMessages_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<bool>("initialisedAfter");
+        QTest::newRow("type too large")
+            << QByteArray::fromHex("0a00000000")
+            << QStringList{"Message type value too large. Did you just add a new message type?",
+                           "Invalid message: "}
+            << true;
+        QTest::newRow("invalid type")
+            << QByteArray::fromHex("ff00000000")
+            << QStringList{"Message Type Error: invalid type.", "Invalid message: "} << true;
+        QTest::newRow("short program")
+            << QByteArray::fromHex("0400000000")
+            << QStringList{"ERROR: No transfer of short protocols"} << true;
+        QTest::newRow("software settings") << QByteArray::fromHex("0600000000")
+                                           << QStringList{"Software Settings parse error"} << true;
+        QTest::newRow("malformed state")
+            << QByteArray::fromHex("0109ff") << QStringList{"PCR state parse error"} << true;
+        QTest::newRow("machine name not UTF-8")
+            << QByteArray::fromHex("05030a01ff000000")
+            << QStringList{"Machine Settings parse error"} << false;
+        QTest::newRow("settings without body")
+            << QByteArray::fromHex("05") << QStringList{"Machine Settings parse error"} << false;
+        QTest::newRow("device busy")
+            << QByteArray::fromHex("0700000000") << QStringList{"Device is busy"} << true;
+    }
+
+    void deviceMessages() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QStringList, warnings);
+        QFETCH(bool, initialisedAfter);
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
+        rig.device().config().statePeriod = 100000; // no state changes what is compared
+        rig.device().powerCycle();
+        const QString nameBefore = rig.connection->machineName();
+        LogCapture log;
+        rig.device().sendRawPayload(payload);
+        for (const QString& warning : warnings) {
+            QTRY_VERIFY2_WITH_TIMEOUT(log.contains(QtWarningMsg, warning), qPrintable(warning),
+                                      sc_wait);
+        }
+        QCOMPARE(rig.connection->machineName(), nameBefore);
+        QCOMPARE(rig.connection->isDeviceInitialized(), initialisedAfter);
+    }
+
+    void deviceBusyAnnouncedOnce() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 1, sc_wait);
+        rig.device().powerCycle(); // the stream stops; the busy frames stand alone
+        rig.device().peer().sendDeviceBusy();
+        rig.device().peer().sendDeviceBusy();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), sc_wait);
+        rig.device().sendRawPayload(QByteArray::fromHex("0700000000"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().peer().isIdle(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.deviceBusy, QList<bool>{true}, sc_wait);
+    }
+
+    void unconfirmedUploadReported() {
+        Rig rig;
+        QVERIFY(rig.waitReady());
+        rig.device().powerCycle(); // the stream stops
+        rig.usb.setFaults(SimFaults{1.0, 0.0, 0.0, 0.0, 0});
+        handOver(rig.connection, program(3, "Lost"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.notSent.contains(ProtocolV3::PCR_PROTOCOL), sc_wait);
+        QVERIFY(rig.connection->isConnected());
+    }
+
+    // Random and mutated payloads of every message type into the message handler, and
+    // random input reports into the transport: no crash, no read past a buffer
+    // (sanitizer build), held values change only on a successful parse.
+    void randomMessages() {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false\n*.info=false"));
+        SimHidBackend backend;
+        ProbeConnection connection(g_entry);
+        ProtocolV3::MachineSettings settings;
+        settings.set_machinename("Kept");
+        settings.set_serialnumber("abc");
+        const QByteArray valid = QByteArray(1, char(ProtocolV3::MACHINE_SETTINGS)) +
+                                 ProtoIO::serializeDelimited(settings);
+        connection.handleProtobufMessage(valid);
+        QCOMPARE(connection.machineName(), QStringLiteral("Kept"));
+        QRandomGenerator random(3131);
+        for (int i = 0; i < 20000; ++i) {
+            QByteArray payload = valid;
+            if (i % 3 == 0) {
+                payload.resize(int(random.bounded(1, 80)));
+                for (char& c : payload) {
+                    c = char(random.bounded(256));
+                }
+            } else {
+                payload[int(random.bounded(payload.size()))] = char(random.bounded(256));
+                payload.truncate(int(random.bounded(1, int(payload.size()) + 1)));
+            }
+            payload[0] = char(random.bounded(11));
+            connection.handleProtobufMessage(payload);
+            QVERIFY(connection.machineName().toUtf8().size() < 80);
+            QVERIFY(connection.serialNumber().size() <= 22);
+        }
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void randomReports() {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.warning=false\n*.info=false"));
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QRandomGenerator random(777);
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray report(int(random.bounded(1, 80)), '\0');
+            for (char& c : report) {
+                c = char(random.bounded(256));
+            }
+            if (i % 2 == 0) {
+                report[0] = char(0x7E); // a frame start, so the engine reads on
+            }
+            rig.usb.injectInputReport(report);
+            if (i % 50 == 0) {
+                QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isConnected(), sc_wait);
+            }
+        }
+        // The link survives and still carries the device's states.
+        rig.recorder->states.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
+        QLoggingCategory::setFilterRules(QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionV3Usb)
+#include "tst_connectionv3usb.moc"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include "protocol/pcrprotocolv3.8.h"
+#include "simctppeer.h"
+
+// A generation-3 cycler's firmware on top of the device-side CTP peer. Once the
+// application has introduced itself it streams its state; it answers the requests for
+// its machine settings and program, keeps the program and settings it is written, and
+// reports its program memory (EEPROM) busy while it stores them and ready afterwards.
+// A write that arrives while the memory is busy is refused and counted (lost).
+class SimDeviceV3 : public QObject {
+    Q_OBJECT
+
+public:
+    struct Config {
+        int maxFrameSize = 64;
+        int resendTimeout = 500;
+        int statePeriod = 1000;    // milliseconds between two states
+        int secondsPerState = 1;   // simulated run time per state
+        int eepromWriteTime = 50;  // milliseconds the memory stays busy after a write
+        bool readyAtLink = true;   // reports its memory ready when the application arrives
+        bool silentEeprom = false; // never reports its memory's state
+    };
+
+    explicit SimDeviceV3(const Config& config, QObject* parent = nullptr);
+
+    SimCtpPeer& peer() { return m_peer; }
+    Config& config() { return m_config; }
+    ProtocolV3::MachineSettings& settings() { return m_settings; }
+    const ProtocolV3::PCRProtocol& program() const { return m_program; }
+    void setProgram(const ProtocolV3::PCRProtocol& program) { m_program = program; }
+    const ProtocolV3::SoftwareSettings& softwareSettings() const { return m_softwareSettings; }
+    ProtocolV3::Status status() const { return m_status; }
+    quint32 elapsed() const { return m_elapsed; }
+    // Received messages in order: "SOFTWARE_SETTINGS", "ACTION GET_MACHINE_SETTINGS", ...
+    QStringList receivedLog() const { return m_receivedLog; }
+    int badPayloads() const { return m_badPayloads; }
+    int programsReceived() const { return m_programsReceived; }
+    int settingsReceived() const { return m_settingsReceived; }
+    int writesWhileBusy() const { return m_writesWhileBusy; }
+    bool isStreaming() const { return m_stateTimer.isActive(); }
+    bool isEepromBusy() const { return m_eepromBusy; }
+    void sendMessage(int type, const google::protobuf::MessageLite& message);
+    void sendRawPayload(const QByteArray& payload);
+    // The memory becomes busy (reported) until releaseEeprom.
+    void holdEeprom();
+    void releaseEeprom();
+    // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
+    void powerCycle();
+    void sendState();
+
+public slots:
+    void receiveBytes(const QByteArray& bytes);
+
+signals:
+    void frameOut(QByteArray frame);
+    void messageReceived(QString name);
+    void stateQueued(quint32 timeInSec);
+
+private:
+    void handlePayload(const QByteArray& payload);
+    void handleAction(const ProtocolV3::Action& action);
+    bool readMessage(const QByteArray& payload, google::protobuf::MessageLite& message);
+    // Starts storing a write; false (counted) when the memory is busy.
+    bool beginWrite();
+    void setEeprom(bool busy);
+    void log(const QString& entry);
+    void advance();
+    quint32 totalTime() const;
+
+    Config m_config;
+    SimCtpPeer m_peer;
+    QTimer m_stateTimer;
+    QTimer m_eepromTimer;
+    ProtocolV3::MachineSettings m_settings;
+    ProtocolV3::PCRProtocol m_program;
+    ProtocolV3::SoftwareSettings m_softwareSettings;
+    ProtocolV3::Status m_status = ProtocolV3::STOPPED;
+    quint32 m_elapsed = 0;
+    bool m_eepromBusy = false;
+    bool m_eepromHeld = false;
+    QStringList m_receivedLog;
+    int m_badPayloads = 0;
+    int m_programsReceived = 0;
+    int m_settingsReceived = 0;
+    int m_writesWhileBusy = 0;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+
+#include <QByteArray>
+#include <QMutex>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+
+#include "connection/hiddeviceentry.h"
+#include "simwire.h"
+
+// The USB face of a simulated cycler as the simulated HID seam sees it. The host side
+// (hostRead, hostWrite) may be called from any thread, like a HID device node; the
+// device side runs in the thread the object lives in. Each generation checks the
+// layout of the output reports it is written (a bad one is counted and refused) and
+// packs what its device sends into input reports. Like the kernel's queue, at most 64
+// input reports wait; further ones are dropped. Both directions carry the faults asked
+// for.
+class SimHidDevice : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int sc_queueCapacity = 64;
+
+    explicit SimHidDevice(const HidDeviceEntry& entry, QObject* parent = nullptr);
+
+    HidDeviceEntry entry() const { return m_entry; }
+    bool isPlugged() const { return m_plugged.load(); }
+    void setFaults(const SimFaults& faults);
+    void unplug();
+    // Plugged in again: the device starts afresh, keeping what it stores.
+    void replug();
+    // Whether the opened device answers the serial-number request.
+    void setSerialReadable(bool readable) { m_serialReadable.store(readable); }
+    // While set, reports from the host are taken but never reach the device, as from
+    // firmware that stopped listening.
+    void setIgnoringHost(bool ignoring) { m_ignoringHost.store(ignoring); }
+    int reportsWritten() const { return m_reportsWritten.load(); }
+    int badReports() const { return m_badReports.load(); }
+    int inputReportsDropped() const { return m_inputDropped.load(); }
+    // Queues an input report exactly as given, whatever it holds.
+    void injectInputReport(const QByteArray& report);
+
+    // Host side, any thread.
+    int hostRead(unsigned char* data, std::size_t length);
+    int hostWrite(const unsigned char* data, std::size_t length);
+    QString hostSerialNumber() const;
+
+protected:
+    // The bytes a valid output report carries to the device; false for a bad report.
+    virtual bool unpackOutputReport(const QByteArray& report, QByteArray& bytes) const = 0;
+    // The input report that carries bytes the device sends.
+    virtual QByteArray packInputReport(const QByteArray& bytes) const = 0;
+    virtual void deliverToDevice(const QByteArray& bytes) = 0;
+    virtual void powerCycleDevice() = 0;
+    // Device side: sends bytes to the host through the faulty wire.
+    void sendToHost(const QByteArray& bytes);
+
+private:
+    void queueInputReport(const QByteArray& bytes);
+
+    const HidDeviceEntry m_entry;
+    SimWire m_toDevice;
+    SimWire m_toHost;
+    std::atomic<bool> m_plugged{true};
+    std::atomic<bool> m_serialReadable{true};
+    std::atomic<bool> m_ignoringHost{false};
+    std::atomic<int> m_reportsWritten{0};
+    std::atomic<int> m_badReports{0};
+    std::atomic<int> m_inputDropped{0};
+    QMutex m_mutex;
+    QQueue<QByteArray> m_inputReports;
+};
