@@ -16,6 +16,12 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
+# The default generator too: its custom commands (generated sources) need their
+# output folders made beforehand, which Ninja does by itself.
+echo "== Unix Makefiles generator =="
+cmake -S . -B build-make -G "Unix Makefiles" -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF
+cmake --build build-make -j "$jobs" --target quorvin_proto
+
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
