@@ -175,7 +175,7 @@ void BM_ImportPair(benchmark::State& state) {
 }
 
 void BM_RunDataCsv(benchmark::State& state) {
-    auto device = PCRDevicePtr::create();
+    auto device = PCRDevicePtr::create(QJsonObject());
     for (int i = 0; i < runPoints(); ++i)
         device->getTempChartData()->append({double(i), 25.0 + (i % 700) / 10.0});
     AppLocalStorage storage;

@@ -53,6 +53,8 @@ void appendError(QString* errors, const QString& text) {
 AppLocalStorage::AppLocalStorage(QObject* parent)
     : QObject(parent)
     , m_exporter(new ProgramExporter(this)) {
+    qRegisterMetaType<PCRDeviceList>("PCRDeviceList");
+    qRegisterMetaType<PCRDevicePtr>("PCRDevicePtr");
     const QDir dir(STORAGE_PATH);
     if (!QFileInfo(STORAGE_PATH).isDir() && !dir.mkpath(QStringLiteral(".")))
         qCritical() << "Could not create storage path" << STORAGE_PATH;
@@ -281,9 +283,12 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
     qInfo() << "Store protocols in" << path;
 
     QJsonArray data;
-    for (const ProgramPtr& program : programList)
-        if (program)
+    for (const ProgramPtr& program : programList) {
+        if (program && program->isValid())
             data.append(program->toStorageJson());
+        else if (program)
+            qWarning() << "Invalid program not stored:" << program->programId();
+    }
 
     if (libraryFile && !m_backupKept && QFileInfo(path).isFile()) {
         QString error;
@@ -297,6 +302,26 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
     }
     if (libraryFile)
         m_backupKept = true;
+    return {};
+}
+
+QString AppLocalStorage::saveDevices(PCRDeviceList deviceList) const {
+    const QString path = storageFilePath(DEVICES_FILE_NAME);
+    if (!m_writesReleased) {
+        // Writing now would replace the records that have not been read yet.
+        qWarning() << "Device file not written before loading completes:" << path;
+        return tr("The devices could not be saved to %1: %2")
+            .arg(path, tr("the stored devices are still being read"));
+    }
+    QJsonArray data;
+    for (const PCRDevicePtr& device : deviceList)
+        if (device)
+            data.append(device->toJsonObject());
+    QString error;
+    if (!SafeFile::write(path, wrap(data, DEVICES_FILE_VERSION), &error)) {
+        qWarning() << "Could not save devices to:" << path << error;
+        return tr("The devices could not be saved to %1: %2").arg(path, error);
+    }
     return {};
 }
 

@@ -73,6 +73,9 @@ signals:
 public slots:
     void loadData();
     QString saveProtocols(ProgramList programList, QString fileName = QString());
+    // Writes the device file with the records of the devices; an error text, empty on
+    // success. Held, like library writes, until the start-up load has completed.
+    QString saveDevices(PCRDeviceList deviceList) const;
     QString importProtocols(QUrl importFileUrl);
     QString importProtocols(QString data);
     QString exportProtocols(ProgramList programList, QUrl exportFileUrl);

@@ -1,5 +1,13 @@
 #include "appsettings.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaEnum>
 
 #include "core/applocalstorage.h"
@@ -46,14 +54,66 @@ QVariant AppSettings::_value(const QString& key, const QVariant& defaultValue) c
     return QSettings::value(key, defaultValue);
 }
 
+namespace {
+// A second name for a file, made without writing any data (a hard link).
+bool linkFile(const QString& from, const QString& to) {
+    QFile::remove(to);
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A name beside the file that no earlier settings object has read.
+QString freshName(const QString& path) {
+    static QAtomicInt counter;
+    return QStringLiteral("%1.check-%2-%3")
+        .arg(path)
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1));
+}
+} // namespace
+
 bool AppSettings::_setValue(const QString& key, const QVariant& value) {
-    QSettings::setValue(key, value);
-    sync();
-    if (status() != QSettings::NoError) {
-        qWarning() << "Could not write setting" << key << "to:" << QSettings::fileName();
+    // The settings are written through QSaveFile, whose commit() misses a write
+    // that fails when the file is flushed (a full disk). The old file is kept
+    // under a second name until the new one has been read back whole.
+    const QString path = QSettings::fileName();
+    const QString kept = path + QStringLiteral(".old");
+    const bool hadFile = QFileInfo::exists(path);
+    if (hadFile && !linkFile(path, kept)) {
+        qWarning() << "Could not write setting" << key << "to:" << path
+                   << "(the present file cannot be kept)";
         return false;
     }
+    QSettings::setValue(key, value);
+    sync();
+    const bool written = status() == QSettings::NoError && isStoredWhole();
+    if (!written) {
+        const bool restored = hadFile ? std::rename(QFile::encodeName(kept).constData(),
+                                                    QFile::encodeName(path).constData()) == 0
+                                      : QFile::remove(path);
+        qWarning() << "Could not write setting" << key << "to:" << path
+                   << (restored ? "(the previous file is kept)" : "");
+        return false;
+    }
+    QFile::remove(kept);
     return true;
+}
+
+bool AppSettings::isStoredWhole() const {
+    // Read through a new name: settings objects share what they read of one path.
+    const QString check = freshName(QSettings::fileName());
+    if (!linkFile(QSettings::fileName(), check))
+        return false;
+    bool whole = false;
+    {
+        const QSettings stored(check, QSettings::IniFormat);
+        const QStringList keys = allKeys();
+        whole = stored.status() == QSettings::NoError && stored.allKeys().size() == keys.size() &&
+                std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
+                    return stored.value(key).toString() == QSettings::value(key).toString();
+                });
+    }
+    QFile::remove(check);
+    return whole;
 }
 
 namespace {

@@ -30,6 +30,8 @@ private:
     explicit AppSettings(const QString& fileName);
     QVariant _value(const QString& key, const QVariant& defaultValue) const;
     bool _setValue(const QString& key, const QVariant& value);
+    // Whether the file on disk holds every key and value of the settings.
+    bool isStoredWhole() const;
 };
 
 // Key of the language id, shared by the translation loader and the language list.

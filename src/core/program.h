@@ -101,7 +101,9 @@ public:
     virtual bool fillFromPCRProtocol() = 0;
     virtual QJsonDocument toJson() const = 0;
     virtual QVariant toVariantJson() const = 0;
-    virtual void editProgram(const QString& name, const QByteArray& stepsJson,
+    // Rebuilds the program from the editor steps JSON. Steps that hold values the
+    // program refuses leave it as it was and give false.
+    virtual bool editProgram(const QString& name, const QByteArray& stepsJson,
                              bool finalCooling) = 0;
     virtual ProgramPtr makeCopy(const QString& name) const = 0;
     virtual ProgramPtr makeClone(bool newId) const = 0;

@@ -79,8 +79,11 @@ void ProgramCtp<Traits>::renewTextId() {
 // ---- Building from the editor steps JSON -------------------------------------------------
 
 template <typename Traits>
-void ProgramCtp<Traits>::editProgram(const QString& name, const QByteArray& stepsJson,
+bool ProgramCtp<Traits>::editProgram(const QString& name, const QByteArray& stepsJson,
                                      bool finalCooling) {
+    // Kept whole, so that refused steps leave the program as it was.
+    Message previousMessage(m_message);
+    const QList<Container::Protocol> previousParts = m_parts;
     setProgramName(name);
     dropStepsAndParts();
     m_message.set_finalcooling(finalCooling ? Traits::coolingOn : Traits::coolingOff);
@@ -93,11 +96,15 @@ void ProgramCtp<Traits>::editProgram(const QString& name, const QByteArray& step
         problem = buildParts(document.array());
     if (!problem.isEmpty()) {
         qWarning() << "Protocol steps refused:" << problem << "in" << programName();
-        dropStepsAndParts();
-        markAsInvalid();
-        return;
+        m_message.Swap(&previousMessage);
+        m_parts = previousParts;
+        // A program that was never built has nothing to run.
+        if (m_parts.isEmpty())
+            markAsInvalid();
+        return false;
     }
     createPropertyModel(toJson().array());
+    return true;
 }
 
 template <typename Traits>

@@ -37,7 +37,7 @@ public:
     bool fillFromPCRProtocol() override;
     QJsonDocument toJson() const override;
     QVariant toVariantJson() const override;
-    void editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override;
+    bool editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override;
     ProgramPtr makeCopy(const QString& name) const override;
     ProgramPtr makeClone(bool newId) const override;
     ProgramPtr makeCloneV1(bool newId) const override;

@@ -90,12 +90,12 @@ ProgramV1::ProgramV1(const QString& name, const QByteArray& stepsJson, ProgramTy
 
 // ---- Building from the editor steps JSON -------------------------------------------------
 
-void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bool) {
+bool ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bool) {
     m_finalCooling = programType() == PT_PCR;
     const QJsonDocument document = QJsonDocument::fromJson(stepsJson);
     if (!document.isArray() || document.array().isEmpty() || !document.array().first().isObject()) {
         refuseSteps(QStringLiteral("no steps"));
-        return;
+        return false;
     }
     // A generation-1 program is one part, read as the program's own type.
     const QJsonObject part = document.array().first().toObject();
@@ -106,7 +106,7 @@ void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bo
         ProtocolV1::ShortPCRProtocol shortForm;
         if (!fillShortPcrProtocol(part, shortForm, heatedLid)) {
             refuseSteps(QStringLiteral("values a device cannot take"));
-            return;
+            return false;
         }
         shortForm.set_protocolname(shortName);
         m_shortPcrProtocol.Swap(&shortForm);
@@ -119,7 +119,7 @@ void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bo
         ProtocolV1::ShortLinearRampProtocol shortForm;
         if (!fillShortLinearRampProtocol(part, shortForm, heatedLid)) {
             refuseSteps(QStringLiteral("values a device cannot take"));
-            return;
+            return false;
         }
         shortForm.set_protocolname(shortName);
         m_shortLinearRampProtocol.Swap(&shortForm);
@@ -133,9 +133,10 @@ void ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bo
     default:
         refuseSteps(QStringLiteral("no generation-1 form for this program type"));
         markAsInvalid();
-        return;
+        return false;
     }
     createPropertyModel(toJson().array());
+    return true;
 }
 
 void ProgramV1::refuseSteps(const QString& reason) {

@@ -56,7 +56,7 @@ public:
     QJsonDocument toJson() const override;
     QVariant toVariantJson() const override;
     // The final cooling choice plays no part: a PCR program always cools at its end.
-    void editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override;
+    bool editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override;
     ProgramPtr makeCopy(const QString& name) const override;
     ProgramPtr makeClone(bool newId) const override;
     ProgramPtr makeCloneV1(bool newId) const override;

@@ -38,6 +38,11 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
             return fail(file.errorString());
         written += result;
     }
+    // commit() flushes the buffered rest when it closes the file but does not
+    // report a write that fails there (a full disk, a file size limit), so the
+    // rest is flushed and checked here first.
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Not all data could be written; the disk may be full"));
     if (!file.commit()) {
         if (errorText)
             *errorText = file.errorString();

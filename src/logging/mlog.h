@@ -67,14 +67,16 @@ private:
     QString timeStampPattern(const QString& appName) const;
     void writeToFile(const QByteArray& bytes);
 
-    bool m_logToFile = false;
-    bool m_logToConsole = true;
+    // The switches and the level are read by every logging thread without the
+    // write lock.
+    std::atomic<bool> m_logToFile{false};
+    std::atomic<bool> m_logToConsole{true};
     QFile m_file;
     QString m_previousLogPath;
     QString m_currentLogPath;
     QString m_logDir;
     mutable QMutex m_writeLock;
-    LogLevel m_logLevel = LevelDebug;
+    std::atomic<LogLevel> m_logLevel{LevelDebug};
     RotationType m_rotation = FixedNames;
     int m_maxLogs = 2;
     const QString m_dateFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");

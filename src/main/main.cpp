@@ -5,7 +5,6 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QSysInfo>
 #include <QTranslator>
 #include <QWindow>
@@ -16,10 +15,9 @@
 #include "connection/hidbackend.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
-#include "core/program.h"
+#include "core/qmlenginesetup.h"
 #include "core/translation.h"
 #include "logging/logger.h"
-#include "utils/pcrconst.h"
 #include "utils/singleappmanager.h"
 
 namespace {
@@ -49,19 +47,6 @@ void raiseAllWindows() {
         window->raise();
         window->requestActivate();
     }
-}
-
-// Makes the program and device enumerations reachable from the views.
-void registerQmlTypes() {
-    qmlRegisterUncreatableType<Program>("PCR.Program", 1, 0, "ProgramType",
-                                        QStringLiteral("Contain enum with protocol types"));
-    qmlRegisterUncreatableType<PCRConst>("PCR.Program", 1, 0, "DeviceStatus",
-                                         QStringLiteral("Contain enum with device statuses."));
-    qmlRegisterUncreatableType<PCRConst>("PCR.Program", 1, 0, "PcrEnums",
-                                         QStringLiteral("Contain enum with device statuses."));
-    qmlRegisterUncreatableType<PCRConst>(
-        "PCR", 1, 0, "ConnectionType",
-        QStringLiteral("Contain enum with possible connection types."));
 }
 
 // The application's one option: "--emulate" brings up emulated generation-3 devices,
@@ -116,9 +101,6 @@ int main(int argc, char* argv[]) {
     readOptions();
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
-    engine->addImportPath(QStringLiteral("qrc:/qml"));
-    engine->addImportPath(QStringLiteral("qrc:/qml/Common"));
-    engine->addImportPath(QStringLiteral("qrc:/qml/Desktop"));
 
     AppLocalStorage::initialize();
 
@@ -134,11 +116,8 @@ int main(int argc, char* argv[]) {
 
     PcrCore core;
     QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, &core, &PcrCore::start);
-    engine->rootContext()->setContextProperty(QStringLiteral("dpiScale"), 1);
-    // The constants object belongs to the engine and goes with the views.
-    auto* constants = new PCRConst(engine.get());
-    engine->rootContext()->setContextProperty(QStringLiteral("PCRConst"), constants);
-    registerQmlTypes();
+    // Import paths, context objects and QML types, shared with the view tests.
+    QmlEngineSetup::configure(*engine, core);
 
     engine->load(QUrl(QStringLiteral("qrc:/main")));
     if (engine->rootObjects().isEmpty()) {

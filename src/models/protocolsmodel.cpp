@@ -144,19 +144,22 @@ void ProtocolsModel::deleteProtocol(const int& protocolId) {
     emit countChanged(count());
 }
 
-void ProtocolsModel::editProtocol(const int& protocolId, const QString& newName,
+bool ProtocolsModel::editProtocol(const int& protocolId, const QString& newName,
                                   const QByteArray& protocolSteps, bool finalCooling) {
     const int row = rowOf(protocolId);
     if (row < 0)
-        return;
+        return false;
     const ProgramPtr program = m_programs.at(row);
     const QString oldName = program->programName();
-    program->editProgram(getUniqueProtocolName(newName, protocolId), protocolSteps, finalCooling);
+    if (!program->editProgram(getUniqueProtocolName(newName, protocolId), protocolSteps,
+                              finalCooling))
+        return false;
     reindex(program.data(), true);
     const QModelIndex changed = index(row, 0);
     emit dataChanged(changed, changed, {});
     if (program->programName() != oldName)
         emit sortRoleChanged(QStringLiteral("protocolName"));
+    return true;
 }
 
 void ProtocolsModel::upgradeProtocol(int programId, ProgramPtr newProgram) {

@@ -45,7 +45,8 @@ public:
     int count() const { return int(m_programs.size()); }
 
     Q_INVOKABLE void deleteProtocol(const int& protocolId);
-    Q_INVOKABLE void editProtocol(const int& protocolId, const QString& newName,
+    // False, with the program left as it was, when the steps hold values it refuses.
+    Q_INVOKABLE bool editProtocol(const int& protocolId, const QString& newName,
                                   const QByteArray& protocolSteps, bool finalCooling);
     Q_INVOKABLE void upgradeProtocol(int programId, ProgramPtr newProgram);
     Q_INVOKABLE int copyProtocol(const int& protocolId);

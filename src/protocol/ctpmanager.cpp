@@ -20,6 +20,11 @@ TPManager::TPManager(ChunkSize chunkSize, QObject* parent, int resendTimeout)
     m_receiveTimer.setInterval(2 * m_resendTimeout);
     connect(&m_resendTimer, &QTimer::timeout, this, &TPManager::timeout);
     connect(&m_receiveTimer, &QTimer::timeout, this, &TPManager::receptionTimeout);
+    if (m_chunkSize < sc_minChunkSize) {
+        qCCritical(CTPLogs).nospace()
+            << "CTP chunk size of " << int(m_chunkSize) << " bytes cannot carry data (at least "
+            << sc_minChunkSize << " bytes); nothing will be sent";
+    }
 }
 
 bool TPManager::sendPayload(const QByteArray& payload) {
@@ -29,7 +34,14 @@ bool TPManager::sendPayload(const QByteArray& payload) {
             << sc_maxPayloadSize << " bytes; not sent";
         return false;
     }
-    if (m_sendState == SendState::Idle && !m_receiving) {
+    if (m_chunkSize < sc_minChunkSize) {
+        qCCritical(CTPLogs).nospace()
+            << "CTP chunk size of " << int(m_chunkSize) << " bytes cannot carry data; payload of "
+            << payload.size() << " bytes not sent";
+        return false;
+    }
+    // Only when nothing waits: a payload never overtakes one handed in before it.
+    if (m_sendState == SendState::Idle && !m_receiving && m_waitingPayloads.isEmpty()) {
         m_announcements = 0;
         m_payloadDumped = false;
         startSending(payload);
@@ -426,22 +438,19 @@ void TPManager::handleAck(const Ack& frame) {
         qCWarning(CTPLogs) << "Wrong ID in [ACK] frame" << hexForLog(frame.toByteArray());
         return;
     }
+    if (m_sendState == SendState::AwaitFinalResp) {
+        // An Ack for the last chunk means: keep waiting for the confirmation. It is no
+        // progress: the timer goes on, so the chunk is resent and the payload announced
+        // anew as if unanswered, and dropped after the last re-announcement.
+        return;
+    }
     m_resendTimer.start();
     m_resendCounter = 0;
     m_nackCounter = 0;
-    switch (m_sendState) {
-    case SendState::AwaitAnnounceAck:
+    if (m_sendState == SendState::AwaitAnnounceAck) {
         prepareChunksForSending();
-        sendNextChunk();
-        break;
-    case SendState::SendingChunk:
-        sendNextChunk();
-        break;
-    case SendState::AwaitFinalResp:
-    case SendState::Idle:
-        // An Ack for the last chunk means: keep waiting for the confirmation.
-        break;
     }
+    sendNextChunk();
 }
 
 void TPManager::askForResend(quint8 id) {
@@ -488,6 +497,9 @@ void TPManager::handleAckMesResp(const AckMesResp& frame) {
     m_lastSentFrame.clear();
     m_sendState = SendState::Idle;
     m_announcements = 0;
+    if (!m_waitingPayloads.isEmpty() && !m_resendTimer.isActive()) {
+        m_resendTimer.start();
+    }
     emit transferSessionFinished(finished);
 }
 
@@ -496,8 +508,16 @@ void TPManager::handleDeviceBusy(const DeviceBusy& frame) {
         qCWarning(CTPLogs) << "Wrong [DeviceBusy] frame CRC" << hexForLog(frame.toByteArray());
         return;
     }
+    QList<QByteArray> dropped;
+    if (m_sendState != SendState::Idle) {
+        dropped.append(m_currentPayload);
+    }
+    dropped.append(m_waitingPayloads);
     resetState();
     emit deviceBusy();
+    for (const QByteArray& payload : std::as_const(dropped)) {
+        emit transferFailed(payload);
+    }
 }
 
 // ---- Helpers ----

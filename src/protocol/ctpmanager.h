@@ -22,6 +22,7 @@ public:
     using ChunkSize = quint8;
 
     static constexpr int sc_frameOverhead = 6;       // DataN header and CRC-8 field
+    static constexpr int sc_minChunkSize = 8;        // room for one stuffed data byte
     static constexpr int sc_maxDataResends = 3;      // a data frame leaves at most 4 times
     static constexpr int sc_maxNacksInARow = 3;      // resend requests without progress
     static constexpr int sc_maxReannouncements = 5;  // then the payload is dropped
@@ -32,8 +33,9 @@ public:
     explicit TPManager(ChunkSize chunkSize, QObject* parent = nullptr,
                        int resendTimeout = sc_defaultResendTimeout);
 
-    // Sends payload now, or queues it behind the transfer under way. Returns false when
-    // the payload is refused (too large, empty while busy, or the queue is full).
+    // Sends payload now, or queues it behind the transfer under way and the payloads
+    // already waiting. Returns false when the payload is refused (too large, empty while
+    // busy, the queue is full, or the chunk size cannot carry data).
     bool sendPayload(const QByteArray& payload);
     // Stops the timers and forgets every transfer, queued payload and id.
     void resetState();
@@ -59,7 +61,8 @@ signals:
     void transferSessionFinished(QByteArray messageData);
     // The device refused the transfer; the engine has already reset itself.
     void deviceBusy();
-    // The payload went unconfirmed through every re-announcement and was dropped.
+    // The payload was dropped undelivered: unconfirmed through every re-announcement, or
+    // in flight or waiting when the device refused the transfer.
     void transferFailed(QByteArray messageData);
 
 private slots:

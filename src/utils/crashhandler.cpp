@@ -1,17 +1,25 @@
 #include "crashhandler.h"
 
 #include <csignal>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <sys/time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
 #include "logging/mlog.h"
+
+#if defined(__GLIBCXX__)
+// The C++ runtime's demangler that reports through a callback instead of
+// allocating (GNU libstdc++, linked from its static support library).
+extern "C" int __gcclibcxx_demangle_callback(const char* mangled,
+                                             void (*callback)(const char*, size_t, void*),
+                                             void* opaque);
+#endif
 
 CrashHandler* CrashHandler::m_instance = nullptr;
 
@@ -20,23 +28,45 @@ constexpr int sc_maxFrames = 64;
 // Frames of the handler itself and of the kernel's signal trampoline; skipped
 // when the faulting address cannot be found in the stack.
 constexpr int sc_handlerFrames = 3;
-constexpr size_t sc_demangleBufferSize = 1024;
+// Longer names are listed raw: the demangler's work space on the stack grows
+// with the name's length.
+constexpr size_t sc_maxNameLength = 512;
 
 const int sc_crashSignals[] = {SIGSEGV, SIGABRT, SIGILL, SIGFPE};
 const int sc_terminationSignals[] = {SIGTERM, SIGINT};
 
 long g_utcOffsetSeconds = 0;
 void* g_faultAddress = nullptr;
-char g_alternateStack[64 * 1024];
+char g_alternateStack[256 * 1024];
 
-// Appends text to a fixed buffer without allocating.
+// Appends text to a fixed buffer without allocating; what does not fit is cut.
 struct LineBuffer {
-    char data[1024];
+    char data[2048];
     size_t size = 0;
 
     void append(const char* text) {
         while (*text && size + 1 < sizeof(data))
             data[size++] = *text++;
+    }
+    void append(const char* text, size_t length) {
+        for (size_t i = 0; i < length && size + 1 < sizeof(data); ++i)
+            data[size++] = text[i];
+    }
+    // Left-aligned in a field of at least width characters, as printf's "%-*s".
+    void appendPadded(const char* text, size_t length, size_t width) {
+        append(text, length);
+        for (; length < width && size + 1 < sizeof(data); ++length)
+            data[size++] = ' ';
+    }
+    void appendHex(uintptr_t value) {
+        char digits[2 * sizeof(value)];
+        int n = 0;
+        do {
+            digits[n++] = "0123456789abcdef"[value % 16];
+            value /= 16;
+        } while (value > 0);
+        while (n > 0 && size + 1 < sizeof(data))
+            data[size++] = digits[--n];
     }
     const char* c_str() {
         data[size] = '\0';
@@ -139,8 +169,32 @@ void onTerminationSignal(int signalNumber) {
     ::raise(signalNumber);
 }
 
-// Splits a glibc frame text "image(symbol+0xoff) [0xaddr]": the image part,
-// the symbol name (copied into name) and the offset text from the "+" on.
+// The frame text glibc's backtrace_symbols() gives, "image(symbol+0xoff) [0xaddr]",
+// built with dladdr() into a fixed buffer: backtrace_symbols() itself allocates,
+// which hangs when the signal interrupted the allocator (heap corruption).
+void describeFrame(void* address, LineBuffer& text) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) {
+        text.append("[0x");
+        text.appendHex(reinterpret_cast<uintptr_t>(address));
+        text.append("]");
+        return;
+    }
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    const auto base = reinterpret_cast<uintptr_t>(info.dli_sname ? info.dli_saddr : info.dli_fbase);
+    text.append(info.dli_fname);
+    text.append("(");
+    if (info.dli_sname)
+        text.append(info.dli_sname);
+    text.append(at >= base ? "+0x" : "-0x");
+    text.appendHex(at >= base ? at - base : base - at);
+    text.append(") [0x");
+    text.appendHex(at);
+    text.append("]");
+}
+
+// Splits a frame text "image(symbol+0xoff) [0xaddr]": the image part, the
+// symbol name (copied into name) and the offset text from the "+" on.
 bool parseFrame(const char* frame, size_t& imageLength, char* name, size_t nameSize,
                 const char*& offset, size_t& offsetLength) {
     const char* open = std::strchr(frame, '(');
@@ -154,6 +208,22 @@ bool parseFrame(const char* frame, size_t& imageLength, char* name, size_t nameS
     offset = plus;
     offsetLength = size_t(close - plus);
     return true;
+}
+
+// Demangles into a fixed buffer through the C++ runtime's callback demangler,
+// which works on the stack only (__cxa_demangle allocates). Where the runtime
+// lacks it, names stay raw.
+bool demangle(const char* name, LineBuffer& out) {
+#if defined(__GLIBCXX__)
+    const auto append = [](const char* text, size_t length, void* buffer) {
+        static_cast<LineBuffer*>(buffer)->append(text, length);
+    };
+    return __gcclibcxx_demangle_callback(name, append, &out) == 0;
+#else
+    (void)name;
+    (void)out;
+    return false;
+#endif
 }
 
 void writeBacktrace() {
@@ -171,37 +241,34 @@ void writeBacktrace() {
             break;
         }
     }
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) {
-        CRASH_LOG("Unable to retrieve adress stack.");
-        return;
-    }
-    size_t bufferSize = sc_demangleBufferSize;
-    char* demangled = static_cast<char*>(std::malloc(bufferSize));
-    char name[512];
-    char line[2048];
+    char name[sc_maxNameLength];
     for (int i = first; i < count; ++i) {
+        LineBuffer frame;
+        describeFrame(frames[i], frame);
+        const char* text = frame.c_str();
         size_t imageLength = 0;
         const char* offset = nullptr;
         size_t offsetLength = 0;
-        if (parseFrame(symbols[i], imageLength, name, sizeof(name), offset, offsetLength)) {
-            int status = -1;
-            char* result = abi::__cxa_demangle(name, demangled, &bufferSize, &status);
-            if (status == 0 && result) {
-                demangled = result;
-                std::snprintf(line, sizeof(line), "%-30.*s %-40s %.*s", int(imageLength),
-                              symbols[i], demangled, int(offsetLength), offset);
+        LineBuffer line;
+        if (parseFrame(text, imageLength, name, sizeof(name), offset, offsetLength)) {
+            LineBuffer demangled;
+            const bool readable = demangle(name, demangled);
+            line.appendPadded(text, imageLength, 30);
+            line.append(" ");
+            if (readable) {
+                line.appendPadded(demangled.c_str(), demangled.size, 40);
             } else {
-                std::snprintf(line, sizeof(line), "%-30.*s %-38s() %.*s", int(imageLength),
-                              symbols[i], name, int(offsetLength), offset);
+                line.appendPadded(name, std::strlen(name), 38);
+                line.append("()");
             }
+            line.append(" ");
+            line.append(offset, offsetLength);
         } else {
-            std::snprintf(line, sizeof(line), "%-40s (Unable to parse)", symbols[i]);
+            line.appendPadded(text, frame.size, 40);
+            line.append(" (Unable to parse)");
         }
-        CRASH_LOG(line);
+        CRASH_LOG(line.c_str());
     }
-    std::free(demangled);
-    std::free(symbols);
 }
 } // namespace
 

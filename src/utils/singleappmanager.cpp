@@ -12,6 +12,13 @@ namespace {
 constexpr int sc_connectTimeoutMs = 30000;
 constexpr int sc_writeTimeoutMs = 30000;
 constexpr int sc_disconnectTimeoutMs = 2000;
+
+// The lock file lies beside the socket; a bare server name (no runtime folder)
+// is a socket in the temporary folder.
+QString lockFilePath(const QString& serverName) {
+    const QString name = serverName + QStringLiteral(".lock");
+    return QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name);
+}
 } // namespace
 
 SingleAppManager* SingleAppManager::instance() {
@@ -34,13 +41,29 @@ SingleAppManager::SingleAppManager(QObject* parent)
 
 SingleAppManager::SingleAppManager(const QString& serverName, QObject* parent)
     : QObject(parent)
+    , m_lock(lockFilePath(serverName))
     , m_serverName(serverName) {
+    // Only a lock whose holder has died is stale, however old it is.
+    m_lock.setStaleLockTime(0);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleAppManager::onNewConnection);
 }
 
 bool SingleAppManager::canRun() {
-    return !isAnotherRunned() && createServer();
+    if (!takeLock()) {
+        // Another instance holds the lock: tell it, and give way.
+        isAnotherRunned();
+        return false;
+    }
+    return createServer();
+}
+
+bool SingleAppManager::takeLock() {
+    if (m_lock.isLocked() || m_lock.tryLock(0))
+        return true;
+    if (m_lock.error() != QLockFile::LockFailedError)
+        qWarning() << "Single-instance lock could not be taken:" << m_lock.fileName();
+    return false;
 }
 
 bool SingleAppManager::isAnotherRunned() {
@@ -57,10 +80,13 @@ bool SingleAppManager::isAnotherRunned() {
 }
 
 bool SingleAppManager::createServer() {
+    if (!takeLock())
+        return false;
     if (m_server.listen(m_serverName))
         return true;
     if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
-        // An entry left behind by an instance that ended without closing it.
+        // With the lock held, this is an entry left behind by an instance that
+        // ended without closing it.
         QLocalServer::removeServer(m_serverName);
         return m_server.listen(m_serverName);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -9,6 +10,9 @@ class QLocalSocket;
 // Makes sure only one instance runs per user: a start first pings a running
 // instance through a local socket; if one answers, the start must exit, and the
 // running instance raises its windows. Otherwise this process becomes the server.
+// A lock file beside the socket decides between starts made at the same moment:
+// only its holder may take the socket over, and a lock left by a process that
+// died is taken over by the next start.
 class SingleAppManager : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +44,10 @@ private slots:
     void onNewConnection();
 
 private:
+    bool takeLock();
+
+    // Released only after the server is closed (members end in reverse order).
+    QLockFile m_lock;
     QLocalServer m_server;
     QString m_serverName;
 };

@@ -36,10 +36,11 @@ public:
     bool fillFromPCRProtocol() override { return true; }
     QJsonDocument toJson() const override { return QJsonDocument(m_parts); }
     QVariant toVariantJson() const override { return m_parts.toVariantList(); }
-    void editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override {
+    bool editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override {
         setProgramName(name);
         m_finalCooling = finalCooling;
         setParts(QJsonDocument::fromJson(stepsJson).array());
+        return true;
     }
     ProgramPtr makeCopy(const QString&) const override { return nullptr; }
     ProgramPtr makeClone(bool) const override { return nullptr; }

@@ -161,6 +161,53 @@ private slots:
         QCOMPARE(logs.count("Loaded JSON for PCRDevice contains corrupted data."), 2);
     }
 
+    void devicesFileRoundTrip() {
+        AppLocalStorage storage;
+        LogCapture logs;
+        const auto usb = PCRDevicePtr::create(QJsonObject{
+            {"m_connectionData", QJsonObject{{"connectionType", 5}, {"hid_serial_number", "S4"}}},
+            {"machineName", "Lab A"},
+            {"ProtocolTempChartData", QJsonArray{QJsonObject{{"time", 1.5}, {"temp", 95}}}}});
+        const auto ble = PCRDevicePtr::create(QJsonObject{
+            {"m_connectionData", QJsonObject{{"connectionType", 2}, {"ble_unique_string", "B2"}}},
+            {"bleId", "B2"}});
+        // The stored devices are read before anything may replace them.
+        QVERIFY(!storage.saveDevices({usb, ble}).isEmpty());
+        QVERIFY(!QFileInfo::exists(devicesPath()));
+
+        storage.loadData();
+        QCOMPARE(storage.saveDevices({usb, ble}), QString());
+        AppLocalStorage next;
+        QSignalSpy devices(&next, &AppLocalStorage::loadedDevice);
+        next.loadData();
+        QCOMPARE(devices.count(), 2);
+        QCOMPARE(devices.at(0).at(0).toJsonObject(), usb->toJsonObject());
+        QCOMPARE(devices.at(1).at(0).toJsonObject(), ble->toJsonObject());
+    }
+
+    void interruptedDevicesWriteKeepsOldFile() {
+        AppLocalStorage storage;
+        storage.loadData();
+        const auto device = PCRDevicePtr::create(QJsonObject{{"machineName", "Kept"}});
+        QCOMPARE(storage.saveDevices({device}), QString());
+        const QByteArray old = readFile(devicesPath());
+        SafeFile::setWriteLimitForTesting(old.size() / 2);
+        LogCapture logs;
+        const QString error = storage.saveDevices({device, device});
+        SafeFile::setWriteLimitForTesting(-1);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(logs.contains(QtWarningMsg, "Could not save devices to:"));
+        QCOMPARE(readFile(devicesPath()), old);
+    }
+
+    void unusableDevicesFileIsSetAside() {
+        AppLocalStorage storage;
+        writeFile(devicesPath(), "{\"version\":\"0.0.3\",\"da");
+        storage.loadData();
+        QVERIFY(!QFileInfo::exists(devicesPath()));
+        QCOMPARE(asideFiles(AppLocalStorage::DEVICES_FILE_NAME).size(), 1);
+    }
+
     void loadOnStorageThread() {
         auto* storage = new AppLocalStorage;
         writeFile(libraryPath(),
@@ -236,6 +283,20 @@ private slots:
         QCOMPARE(records.count(), 2);
         for (int i = 0; i < 2; ++i)
             QCOMPARE(records.at(i).at(0).toJsonObject(), expected.at(i).toObject());
+    }
+
+    void invalidProgramIsNeverStored() {
+        AppLocalStorage storage;
+        storage.loadData();
+        const ProgramPtr refused(new ProgramV3("Refused", "[]", false, Program::PT_HEAT_BLOCK));
+        QVERIFY(!refused->isValid());
+        LogCapture logs;
+        QCOMPARE(storage.saveProtocols({heatBlock("Kept"), refused}), QString());
+        QVERIFY(logs.contains("Invalid program not stored"));
+        const QJsonArray data =
+            QJsonDocument::fromJson(readFile(libraryPath())).object().value("data").toArray();
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.at(0).toObject().value("name").toString(), "Kept");
     }
 
     void libraryFileText() {
@@ -378,7 +439,7 @@ private slots:
         QFETCH(QList<ChartData>, points);
         QFETCH(QByteArray, expected);
         AppLocalStorage storage;
-        auto device = PCRDevicePtr::create();
+        auto device = PCRDevicePtr::create(QJsonObject());
         for (const ChartData& p : points)
             device->getTempChartData()->append(p);
         const QString path = QDir::home().filePath("run.csv");
@@ -388,7 +449,7 @@ private slots:
 
     void runDataCsvErrors() {
         AppLocalStorage storage;
-        auto device = PCRDevicePtr::create();
+        auto device = PCRDevicePtr::create(QJsonObject());
         device->getTempChartData()->append({1, 30});
         QCOMPARE(storage.exportRunData({}, QUrl::fromLocalFile("/tmp/x.csv")),
                  "Device is incorrect");

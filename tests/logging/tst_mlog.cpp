@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
@@ -194,6 +196,42 @@ private slots:
         const QRegularExpression whole(QStringLiteral(R"(\] worker \d+ line \d+ x{64}$)"));
         for (const QString& line : lines)
             QVERIFY2(whole.match(line).hasMatch(), qPrintable(line));
+    }
+
+    // The console and level switches change while other threads log: every
+    // line still reaches the file whole.
+    void switchesChangeWhileOthersLog() {
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        logger()->disableLogToConsole();
+        constexpr int threads = 2;
+        constexpr int perThread = 100;
+        std::atomic<int> running{threads};
+        QList<QThread*> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers << QThread::create([t, &running] {
+                for (int i = 0; i < perThread; ++i)
+                    qInfo().noquote() << QStringLiteral("worker %1 line %2").arg(t).arg(i);
+                --running;
+            });
+            workers.last()->start();
+        }
+        for (int turn = 0; running > 0; ++turn) {
+            // Never lower than info, so every line is admitted.
+            logger()->setLogLevel(turn % 2 ? MLog::LevelInfo : MLog::LevelDebug);
+            if (turn % 3 == 0)
+                logger()->enableLogToConsole();
+            else
+                logger()->disableLogToConsole();
+            QThread::yieldCurrentThread();
+        }
+        for (QThread* worker : workers) {
+            QVERIFY(worker->wait(30000));
+            delete worker;
+        }
+        logger()->enableLogToConsole();
+        logger()->setLogLevel(MLog::LevelInfo);
+        QCOMPARE(readLines(logger()->currentLogPath()).size(), threads * perThread);
     }
 
     void streamsStandardStrings() {

@@ -251,6 +251,34 @@ private slots:
         QCOMPARE(changed.count(), 2);
     }
 
+    void refusedEditKeepsProgram_data() {
+        QTest::addColumn<QString>("firmware");
+        QTest::addColumn<QByteArray>("steps");
+        const QByteArray badTime =
+            R"([{"objectType":"Heat Block","startTemp":37,"time":-5,"heatedLid":true}])";
+        for (const QString firmware : {"1.0", "3.0", "4.0"}) {
+            QTest::newRow(qPrintable(firmware + " value refused")) << firmware << badTime;
+            QTest::newRow(qPrintable(firmware + " no steps")) << firmware << QByteArray("[]");
+        }
+    }
+
+    void refusedEditKeepsProgram() {
+        QFETCH(QString, firmware);
+        QFETCH(QByteArray, steps);
+        const int id = m_model->addProtocolFromJson(record(firmware, Program::PT_HEAT_BLOCK));
+        const ProgramPtr program = m_model->getProgramObjectById(id);
+        QVERIFY(program);
+        const QJsonObject before = program->toStorageJson();
+        QSignalSpy changed(m_model, &ProtocolsModel::dataChanged);
+
+        QVERIFY(!m_model->editProtocol(id, "Other", steps, true));
+        QVERIFY(program->isValid());
+        QCOMPARE(program->toStorageJson(), before);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(m_model->editProtocol(id, "Other", sc_heatBlock, false));
+        QCOMPARE(program->programName(), "Other");
+    }
+
     void addingKeepsUniqueNames() {
         QSignalSpy sort(m_model, &ProtocolsModel::sortRoleChanged);
         m_model->addProtocol(heatBlock("Same", 40), true);

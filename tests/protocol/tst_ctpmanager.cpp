@@ -130,6 +130,31 @@ private slots:
         QVERIFY(!engine.isWaitingDataToSent());
     }
 
+    // A device that answers the last chunk with Ack instead of AckMesResp: the engine
+    // keeps waiting, resends and re-announces as if unanswered, then drops and reports.
+    void lastChunkAnsweredWithAck() {
+        TPManager engine(31, nullptr, sc_fastTimeout);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
+        QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
+        connect(&engine, &TPManager::sendTPData, &engine, [&engine](const QByteArray& frame) {
+            if (frameType(frame) == FT_ACK_MES || frameType(frame) == FT_DATA_N) {
+                engine.receiveTPData(Ack::build(frameId(frame)).toByteArray());
+            }
+        });
+        engine.sendPayload("abc");
+        engine.sendPayload("next");
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(failed.first().at(0).toByteArray(), QByteArray("abc"));
+        QCOMPARE(finished.size(), 0);
+        // Each announcement: the one chunk, then three resends of it.
+        const int announcements = 1 + TPManager::sc_maxReannouncements;
+        QCOMPARE(countOfType(frames, FT_ACK_MES), announcements);
+        QCOMPARE(countOfType(frames, FT_DATA_N), 4 * announcements);
+        // The payload that waited is sent next.
+        QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), announcements + 1, 10000);
+    }
+
     void badAcknowledgements() {
         TPManager engine(31, nullptr, 10000);
         QSignalSpy frames(&engine, &TPManager::sendTPData);
@@ -291,8 +316,13 @@ private slots:
         QSignalSpy busy(&engine, &TPManager::deviceBusy);
         engine.sendPayload("one");
         engine.sendPayload("two");
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
         engine.receiveTPData(DeviceBusy::build(5).toByteArray());
         QCOMPARE(busy.size(), 1);
+        // Every payload dropped is reported, the one in flight first.
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.at(0).at(0).toByteArray(), QByteArray("one"));
+        QCOMPARE(failed.at(1).at(0).toByteArray(), QByteArray("two"));
         QVERIFY(!engine.busy());
         QVERIFY(!engine.isWaitingDataToSent());
         engine.sendPayload("three");
@@ -356,6 +386,54 @@ private slots:
         QCOMPARE(finished.size(), 3);
         QCOMPARE(finished.at(0).at(0).toByteArray(), QByteArray("a"));
         QCOMPARE(finished.at(2).at(0).toByteArray(), QByteArray("c"));
+    }
+
+    // A payload handed in after a transfer has finished, while older ones still wait for
+    // the resend timer, leaves after them: commands reach the device in the order given.
+    void payloadHandedInWhileIdleWaitsItsTurn() {
+        TPManager engine(31, nullptr, sc_fastTimeout);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
+        engine.sendPayload(QByteArray(60, 'U')); // an upload
+        engine.sendPayload("pause");
+        driveUpload(engine, frames, 60);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!engine.busy());
+        engine.sendPayload("resume");
+        QCOMPARE(countOfType(frames, FT_ACK_MES), 1); // nothing overtakes "pause"
+        for (int i = 2; i <= 3; ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), i, 5000);
+            driveUpload(engine, frames, 6);
+        }
+        QCOMPARE(finished.size(), 3);
+        QCOMPARE(finished.at(1).at(0).toByteArray(), QByteArray("pause"));
+        QCOMPARE(finished.at(2).at(0).toByteArray(), QByteArray("resume"));
+    }
+
+    // A chunk must hold at least one stuffed byte (two bytes on the wire) after the six
+    // bytes of frame overhead; a smaller size is refused, never looped on.
+    void chunkSizeTooSmall_data() {
+        QTest::addColumn<int>("chunkSize");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("7") << 7 << false;
+        QTest::newRow("8") << 8 << true;
+    }
+
+    void chunkSizeTooSmall() {
+        QFETCH(int, chunkSize);
+        QFETCH(bool, usable);
+        LogCapture log;
+        TPManager engine(TPManager::ChunkSize(chunkSize), nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        const QByteArray payload("\x7e\x7d\x7e", 3);
+        QCOMPARE(engine.sendPayload(payload), usable);
+        if (!usable) {
+            QVERIFY(log.contains(QtCriticalMsg, "CTP chunk size"));
+            QCOMPARE(frames.size(), 0);
+            return;
+        }
+        QCOMPARE(driveUpload(engine, frames, 3), (QList<int>{1, 1, 1}));
     }
 
     // Both directions at once over a faulty link to an independently written device

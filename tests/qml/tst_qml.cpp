@@ -1,16 +1,54 @@
+#include <memory>
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-// Gives the view tests the import paths of the application.
+#include "core/applocalstorage.h"
+#include "core/pcrcore.h"
+#include "core/qmlenginesetup.h"
+
+// Gives every view test file an engine prepared exactly as the application's,
+// with a controller of its own. The wrapper that runs this test points HOME at a
+// fresh temporary folder.
 class QmlTestSetup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
-        engine->addImportPath(QStringLiteral("qrc:/qml"));
-        engine->addImportPath(QStringLiteral("qrc:/qml/Common"));
-        engine->addImportPath(QStringLiteral("qrc:/qml/Desktop"));
+        // The previous file's engine is gone by now, so its controller can go too.
+        m_core = std::make_unique<PcrCore>();
+        QmlEngineSetup::configure(*engine, *m_core);
+        m_core->start();
+        // Test-only: every view file compiled into the application, for the smoke test.
+        engine->rootContext()->setContextProperty(QStringLiteral("testViewFiles"), viewFiles());
     }
+
+    void cleanupTestCase() { m_core.reset(); }
+
+private:
+    static QStringList viewFiles() {
+        QStringList files{QStringLiteral("qrc:/main")};
+        QDirIterator it(QStringLiteral(":/qml"), {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QStringLiteral("qrc") + it.next());
+        files.sort();
+        return files;
+    }
+
+    std::unique_ptr<PcrCore> m_core;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(quorvin_views, QmlTestSetup)
+int main(int argc, char** argv) {
+    // Charts and the file dialogs need the widgets application object.
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quorvin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
+    AppLocalStorage::initialize();
+    QmlTestSetup setup;
+    return quick_test_main_with_setup(argc, argv, "quorvin_views", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
 #include "tst_qml.moc"

@@ -3,6 +3,7 @@
 // a termination request.
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -16,6 +17,22 @@ quorvinCrashingFunction(volatile int* target) {
     *target = 1;
 }
 
+// Frees a block twice while a second thread runs: the C library's allocator then
+// takes its arena lock and aborts while holding it, so a report that allocates
+// would wait for that lock forever.
+void abortInsideTheAllocator() {
+    std::thread([] {
+        for (;;)
+            ::pause();
+    }).detach();
+    // Too large for the per-thread caches, so the second free reaches the arena.
+    void* volatile block = std::malloc(4096);
+    void* volatile guard = std::malloc(64);
+    std::free(block);
+    std::free(block);
+    std::free(guard);
+}
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     Logger::configureLogger(QStringLiteral("Quorvin"));
@@ -26,6 +43,8 @@ int main(int argc, char* argv[]) {
         quorvinCrashingFunction(nullptr);
     else if (mode == QLatin1String("abort"))
         std::abort();
+    else if (mode == QLatin1String("double-free"))
+        abortInsideTheAllocator();
     else if (mode == QLatin1String("log-busy"))
         // This thread holds the logger's write lock much of the time, so the
         // signal is likely to interrupt it while it holds the lock.

@@ -21,6 +21,12 @@ private slots:
             << "quorvinCrashingFunction(int volatile*)";
         QTest::newRow("abort") << "abort" << int(SIGABRT) << ""
                                << "abort";
+#if !defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator replaces the C library's and reports the
+        // double free itself.
+        QTest::newRow("abort inside the allocator") << "double-free" << int(SIGABRT) << ""
+                                                    << "abort";
+#endif
     }
     void fatalSignals() {
         QFETCH(QString, mode);

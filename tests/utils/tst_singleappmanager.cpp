@@ -1,8 +1,23 @@
+#include <memory>
+#include <vector>
+
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "apprunner.h"
 #include "utils/singleappmanager.h"
+
+namespace {
+constexpr int sc_processTimeoutMs = 60000;
+
+// Reads the next line a helper start writes; empty when it ended first.
+QByteArray nextLine(QProcess* process) {
+    while (!process->canReadLine() && process->state() != QProcess::NotRunning)
+        process->waitForReadyRead(sc_processTimeoutMs);
+    return process->readLine().trimmed();
+}
+} // namespace
 
 class TstSingleAppManager : public QObject {
     Q_OBJECT
@@ -38,6 +53,48 @@ private slots:
         stale.close();
         SingleAppManager manager(serverName("stale"));
         QVERIFY(manager.canRun());
+    }
+
+    // Many starts released at the same moment, as when a user double-clicks the
+    // launcher several times: exactly one runs, the others end with status 1.
+    // The survivor is then killed, leaving its socket and lock behind, which must
+    // not keep the next round from running.
+    void exactlyOneOfSimultaneousStartsRuns() {
+        constexpr int rounds = 20;
+        constexpr int starts = 10;
+        AppRunner runner;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<QProcess*> processes;
+            for (int i = 0; i < starts; ++i) {
+                processes.push_back(
+                    runner.start({}, QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER)));
+            }
+            for (QProcess* process : processes)
+                QCOMPARE(nextLine(process), QByteArray("ready"));
+            for (QProcess* process : processes)
+                process->write("go\n");
+            for (QProcess* process : processes)
+                QVERIFY(process->waitForBytesWritten(sc_processTimeoutMs));
+
+            QProcess* survivor = nullptr;
+            int running = 0;
+            for (QProcess* process : processes) {
+                if (nextLine(process) == "running") {
+                    ++running;
+                    survivor = process;
+                    continue;
+                }
+                QVERIFY(process->state() == QProcess::NotRunning ||
+                        process->waitForFinished(sc_processTimeoutMs));
+                QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(process->exitCode(), 1);
+            }
+            QVERIFY2(
+                running == 1,
+                qPrintable(QStringLiteral("round %1: %2 instances run").arg(round).arg(running)));
+            survivor->kill();
+            QVERIFY(survivor->waitForFinished(sc_processTimeoutMs));
+        }
     }
 
     void messages_data() {

@@ -1,10 +1,34 @@
 .pragma library
 
-// Formats a count of seconds as h:mm:ss.
-function formatSeconds(total) {
-    var s = Math.max(0, Math.floor(total));
-    var h = Math.floor(s / 3600);
-    var m = Math.floor((s % 3600) / 60);
-    var r = s % 60;
-    return h + ":" + (m < 10 ? "0" : "") + m + ":" + (r < 10 ? "0" : "") + r;
+// Seconds as "HH:mm:ss"; hours are not wrapped at 24.
+function secondsToString(seconds) {
+    return formatTime(seconds * 1000, "HH:mm:ss")
+}
+
+function twoDigits(value) {
+    return (value < 10 ? "0" : "") + value
+}
+
+// Formats a time in milliseconds. The format may hold H, HH, m, mm, s and ss;
+// the first occurrence of each is replaced. Seconds keep their fraction.
+function formatTime(milliseconds, format) {
+    var rest = Math.max(0, milliseconds)
+    var hours = Math.floor(rest / 3600000)
+    rest -= hours * 3600000
+    var minutes = Math.floor(rest / 60000)
+    rest -= minutes * 60000
+    var seconds = rest / 1000
+    var text = String(format)
+    text = text.replace("HH", twoDigits(hours))
+    text = text.replace("H", String(hours))
+    text = text.replace("mm", twoDigits(minutes))
+    text = text.replace("m", String(minutes))
+    text = text.replace("ss", twoDigits(seconds))
+    text = text.replace("s", String(seconds))
+    return text
+}
+
+// The text in a rich-text font element of the given colour.
+function wrapText(text, color) {
+    return "<font color=\"" + color + "\">" + text + "</font>"
 }

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import Common.AppStyle
+
+Button {
+    id: control
+
+    topPadding: AppStyle.buttonMargin * 0.8
+    bottomPadding: AppStyle.buttonMargin * 0.8
+    leftPadding: AppStyle.buttonMargin * 1.5
+    rightPadding: AppStyle.buttonMargin * 1.5
+
+    contentItem: AppText {
+        text: control.text
+        enabled: control.enabled
+        elide: Text.ElideRight
+        wrapMode: Text.NoWrap
+    }
+
+    background: Rectangle {
+        radius: AppStyle.buttonRadius
+        color: !control.enabled ? AppStyle.buttonDisabled
+                                : control.down ? AppStyle.buttonPressed
+                                               : control.hovered ? AppStyle.buttonHover
+                                                                 : AppStyle.buttonNormal
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Common.AppStyle
+
+// On/off switch with its label at the left and a sliding knob at the right.
+Switch {
+    id: control
+
+    property bool showText: true
+
+    opacity: activeFocus ? AppStyle.activeFocusOpacity : 1
+    spacing: AppStyle.layoutSpacing * 2
+
+    indicator: Rectangle {
+        implicitWidth: 4 * AppStyle.element
+        implicitHeight: AppStyle.element
+        x: control.width - width - control.rightPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        color: AppStyle.backgroundDark
+
+        Rectangle {
+            objectName: "knob"
+            width: 2 * AppStyle.element
+            height: parent.height
+            radius: height / 2
+            x: control.checked ? parent.width - width : 0
+            color: control.checked && control.enabled ? AppStyle.buttonNormal
+                                                      : AppStyle.backgroundBlueDark
+
+            Behavior on x {
+                SmoothedAnimation { velocity: 200 }
+            }
+        }
+    }
+
+    contentItem: Text {
+        visible: control.showText
+        text: control.text
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        rightPadding: control.indicator.width + control.spacing
+        font.pixelSize: AppStyle.appText
+        color: AppStyle.textWhite
+        opacity: control.enabled ? 1 : 0.3
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Common.AppStyle
+
+Rectangle {
+    color: AppStyle.backgroundGrey
+    radius: AppStyle.runningItemRadius
+}

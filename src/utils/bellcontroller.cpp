@@ -1,0 +1,40 @@
+#include "utils/bellcontroller.h"
+
+#include <QSoundEffect>
+#include <QUrl>
+
+#include "core/appsettings.h"
+
+BellController::BellController(QObject* parent)
+    : QObject(parent)
+    , m_soundPath(QStringLiteral("qrc:/resources/alarms.wav"))
+    , m_activeForAll(AppSettings::value(AppSettings::bellActiveForAll, true).toBool())
+    , m_player(std::make_unique<QSoundEffect>()) {
+    m_player->setSource(QUrl(m_soundPath));
+    m_player->setLoopCount(1);
+}
+
+BellController::~BellController() = default;
+
+BellController* BellController::instance() {
+    // Lives until the process ends, like the sound system it plays through.
+    static BellController* const bell = new BellController();
+    return bell;
+}
+
+void BellController::setActiveForAll(bool activeForAll) {
+    if (m_activeForAll == activeForAll) {
+        return;
+    }
+    m_activeForAll = activeForAll;
+    AppSettings::setValue(AppSettings::bellActiveForAll, activeForAll);
+    emit activeForAllChanged(activeForAll);
+}
+
+void BellController::ring() {
+    if (!m_activeForAll) {
+        return;
+    }
+    ++m_ringCount;
+    m_player->play();
+}

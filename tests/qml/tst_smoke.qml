@@ -1,0 +1,28 @@
+import QtQuick
+import QtTest
+
+// Creates every view file of the application once and fails on any QML warning.
+Item {
+    id: scene
+    width: 1280
+    height: 768
+
+    TestCase {
+        name: "Smoke"
+        when: windowShown
+
+        function test_create_data() {
+            verify(testViewFiles.length > 10)
+            return testViewFiles.map(url => ({ tag: url.replace("qrc:/qml/", ""), url: url }))
+        }
+
+        function test_create(data) {
+            failOnWarning(/.*/)
+            const component = Qt.createComponent(data.url)
+            compare(component.status, Component.Ready, component.errorString())
+            const object = createTemporaryObject(component, scene)
+            verify(object !== null)
+            wait(0)
+        }
+    }
+}
