@@ -26,4 +26,11 @@ public:
 
 public slots:
     void start();
+
+signals:
+    void showRunningProtocolDialog(QString dialogTitle, QString dialogText, int itemId,
+                                   int deviceId, bool multiUpload);
+    void showInfoDialog(QString dialogTitle, QString dialogText);
+    void showWarningDialog(QString dialogTitle, QString dialogText);
+    void showRunningScreen();
 };
