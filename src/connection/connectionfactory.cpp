@@ -1,5 +1,7 @@
 #include "connection/connectionfactory.h"
 
+#include "connection/connectionv3ble.h"
+#include "connection/connectionv4ble.h"
 #include "connection/connectionv4usb.h"
 
 namespace {
@@ -20,7 +22,8 @@ bool ConnectionFactory::runsInOwnThread(PCRConst::ConnectionType type) {
 }
 
 bool ConnectionFactory::isAvailable(PCRConst::ConnectionType type) {
-    return type == PCRConst::USB_CTP_V4;
+    return type == PCRConst::USB_CTP_V4 || type == PCRConst::BLE_CTP_V3 ||
+           type == PCRConst::BLE_CTP_V4;
 }
 
 void ConnectionFactory::setMaker(Maker newMaker) {
@@ -32,6 +35,11 @@ Connection* ConnectionFactory::makeDefault(PCRConst::ConnectionType type,
     switch (type) {
     case PCRConst::USB_CTP_V4:
         return new ConnectionV4USB(source.hidEntry);
+    // A Bluetooth LE connection stays in the main thread, a child of its device.
+    case PCRConst::BLE_CTP_V3:
+        return new ConnectionV3BLE(source.bleDeviceInfo, source.owner);
+    case PCRConst::BLE_CTP_V4:
+        return new ConnectionV4BLE(source.bleDeviceInfo, source.owner);
     default:
         return nullptr;
     }
