@@ -32,6 +32,13 @@ public:
 public slots:
     void start();
 
+signals:
+    void showRunningProtocolDialog(QString dialogTitle, QString dialogText, int itemId,
+                                   int deviceId, bool multiUpload);
+    void showInfoDialog(QString dialogTitle, QString dialogText);
+    void showWarningDialog(QString dialogTitle, QString dialogText);
+    void showRunningScreen();
+
 private:
     BLEDeviceScanner* m_bleScanner;
 };

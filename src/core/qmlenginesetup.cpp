@@ -9,6 +9,7 @@
 #include "containers/chartdata.h"
 #include "core/pcrcore.h"
 #include "core/program.h"
+#include "utils/bellcontroller.h"
 #include "utils/focusnavigator.h"
 #include "utils/pcrconst.h"
 
@@ -60,7 +61,8 @@ void QmlEngineSetup::configure(QQmlEngine& engine, PcrCore& core) {
         {QStringLiteral("RunningProtocolsModel"), nullptr},
         {QStringLiteral("OnlineDevicesModel"), nullptr},
         {QStringLiteral("PCRConst"), constants},
-        {QStringLiteral("Bell"), nullptr},
+        // The process-wide finish bell, the one the controller hands out.
+        {QStringLiteral("Bell"), BellController::instance()},
     };
     for (const auto& [name, object] : objects)
         context->setContextProperty(name, object);

@@ -1,16 +1,332 @@
 import QtQuick
 import QtTest
+import PCR.Program
 
-TestCase {
-    name: "MainWindow"
+// The main window with its page slots, menus and dialog machinery, driven by
+// the controller's signals. Commands to the controller are recorded by a
+// stand-in set as the window's controller.
+Item {
+    id: scene
 
-    function test_rootViewLoadsFromResources() {
-        const component = Qt.createComponent("qrc:/main")
-        compare(component.status, Component.Ready, component.errorString())
-        const window = component.createObject(null)
-        verify(window !== null)
-        compare(window.title, "Quorvin")
-        verify(window.width >= window.minimumWidth)
-        window.destroy()
+    TestCase {
+        id: testCase
+        name: "MainWindow"
+        when: windowShown
+
+        property var window: null
+        property var recorder: null
+
+        Component {
+            id: recorderComponent
+            QtObject {
+                property var calls: []
+                property int runResult: RunResult.RPR_SUCCESS
+                property var afterUpload: null
+                function record(call) {
+                    calls = calls.concat([call])
+                }
+                function runProgram(programId, force, deviceId) {
+                    record(["runProgram", programId, force, deviceId])
+                    return runResult
+                }
+                function uploadSelection() {
+                    record(["uploadSelection"])
+                    if (afterUpload) {
+                        const next = afterUpload
+                        afterUpload = null
+                        next()
+                    }
+                }
+                function setMultiUploadForAll() { record(["setMultiUploadForAll"]) }
+                function toggleDnaVisibilityButton() { record(["toggleDnaVisibilityButton"]) }
+                function toggleAnimationGifsButton() { record(["toggleAnimationGifsButton"]) }
+                function names() { return calls.map(c => c[0]) }
+            }
+        }
+
+        function init() {
+            failOnWarning(/.*/)
+            const component = Qt.createComponent("qrc:/main")
+            compare(component.status, Component.Ready, component.errorString())
+            window = createTemporaryObject(component, null)
+            verify(window !== null)
+            recorder = createTemporaryObject(recorderComponent, scene)
+            window.controller = recorder
+            window.requestActivate()
+            tryVerify(() => window.active, 5000, "the main window becomes active")
+        }
+
+        function dialog() {
+            return window.dialogItem
+        }
+
+        function child(item, name) {
+            const found = findChild(item, name)
+            verify(found !== null, "no child " + name)
+            return found
+        }
+
+        function test_startState() {
+            compare(window.title, "Quorvin")
+            compare(window.minimumWidth, 640)
+            compare(window.minimumHeight, 480)
+            compare(window.mainMenu.currentItem, "library")
+            verify(window.pageLoader.source.toString().endsWith("qml/Desktop/Pages/LibraryPage.qml"))
+            verify(!window.runningPage.visible)
+            compare(window.pagesData.librarySortOrder, "used")
+            compare(window.pageLoader.item.sortType, "recent")
+            verify(!window.dialogItem)
+        }
+
+        function test_runningScreenReplacesDevicesPage() {
+            window.showPage("devices")
+            verify(window.pageLoader.source.toString().endsWith("DevicesPage.qml"))
+            PcrCore.showRunningScreen()
+            compare(window.mainMenu.currentItem, "running")
+            verify(window.runningPage.visible)
+            compare(window.pageLoader.source.toString(), "")
+            compare(window.pageLoader.item, null)
+            compare(window.currentPage, window.runningPage)
+        }
+
+        function test_unknownPageDoesNothing() {
+            window.showPage("nowhere")
+            compare(window.mainMenu.currentItem, "library")
+        }
+
+        function test_menuClickSwitchesPage() {
+            mouseClick(child(window.mainMenu, "menu_devices"))
+            compare(window.mainMenu.currentItem, "devices")
+            verify(window.pageLoader.source.toString().endsWith("DevicesPage.qml"))
+        }
+
+        function test_librarySortOrderSurvivesPageSwitch() {
+            window.pageLoader.item.sortType = "az"
+            window.showPage("devices")
+            compare(window.pagesData.librarySortOrder, "az")
+            window.showPage("running")
+            window.showPage("library")
+            compare(window.pageLoader.item.sortType, "az")
+            verify(!window.runningPage.visible)
+        }
+
+        function test_infoDialogReplacesOpenDialog() {
+            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, false)
+            const question = dialog()
+            verify(question.assignedItemId === 4)
+            PcrCore.showInfoDialog("Info title", "Something happened")
+            verify(dialog() !== question)
+            compare(dialog().title, "Info title")
+            compare(dialog().text, "Something happened")
+            compare(dialog().buttonText, "Close")
+        }
+
+        function test_controllerNoticeKeepsOpenEditor_data() {
+            return [{ tag: "warning", emit: () => PcrCore.showWarningDialog("Warning", "Device unavailable") },
+                    { tag: "info", emit: () => PcrCore.showInfoDialog("Info", "Device unavailable") }]
+        }
+
+        function test_controllerNoticeKeepsOpenEditor(data) {
+            window.showDialog(Qt.resolvedUrl("EditorStub.qml"), {})
+            const editor = dialog()
+            compare(editor.title, "Editor")
+            const id = window.dialogId
+            data.emit()
+            compare(dialog(), editor)
+            compare(window.dialogId, id)
+            verify(window.noticeWindow.visible)
+            compare(window.noticeWindow.msg, "Device unavailable")
+            verify(child(window.windowLayer, "windowCover").visible)
+            mouseClick(child(window.noticeWindow, "okButton"))
+            verify(!window.noticeWindow.visible)
+            verify(!child(window.windowLayer, "windowCover").visible)
+            compare(dialog(), editor)
+            compare(recorder.calls.length, 0)
+        }
+
+        function test_warningWindowOkClosesHost() {
+            PcrCore.showWarningDialog("Warning", "Protocol not sent")
+            const warning = dialog()
+            verify(warning.visible)
+            compare(warning.msg, "Protocol not sent")
+            mouseClick(child(warning, "okButton"))
+            tryVerify(() => !window.dialogItem, 5000, "OK closes the dialog host")
+            compare(recorder.calls.length, 0)
+        }
+
+        function test_escapeOnQuestionAnswersNo() {
+            PcrCore.showRunningProtocolDialog("Run", "Stop and start?", 4, 7, true)
+            const question = dialog()
+            verify(question.activeFocus)
+            keyClick(Qt.Key_Escape)
+            compare(recorder.names(), ["uploadSelection"])
+            tryVerify(() => !window.dialogItem, 5000, "the question closes")
+        }
+
+        function test_titleCloseOnQuestionAnswersNo() {
+            PcrCore.showRunningProtocolDialog("Run", "Stop and start?", 4, 7, false)
+            mouseClick(child(dialog(), "titleCloseButton"))
+            compare(recorder.names(), ["uploadSelection"])
+            tryVerify(() => !window.dialogItem, 5000, "the question closes")
+        }
+
+        function test_answerNoGoesOnWithNextQuestion() {
+            PcrCore.showRunningProtocolDialog("Run", "First device?", 4, 7, true)
+            recorder.afterUpload = () => PcrCore.showRunningProtocolDialog("Run", "Second device?", 4, 8, true)
+            keyClick(Qt.Key_Escape)
+            compare(recorder.names(), ["uploadSelection"])
+            wait(0)
+            verify(window.dialogItem !== null, "the next device's question stays open")
+            compare(dialog().text, "Second device?")
+            compare(dialog().deviceItemId, 8)
+        }
+
+        function test_yesRunsAndNextQuestionStaysOpen() {
+            PcrCore.showRunningProtocolDialog("Run", "First device?", 4, 7, true)
+            recorder.afterUpload = () => PcrCore.showRunningProtocolDialog("Run", "Second device?", 4, 8, true)
+            mouseClick(child(dialog(), "yesButton"))
+            compare(recorder.calls, [["runProgram", 4, true, 7], ["uploadSelection"]])
+            wait(0)
+            verify(window.dialogItem !== null)
+            compare(dialog().text, "Second device?")
+        }
+
+        function test_yesToAll() {
+            PcrCore.showRunningProtocolDialog("Run", "First device?", 4, 7, true)
+            const yesToAll = child(dialog(), "yesToAllButton")
+            verify(yesToAll.visible)
+            mouseClick(yesToAll)
+            compare(recorder.names(), ["setMultiUploadForAll", "runProgram", "uploadSelection"])
+            tryVerify(() => !window.dialogItem, 5000, "the question closes")
+        }
+
+        function test_yesToAllOnlyForSeveralDevices() {
+            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, false)
+            verify(!child(dialog(), "yesToAllButton").visible)
+        }
+
+        function test_unsupportedProgramStopsUpload() {
+            recorder.runResult = RunResult.RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE
+            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, false)
+            mouseClick(child(dialog(), "yesButton"))
+            compare(recorder.names(), ["runProgram"])
+        }
+
+        function test_infoButtonAnswersRejected() {
+            PcrCore.showInfoDialog("Device is busy", "Busy")
+            mouseClick(child(dialog(), "infoButton"))
+            compare(recorder.names(), ["uploadSelection"])
+            tryVerify(() => !window.dialogItem, 5000, "the information dialog closes")
+        }
+
+        function test_outsideNamesArePlainText_data() {
+            const name = "<b>Cycler</b><img src=\"file:///etc/passwd\">"
+            return [
+                { tag: "question", emit: () => PcrCore.showRunningProtocolDialog("Run", name, 1, 2, false), text: "questionText" },
+                { tag: "info", emit: () => PcrCore.showInfoDialog("Info", name), text: "infoText" },
+                { tag: "warning", emit: () => PcrCore.showWarningDialog("Warning", name), text: "message" },
+            ]
+        }
+
+        function test_outsideNamesArePlainText(data) {
+            data.emit()
+            const text = child(dialog(), data.text)
+            compare(text.textFormat, Text.PlainText)
+            compare(text.text, "<b>Cycler</b><img src=\"file:///etc/passwd\">")
+        }
+
+        function test_languageNoticeIsStyled() {
+            window.showLanguageInfoDialog("Language", "Language will be changed to <b>French</b>")
+            compare(dialog().buttonText, "OK")
+            compare(child(dialog(), "infoText").textFormat, Text.StyledText)
+        }
+
+        function test_closeDialogIgnoresStaleId() {
+            window.showDialog("InfoDialog.qml", { text: "first" })
+            const staleId = window.dialogId
+            window.showDialog("InfoDialog.qml", { text: "second" })
+            window.closeDialog(staleId)
+            compare(dialog().text, "second")
+            window.closeDialog(window.dialogId)
+            tryVerify(() => !window.dialogItem)
+        }
+
+        function test_waitDialogThenPostDialog() {
+            const id = window.dialogId
+            window.showWaitDialog("InfoDialog.qml", { text: "after waiting" }, 20)
+            compare(window.dialogId, id)
+            verify(window.dialogItem.interval === 20)
+            tryVerify(() => window.dialogItem && window.dialogItem.text === "after waiting", 5000,
+                      "the post dialog follows the wait")
+            compare(window.dialogId, id + 1)
+        }
+
+        function test_closeConfirmAsksFirst() {
+            window.showDialog("InfoDialog.qml", { text: "edit", closeConfirm: true })
+            const frame = dialog()
+            keyClick(Qt.Key_Escape)
+            verify(frame.confirmWindow.visible)
+            compare(frame.confirmWindow.msg, "Changes will not be saved.\n Are you sure you want to close?")
+            mouseClick(child(frame.confirmWindow, "noButton"))
+            verify(!frame.confirmWindow.visible)
+            compare(dialog(), frame)
+            keyClick(Qt.Key_Escape)
+            mouseClick(child(frame.confirmWindow, "yesButton"))
+            tryVerify(() => !window.dialogItem, 5000, "Yes closes the frame")
+        }
+
+        function test_pageMenuOfEmptyLibrary() {
+            const page = window.pageLoader.item
+            mouseClick(child(page, "menuButton"))
+            const menu = child(page, "pageMenu")
+            tryVerify(() => menu.opened)
+            const entries = menu.entries
+            compare(entries.count, 7)
+            const items = []
+            for (let i = 0; i < entries.count; ++i)
+                items.push(entries.get(i).item)
+            compare(items, ["library_import", "library_export", "run_data_export", "language",
+                            "DnaChartToggle", "AnimationGifsToggle", "version"])
+            verify(entries.get(0).enabled)
+            verify(!entries.get(1).enabled, "nothing to export from an empty library")
+            verify(!entries.get(2).enabled)
+            compare(entries.get(6).text, "Version 3.0.0:" + PCRConst.applicationVersion)
+            mouseClick(child(menu.contentItem, "pageMenu_version"))
+            tryVerify(() => !menu.visible)
+            compare(recorder.calls.length, 0)
+        }
+
+        function test_pageMenuRequestsReachController_data() {
+            return [{ tag: "DNA chart", item: "DnaChartToggle", call: "toggleDnaVisibilityButton" },
+                    { tag: "animations", item: "AnimationGifsToggle", call: "toggleAnimationGifsButton" }]
+        }
+
+        function test_pageMenuRequestsReachController(data) {
+            window.pageLoader.item.menuItemSelected(data.item)
+            compare(recorder.names(), [data.call])
+            window.showPage("running")
+            window.runningPage.menuItemSelected(data.item)
+            compare(recorder.names(), [data.call, data.call])
+        }
+
+        function test_bellButtonFlipsBell() {
+            const button = child(window.pageLoader.item, "bellButton")
+            const before = Bell.activeForAll
+            mouseClick(button)
+            compare(Bell.activeForAll, !before)
+            compare(button.upImageSource, before ? "qrc:/resources/images/bell_grey.svg"
+                                                 : "qrc:/resources/images/bell_enabled_down.svg")
+            mouseClick(button)
+            compare(Bell.activeForAll, before)
+        }
+
+        function test_languageWindowFromMenu() {
+            window.pageLoader.item.menuItemSelected("language")
+            verify(window.languageWindow.visible)
+            verify(child(window.windowLayer, "windowCover").visible)
+            keyClick(Qt.Key_Escape)
+            verify(!window.languageWindow.visible)
+            verify(!child(window.windowLayer, "windowCover").visible)
+        }
     }
 }

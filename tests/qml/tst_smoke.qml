@@ -12,7 +12,7 @@ Item {
         when: windowShown
 
         function test_create_data() {
-            verify(testViewFiles.length > 10)
+            verify(testViewFiles.length > 35)
             return testViewFiles.map(url => ({ tag: url.replace("qrc:/qml/", ""), url: url }))
         }
 

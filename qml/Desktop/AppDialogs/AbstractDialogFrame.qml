@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Window
+import Common.AppStyle
+import Desktop.AppDialogs.Controls
+import Desktop.AppDialogs.Windows
+
+// The frame of every dialog that the dialog host loads: a panel with a title bar
+// and a body. Closing from the title or with Escape first announces
+// aboutToClose and, with closeConfirm, asks before it closes.
+FocusScope {
+    id: frame
+
+    property string title
+    property bool closeConfirm: false
+    // An editor sets this: notices from the controller then open above it
+    // instead of replacing it.
+    property bool holdsUserInput: false
+    readonly property real windowWidth: Window.width > 0 ? Window.width : 1280
+    readonly property real windowHeight: Window.height > 0 ? Window.height : 768
+    property real frameWidth: windowWidth * 0.4
+    property real frameHeight: windowHeight * 0.25
+    default property alias body: bodyArea.data
+    readonly property alias confirmWindow: confirmWindow
+
+    signal close()
+    signal aboutToClose()
+    signal closeFromTitle()
+    signal aboutToCloseFromTitle()
+    signal finished()
+
+    function requestClose() {
+        aboutToClose()
+        if (closeConfirm)
+            confirmWindow.show()
+        else
+            close()
+    }
+
+    function showLessThanMinTempWarning() {
+        warningWindow.msg = qsTr("Temperatures below 27 %1 cannot be programmed.").arg(AppStyle.degreeSymbol)
+        warningWindow.show()
+    }
+
+    function showInvalidDataWarning() {
+        warningWindow.msg = qsTr("The form is filled incorrectly. Please correct the highlighted fields.")
+        warningWindow.show()
+    }
+
+    width: Math.min(frameWidth, windowWidth)
+    height: Math.min(frameHeight, windowHeight)
+    focus: true
+
+    onClose: finished()
+    onCloseFromTitle: requestClose()
+    Keys.onEscapePressed: requestClose()
+
+    Rectangle {
+        anchors.fill: parent
+        radius: AppStyle.dialogDefaultRounding
+        color: AppStyle.backgroundLight
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+    }
+
+    DialogTitle {
+        id: titleBar
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: frame.title
+        onClose: {
+            frame.aboutToCloseFromTitle()
+            frame.closeFromTitle()
+        }
+    }
+
+    Item {
+        id: bodyArea
+        anchors.top: titleBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
+    ConfirmWindow {
+        id: confirmWindow
+        msg: qsTr("Changes will not be saved.\n Are you sure you want to close?")
+        onAccepted: frame.close()
+        onHidden: frame.forceActiveFocus()
+    }
+
+    OkWarningWindow {
+        id: warningWindow
+        onHidden: frame.forceActiveFocus()
+    }
+}

@@ -1,0 +1,58 @@
+import QtQuick
+import Common.AppStyle
+import Common.AppControls
+
+// A warning with a message and a row of buttons. Enter or Return accepts it and
+// Escape rejects it while it has the keyboard focus; either hides it.
+AbstractWindowFrame {
+    id: window
+
+    property string msg
+    property alias buttons: buttonArea.data
+
+    signal accepted()
+    signal rejected()
+
+    title: qsTr("Warning")
+    titleColor: AppStyle.redButtonNormal
+    frameWidth: AppStyle.defaultDialogWidth
+    frameHeight: AppStyle.dialogTitleHeight + content.implicitHeight
+
+    onAccepted: hide()
+    onRejected: hide()
+    Keys.onReturnPressed: accepted()
+    Keys.onEnterPressed: accepted()
+    Keys.onEscapePressed: rejected()
+
+    Column {
+        id: content
+        width: parent.width
+
+        Text {
+            objectName: "message"
+            width: parent.width
+            topPadding: AppStyle.dialogDefaultMargin
+            bottomPadding: AppStyle.dialogDefaultMargin
+            leftPadding: AppStyle.dialogDefaultMargin
+            rightPadding: AppStyle.dialogDefaultMargin
+            text: window.msg
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: AppStyle.notificationsTextSize
+            color: AppStyle.textWhite
+        }
+
+        Rectangle {
+            width: parent.width
+            height: AppStyle.point + 1
+            color: AppStyle.backgroundDark
+        }
+
+        Item {
+            id: buttonArea
+            width: parent.width
+            height: AppStyle.dialogButtonSectionHeight
+        }
+    }
+}

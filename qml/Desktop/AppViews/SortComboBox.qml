@@ -1,0 +1,41 @@
+import QtQuick
+import Common.AppStyle
+import Desktop.AppControls
+
+// "Sort by:" and the library's sort orders.
+Row {
+    id: sortBox
+
+    property string sortType: AppStyle.sortTypeRecent
+
+    signal sortSelected(string sortType)
+
+    spacing: AppStyle.layoutSpacing
+
+    Text {
+        anchors.verticalCenter: parent.verticalCenter
+        text: qsTr("Sort by: ")
+        textFormat: Text.PlainText
+        font.pixelSize: AppStyle.desktopNormalText
+        color: AppStyle.textTitle
+    }
+
+    TopPageComboBox {
+        id: combo
+        anchors.verticalCenter: parent.verticalCenter
+        width: AppStyle.sortMenuWidth
+        menuItemWidth: AppStyle.sortMenuWidth
+        menuItemHeight: 2 * AppStyle.sortMenuItemHeight
+        model: [
+            { item: AppStyle.sortTypeUsed, text: qsTr("Most used") },
+            { item: AppStyle.sortTypeAZ, text: qsTr("A-Z") },
+            { item: AppStyle.sortTypeRecent, text: qsTr("Recent") },
+            { item: AppStyle.sortTypeFavorite, text: qsTr("Favorites") },
+        ]
+        currentIndex: Math.max(0, indexOfValue(sortBox.sortType))
+        onItemSelected: (item) => {
+            sortBox.sortType = item
+            sortBox.sortSelected(item)
+        }
+    }
+}

@@ -1,0 +1,57 @@
+import QtQuick
+import Common.AppStyle
+import Common.AppControls
+
+// Header of the Library and Devices pages: the title, the sort box when
+// sorting applies, and the header extras at the right.
+Item {
+    id: bar
+
+    property string title
+    property bool sortEnabled: false
+    property string sortType: AppStyle.sortTypeRecent
+    property alias additionalControls: additional.data
+
+    signal menuClicked()
+
+    height: AppStyle.leftMenuItemHeight
+
+    Text {
+        id: titleText
+        anchors.left: parent.left
+        anchors.leftMargin: AppStyle.runningItemMargin
+        anchors.verticalCenter: parent.verticalCenter
+        text: bar.title
+        textFormat: Text.PlainText
+        font.pixelSize: AppStyle.headerText
+        color: AppStyle.textTitle
+    }
+
+    SortComboBox {
+        visible: bar.sortEnabled
+        anchors.left: titleText.right
+        anchors.leftMargin: AppStyle.runningItemMargin * 2
+        anchors.verticalCenter: parent.verticalCenter
+        sortType: bar.sortType
+        onSortSelected: (type) => bar.sortType = type
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: AppStyle.runningItemMargin / 2
+        height: parent.height
+        layoutDirection: Qt.RightToLeft
+
+        TopPageExtra {
+            height: parent.height
+            onMenuClicked: bar.menuClicked()
+        }
+
+        Row {
+            id: additional
+            height: parent.height
+        }
+    }
+
+    BottomBorder {}
+}

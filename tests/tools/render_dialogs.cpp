@@ -1,0 +1,95 @@
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include "core/applocalstorage.h"
+#include "core/pcrcore.h"
+#include "core/qmlenginesetup.h"
+
+// Shows the main window with the engine set-up of the application and raises each
+// dialog the controller can ask for, saving a picture of the window after each:
+// render_dialogs <output folder> <editor stand-in .qml>
+namespace {
+QQuickWindow* g_window = nullptr;
+QString g_folder;
+
+void save(const QString& name) {
+    QCoreApplication::processEvents();
+    const QString file = QDir(g_folder).filePath(name + QStringLiteral(".png"));
+    if (!g_window->grabWindow().save(file))
+        qCritical() << "render_dialogs: cannot write" << file;
+}
+
+void callRoot(const char* function, const QVariant& a, const QVariant& b = {}) {
+    QMetaObject::invokeMethod(g_window, function, Q_ARG(QVariant, a), Q_ARG(QVariant, b));
+}
+
+void closeDialog() {
+    QVariant id = g_window->property("dialogId");
+    QMetaObject::invokeMethod(g_window, "closeDialog", Q_ARG(QVariant, id));
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 3) {
+        qCritical("usage: render_dialogs <output folder> <editor stand-in .qml>");
+        return 2;
+    }
+    g_folder = args.at(1);
+    QDirIterator fonts(QStringLiteral(":/resources/font"), {QStringLiteral("*.ttf")});
+    while (fonts.hasNext())
+        QFontDatabase::addApplicationFont(fonts.next());
+    QApplication::setFont(
+        QFontDatabase::font(QStringLiteral("Lato"), QStringLiteral("Regular"), 10));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
+    AppLocalStorage::initialize();
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    PcrCore core;
+    QmlEngineSetup::configure(*engine, core);
+    engine->load(QUrl(QStringLiteral("qrc:/main")));
+    if (engine->rootObjects().isEmpty())
+        return 3;
+    g_window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    g_window->setVisibility(QWindow::Windowed);
+    g_window->resize(1280, 768);
+
+    const QString name = QStringLiteral("<b>Cycler-7</b>");
+    emit core.showInfoDialog(
+        QStringLiteral("Device is busy"),
+        QStringLiteral("The %1 device is busy, try again in a moment.").arg(name));
+    save(QStringLiteral("06-info-dialog"));
+    emit core.showWarningDialog(QStringLiteral("Warning"),
+                                QStringLiteral("Protocol not sent to %1.").arg(name));
+    save(QStringLiteral("07-warning-window"));
+    emit core.showRunningProtocolDialog(
+        QStringLiteral("Protocol is running"),
+        QStringLiteral("The %1 device runs \"PCR 1\". Stop it and start \"PCR 2\"?").arg(name), 1,
+        2, true);
+    save(QStringLiteral("08-question-dialog"));
+    QMetaObject::invokeMethod(g_window, "showWaitDialog",
+                              Q_ARG(QVariant, QStringLiteral("InfoDialog.qml")),
+                              Q_ARG(QVariant, QVariantMap{}), Q_ARG(QVariant, 60000));
+    save(QStringLiteral("09-wait-dialog"));
+    callRoot("showLanguageInfoDialog", QStringLiteral("Language"),
+             QStringLiteral("Language will be changed to <b>French</b> with next application "
+                            "restart"));
+    save(QStringLiteral("10-language-notice"));
+    callRoot("showDialog", QUrl::fromLocalFile(args.at(2)).toString(), QVariantMap{});
+    QObject* editor = g_window->property("dialogItem").value<QObject*>();
+    editor->setProperty("closeConfirm", true);
+    QMetaObject::invokeMethod(editor, "requestClose");
+    save(QStringLiteral("11-close-confirmation"));
+    QMetaObject::invokeMethod(editor->property("confirmWindow").value<QObject*>(), "hide");
+    emit core.showWarningDialog(QStringLiteral("Warning"),
+                                QStringLiteral("Device unavailable: %1").arg(name));
+    save(QStringLiteral("12-notice-over-editor"));
+    closeDialog();
+    engine.reset();
+    return 0;
+}
