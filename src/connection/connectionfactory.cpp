@@ -1,5 +1,6 @@
 #include "connection/connectionfactory.h"
 
+#include "connection/connectionv3usb.h"
 #include "connection/connectionv4usb.h"
 
 namespace {
@@ -20,7 +21,7 @@ bool ConnectionFactory::runsInOwnThread(PCRConst::ConnectionType type) {
 }
 
 bool ConnectionFactory::isAvailable(PCRConst::ConnectionType type) {
-    return type == PCRConst::USB_CTP_V4;
+    return type == PCRConst::USB_CTP_V3 || type == PCRConst::USB_CTP_V4;
 }
 
 void ConnectionFactory::setMaker(Maker newMaker) {
@@ -30,6 +31,8 @@ void ConnectionFactory::setMaker(Maker newMaker) {
 Connection* ConnectionFactory::makeDefault(PCRConst::ConnectionType type,
                                            const ConnectionSource& source) {
     switch (type) {
+    case PCRConst::USB_CTP_V3:
+        return new ConnectionV3USB(source.hidEntry);
     case PCRConst::USB_CTP_V4:
         return new ConnectionV4USB(source.hidEntry);
     default:
