@@ -271,8 +271,10 @@ private slots:
         const ProgramPtr run = bench.cycler->program(3);
         device->setAndRunProgram(run);
         QCOMPARE(current(device), PCRConst::DS_LOADING);
+        // Taken at once: a read-back of the chosen program later makes a new clone.
+        const QByteArray sent = bench.cycler->messageOf(device->getProgram());
         QTRY_COMPARE_WITH_TIMEOUT(bench.cycler->programsReceived(), 1, sc_wait);
-        QCOMPARE(bench.cycler->heldProgram(), bench.cycler->messageOf(device->getProgram()));
+        QCOMPARE(bench.cycler->heldProgram(), sent);
         const int total = bench.cycler->heldProgramTime();
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_FINISHED, sc_wait);
         QCOMPARE(bell->ringCount(), rings + 1);
