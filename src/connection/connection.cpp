@@ -1,11 +1,16 @@
 #include "connection/connection.h"
 
+#include <atomic>
 #include <limits>
+#include <memory>
 
+#include <QSemaphore>
 #include <QThread>
 
 namespace {
 const int g_chartDataType = qRegisterMetaType<ChartData>("ChartData");
+// How often a caller waiting for the connection's thread looks whether it has ended.
+constexpr int sc_threadEndPollMs = 10;
 } // namespace
 
 Connection::Connection(QObject* parent)
@@ -130,4 +135,33 @@ void Connection::clearFirstPCRStateReceived() {
 
 bool Connection::inOwnThread() const {
     return QThread::currentThread() == thread();
+}
+
+void Connection::runInOwnThread(const std::function<void()>& call) {
+    QThread* const own = thread();
+    if (inOwnThread() || !own || !own->isRunning()) {
+        call();
+        return;
+    }
+    // Whichever side claims the call first runs it, so it never runs twice.
+    struct Handover {
+        std::atomic<bool> claimed{false};
+        QSemaphore done;
+    };
+    const auto handover = std::make_shared<Handover>();
+    QMetaObject::invokeMethod(
+        this,
+        [handover, call] {
+            if (!handover->claimed.exchange(true)) {
+                call();
+            }
+            handover->done.release();
+        },
+        Qt::QueuedConnection);
+    while (!handover->done.tryAcquire(1, sc_threadEndPollMs)) {
+        if (own->isFinished() && !handover->claimed.exchange(true)) {
+            call();
+            return;
+        }
+    }
 }

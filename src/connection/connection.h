@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QObject>
 #include <QReadWriteLock>
@@ -110,6 +112,11 @@ protected:
     void clearFirstPCRStateReceived();
     // True when called from the connection's own thread.
     bool inOwnThread() const;
+    // Runs call in the connection's thread and returns once it has run. From another
+    // thread the call is queued there and waited for; when that thread's event loop ends
+    // without running it (the thread was asked to stop), it runs here once the thread
+    // has finished. The caller thus never waits on a loop that will not run the call.
+    void runInOwnThread(const std::function<void()>& call);
 
     // Guards the flags, the start date and every value the getters read.
     mutable QReadWriteLock m_lock;

@@ -75,7 +75,7 @@ void ConnectionV3USB::timerEvent(QTimerEvent* event) {
     // the frame from its start byte and skips the padding.
     const auto result =
         m_link.drain(sc_reportSize, sc_maxReadsPerPoll,
-                     [this](const QByteArray& report) { m_tpManager->receiveTPData(report); });
+                     [this](const QByteArray& report, int) { m_tpManager->receiveTPData(report); });
     if (result == UsbHidLink::Drain::ReadError) {
         qCritical().noquote() << "HID read error: " + m_link.errorText();
         disconnectHandle();

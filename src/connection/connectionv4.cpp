@@ -1,5 +1,6 @@
 #include "connection/connectionv4.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/programv4.h"
@@ -202,9 +203,17 @@ void ConnectionV4::sendMessageToTPManager(const QByteArray& payload) {
             this, [this, payload] { sendMessageToTPManager(payload); }, Qt::QueuedConnection);
         return;
     }
-    if (isConnected() && m_tpManager) {
-        m_tpManager->sendPayload(payload);
+    if (!isConnected() || !m_tpManager) {
+        reportNotSent(payload, "the link is closed");
+    } else if (!m_tpManager->sendPayload(payload)) {
+        reportNotSent(payload, "refused by the transfer engine");
     }
+}
+
+void ConnectionV4::reportNotSent(const QByteArray& payload, const char* reason) {
+    const int type = payload.isEmpty() ? 0 : static_cast<quint8>(payload.at(0));
+    qCWarning(CTPLogs) << "Message of type" << type << "not sent:" << reason;
+    emit messageNotSent(type);
 }
 
 void ConnectionV4::prepareTPManagerConnections() {
@@ -283,13 +292,13 @@ void ConnectionV4::setMachineName(const QString& newMachineName) {
     const QByteArray name =
         PCRConst::trimToByteLength(newMachineName, PCRConst::machineNameMaxLength()).toUtf8();
     qCInfo(CTPLogs) << "Set machine name to:" << name;
+    m_pendingName = name.toStdString();
     {
         QWriteLocker locker(&m_lock);
-        m_machineSettings.set_machinename(name.toStdString());
+        m_machineSettings.set_machinename(*m_pendingName);
     }
     if (!m_machineSettingsReceived) {
         qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
-        m_settingsWritePending = true;
         return;
     }
     sendMachineSettings();
@@ -307,13 +316,13 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
         return;
     }
     qCInfo(CTPLogs) << "Set auto start feature to:" << on;
+    m_pendingAutoStart = on;
     {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_autostarton(on ? 1 : 0);
     }
     if (!m_machineSettingsReceived) {
         qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
-        m_settingsWritePending = true;
         return;
     }
     sendMachineSettings();
@@ -465,34 +474,64 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
+    mergePendingSettings(settings);
     {
         QWriteLocker locker(&m_lock);
-        if (!m_machineSettingsReceived && m_settingsWritePending) {
-            // Changes asked for before the settings arrived are laid over them.
-            settings.set_machinename(m_machineSettings.machinename());
-            if (settings.autostart() == 1) {
-                settings.set_autostarton(m_machineSettings.autostarton());
-            }
-        }
         m_machineSettings.Swap(&settings);
     }
-    const bool firstSettings = !m_machineSettingsReceived;
     m_machineSettingsReceived = true;
     emit dataUpdated();
-    if (firstSettings) {
-        writeBackPendingSettings();
-    }
+    writeBackPendingSettings();
     if (!isDeviceInitialized()) {
         getProgramFromDevice();
     }
 }
 
+void ConnectionV4::mergePendingSettings(ProtocolV4::MachineSettings& settings) {
+    if (m_pendingName) {
+        settings.set_machinename(*m_pendingName);
+    }
+    if (m_pendingAutoStart) {
+        if (settings.autostart() == 1) {
+            settings.set_autostarton(*m_pendingAutoStart ? 1 : 0);
+        } else {
+            qCWarning(CTPLogs) << "This device does not support auto start feature";
+            m_pendingAutoStart.reset();
+        }
+    }
+}
+
 void ConnectionV4::writeBackPendingSettings() {
-    if (!m_settingsWritePending) {
+    if ((!m_pendingName && !m_pendingAutoStart) || !m_machineSettingsReceived ||
+        settingsWriteUnderWay()) {
         return;
     }
-    m_settingsWritePending = false;
     sendMachineSettings();
+}
+
+bool ConnectionV4::settingsWriteUnderWay() const {
+    if (!m_tpManager) {
+        return false;
+    }
+    const QList<QByteArray> pending = m_tpManager->pendingPayloads();
+    return std::any_of(pending.cbegin(), pending.cend(), [](const QByteArray& payload) {
+        return !payload.isEmpty() &&
+               static_cast<quint8>(payload.at(0)) == ProtocolV4::MACHINE_SETTINGS;
+    });
+}
+
+void ConnectionV4::onSettingsDelivered(const QByteArray& message) {
+    ProtocolV4::MachineSettings delivered;
+    if (!parseDelimetedFromByteArray(&delivered, message)) {
+        return;
+    }
+    // A change is settled once a message that carries it has arrived.
+    if (m_pendingName && delivered.machinename() == *m_pendingName) {
+        m_pendingName.reset();
+    }
+    if (m_pendingAutoStart && delivered.autostarton() == (*m_pendingAutoStart ? 1U : 0U)) {
+        m_pendingAutoStart.reset();
+    }
 }
 
 void ConnectionV4::handleCtpVersion(const QByteArray& message) {
@@ -521,11 +560,13 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
         parseDelimetedFromByteArray(&action, messageData.mid(1));
     } else if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         getCtpVersion();
+    } else if (type == ProtocolV4::MACHINE_SETTINGS) {
+        onSettingsDelivered(messageData.mid(1));
     }
+    // The device takes transfers again: a settings change that was not delivered goes now.
+    writeBackPendingSettings();
 }
 
 void ConnectionV4::onTransferFailed(const QByteArray& payload) {
-    const int type = payload.isEmpty() ? 0 : static_cast<quint8>(payload.at(0));
-    qCWarning(CTPLogs) << "Message of type" << type << "not confirmed by the device; dropped";
-    emit messageNotSent(type);
+    reportNotSent(payload, "not confirmed by the device");
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include <QByteArray>
 
 #include "connection/connection.h"
@@ -16,7 +19,11 @@ class TPManager;
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. Machine settings are written back only after the device's own settings have
-// arrived; a change asked for before that waits and is sent then.
+// arrived. A rename or auto-start change stays pending until the device has confirmed a
+// settings message that carries it: it is merged into every machine settings received
+// meanwhile, and a write that is not delivered is sent again after the next transfer
+// that the device confirms. Every payload that is not delivered is reported through
+// messageNotSent.
 class ConnectionV4 : public Connection {
     Q_OBJECT
 
@@ -58,7 +65,8 @@ public:
 
 signals:
     void deviceBusyChanged(bool busy);
-    // A payload of the given message type went unconfirmed and was dropped.
+    // A payload of the given message type was not delivered: refused by the engine,
+    // dropped after its re-announcements or by a busy device, or the link was closed.
     void messageNotSent(int messageType);
 
 public slots:
@@ -82,8 +90,9 @@ protected slots:
     void onMessageTransferFinished(QByteArray messageData);
 
 protected:
-    // Hands a framed message to the engine, in the connection's thread; dropped while
-    // the transport is not connected or before the engine exists.
+    // Hands a framed message to the engine, in the connection's thread; reported as not
+    // sent while the transport is not connected, before the engine exists, or when the
+    // engine refuses it.
     virtual void sendMessageToTPManager(const QByteArray& payload);
     // Connects the engine's signals; called by each transport after creating the engine.
     void prepareTPManagerConnections();
@@ -100,8 +109,15 @@ private:
     void handleState(const QByteArray& message);
     void handleMachineSettings(const QByteArray& message);
     void handleCtpVersion(const QByteArray& message);
+    // Merges the pending changes into settings received from the device.
+    void mergePendingSettings(ProtocolV4::MachineSettings& settings);
+    // Sends the held settings when changes are pending, the device's settings have
+    // arrived and no settings message is on its way already.
     void writeBackPendingSettings();
+    bool settingsWriteUnderWay() const;
+    void onSettingsDelivered(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
+    void reportNotSent(const QByteArray& payload, const char* reason);
 
     // Guarded by m_lock (read by the getters from other threads).
     ProtocolV4::MachineSettings m_machineSettings;
@@ -115,5 +131,7 @@ private:
 
     // Used in the connection's thread only.
     bool m_machineSettingsReceived = false;
-    bool m_settingsWritePending = false;
+    // Changes not yet confirmed by the device.
+    std::optional<std::string> m_pendingName;
+    std::optional<bool> m_pendingAutoStart;
 };

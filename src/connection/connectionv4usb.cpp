@@ -119,13 +119,16 @@ void ConnectionV4USB::timerEvent(QTimerEvent* event) {
 }
 
 void ConnectionV4USB::disconnectHandle() {
-    if (!inOwnThread() && thread()->isRunning()) {
+    if (!inOwnThread()) {
         // The poll may be reading the handle right now: close it in the connection's
-        // own thread and wait for that.
-        QMetaObject::invokeMethod(this, &ConnectionV4USB::disconnectHandle,
-                                  Qt::BlockingQueuedConnection);
+        // own thread, or here once that thread has ended.
+        runInOwnThread([this] { closeLink(); });
         return;
     }
+    closeLink();
+}
+
+void ConnectionV4USB::closeLink() {
     qInfo() << "disconnectHandle: " << m_timerId;
     setIsDeviceInitialized(false);
     m_softwareSettingsSent = false;

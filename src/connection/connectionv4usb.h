@@ -46,6 +46,8 @@ private slots:
     void onSendTpData(QByteArray frame);
 
 private:
+    // Closes the handle and forgets the initialisation; the body of disconnectHandle.
+    void closeLink();
     void closeHandle();
 
     const QString m_path;

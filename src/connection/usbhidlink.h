@@ -38,7 +38,8 @@ public:
     // the count read, 0 when none waits, negative on failure.
     int readReport(QByteArray& buffer, int length);
     // Reads the waiting reports, at most maxReports, handing each zero-filled buffer of
-    // length bytes to deliver; stops at the first read that finds nothing.
+    // length bytes and the count read to deliver; stops at the first read that finds
+    // nothing.
     template <typename Deliver>
     Drain drain(int length, int maxReports, Deliver deliver) {
         QByteArray buffer;
@@ -50,7 +51,7 @@ public:
             if (read == 0) {
                 break;
             }
-            deliver(buffer);
+            deliver(buffer, read);
         }
         return Drain::Done;
     }

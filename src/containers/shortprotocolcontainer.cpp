@@ -52,6 +52,12 @@ float readSeconds(const QJsonObject& object, const QString& key, bool& ok) {
     return static_cast<float>(readNumber(object, key, 0.0, sc_maxWholeSeconds, ok));
 }
 
+// The initial and final times of a PCR part may also be -1, "not set": a flex
+// part has no such steps of its own.
+float readOptionalSeconds(const QJsonObject& object, const QString& key, bool& ok) {
+    return static_cast<float>(readNumber(object, key, -1.0, sc_maxWholeSeconds, ok));
+}
+
 int readCycles(const QJsonObject& object, const QString& key, bool& ok) {
     return PCR::truncatedToInt(readNumber(object, key, 0.0, sc_maxWholeSeconds, ok));
 }
@@ -94,7 +100,7 @@ void Protocol::fromJson(const QJsonObject& object) {
     case Program::PT_PCR:
         cycles = readCycles(object, PCRConst::cyclesNum(), ok);
         initialTemp = readTemperature(object, PCRConst::initTemp(), ok);
-        initialTime = readSeconds(object, PCRConst::initTime(), ok);
+        initialTime = readOptionalSeconds(object, PCRConst::initTime(), ok);
         annealingTemp = readTemperature(object, PCRConst::annealingTemp(), ok);
         annealingTime = readSeconds(object, PCRConst::annealingTime(), ok);
         denaturationTemp = readTemperature(object, PCRConst::denaturationTemp(), ok);
@@ -102,7 +108,7 @@ void Protocol::fromJson(const QJsonObject& object) {
         extensionTemp = readTemperature(object, PCRConst::extensionTemp(), ok);
         extensionTime = readSeconds(object, PCRConst::extensionTime(), ok);
         finalTemp = readTemperature(object, PCRConst::finalTemp(), ok);
-        finalTime = readSeconds(object, PCRConst::finalTime(), ok);
+        finalTime = readOptionalSeconds(object, PCRConst::finalTime(), ok);
         lidTemp = heatedLid ? PCRConst::defaultLidMaxTemp() : PCRConst::defaultHoldTemp();
         break;
     case Program::PT_HEAT_BLOCK:

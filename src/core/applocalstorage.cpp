@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "core/programexporter.h"
+#include "core/programrecord.h"
 #include "core/safefile.h"
 #include "utils/pcrconst.h"
 
@@ -178,7 +179,7 @@ bool AppLocalStorage::loadStorageFile(const QString& path, const QVersionNumber&
 void AppLocalStorage::loadData() {
     // The file is parsed once; the version test and the records use the same text.
     if (!loadStorageFile(storageFilePath(PROTOCOLS_FILE_NAME), PROTOCOLS_FILE_VERSION,
-                         &AppLocalStorage::emitProtocols) ||
+                         &AppLocalStorage::emitStoredProtocols) ||
         !loadStorageFile(storageFilePath(DEVICES_FILE_NAME), DEVICES_FILE_VERSION,
                          &AppLocalStorage::emitDevices)) {
         // Shut-down asked the thread to stop: the library is incomplete, so it
@@ -224,6 +225,32 @@ int AppLocalStorage::emitProtocols(const QJsonArray& data) const {
             continue;
         emit loadedProtocol(record);
         ++count;
+    }
+    return count;
+}
+
+// The library file's records: one that gives no valid program is never handed
+// on, but kept for every later write of the file.
+int AppLocalStorage::emitStoredProtocols(const QJsonArray& data) const {
+    int count = 0;
+    for (const QJsonValue& value : data) {
+        if (isInterrupted())
+            break;
+        const QJsonObject record = value.toObject();
+        if (record.isEmpty())
+            continue;
+        if (!ProgramRecord::toProgram(record)) {
+            m_unreadableRecords.append(record);
+            continue;
+        }
+        emit loadedProtocol(record);
+        ++count;
+    }
+    if (!m_unreadableRecords.isEmpty()) {
+        qWarning() << m_unreadableRecords.size()
+                   << "program record(s) of the library give no valid program; they are kept "
+                      "unchanged in the library file";
+        emit unreadableRecordsKept(int(m_unreadableRecords.size()));
     }
     return count;
 }
@@ -289,6 +316,9 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
         else if (program)
             qWarning() << "Invalid program not stored:" << program->programId();
     }
+    if (libraryFile)
+        for (const QJsonValue& record : std::as_const(m_unreadableRecords))
+            data.append(record);
 
     if (libraryFile && !m_backupKept && QFileInfo(path).isFile()) {
         QString error;

@@ -66,6 +66,9 @@ signals:
     void loadedProtocol(QJsonObject protocolData) const;
     void loadedDevice(QJsonObject deviceJson) const;
     void loadCompleted() const;
+    // Records of the library file that give no valid program; they are kept
+    // unchanged in the file by every later write. Emitted once per load.
+    void unreadableRecordsKept(int count) const;
     // A write of the library file was asked for before the loaded programs had
     // all reached the main thread; it was held and should be asked for again now.
     void heldSaveReleased() const;
@@ -94,6 +97,7 @@ private:
     bool loadStorageFile(const QString& path, const QVersionNumber& version,
                          int (AppLocalStorage::*emitRecords)(const QJsonArray&) const);
     int emitProtocols(const QJsonArray& data) const;
+    int emitStoredProtocols(const QJsonArray& data) const;
     int emitDevices(const QJsonArray& data) const;
     QString importPlfx(const QString& path);
     void releaseHeldWrites();
@@ -104,5 +108,7 @@ private:
     // Library writes wait until the main thread has received every loaded record.
     std::atomic<bool> m_writesReleased{false};
     bool m_saveHeld = false;
+    // Filled by the start-up load (storage thread) before writes are released.
+    mutable QJsonArray m_unreadableRecords;
     bool m_backupKept = false;
 };

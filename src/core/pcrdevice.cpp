@@ -871,10 +871,7 @@ void PCRDevice::setActiveProgram(const ProgramPtr& program) {
     if (program && program == m_chosenProgram) {
         if (!m_connection || !m_connection->startDateReceived()) {
             m_pendingProgram = program;
-            if (m_connection) {
-                connect(m_connection, &Connection::startDateChanged, this,
-                        &PCRDevice::setProgramDelayed, Qt::UniqueConnection);
-            }
+            watchStartDate();
             qInfo() << "No start date known! Cannot compare protocols. Comparing delayed";
             return;
         }
@@ -886,6 +883,20 @@ void PCRDevice::setActiveProgram(const ProgramPtr& program) {
         resetAfterForeignProgram();
     }
     setProgram(program);
+}
+
+void PCRDevice::watchStartDate() {
+    // Once per connection: the watch stays for the connection's life.
+    if (!m_connection || m_startDateWatchEpoch == m_connectionEpoch) {
+        return;
+    }
+    m_startDateWatchEpoch = m_connectionEpoch;
+    const quint64 epoch = m_connectionEpoch;
+    connect(m_connection, &Connection::startDateChanged, this, [this, epoch] {
+        if (epoch == m_connectionEpoch) {
+            setProgramDelayed();
+        }
+    });
 }
 
 void PCRDevice::setProgramDelayed() {

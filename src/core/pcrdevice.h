@@ -234,6 +234,8 @@ private:
     int clampedStep() const;
     int clampedCycle() const;
     void resetAfterForeignProgram();
+    // Applies the program read back once the connection knows the run's start date.
+    void watchStartDate();
 
     float m_initLidTemp = 25.0F;
     float m_initBlockTemp = 25.0F;
@@ -274,6 +276,7 @@ private:
     ProgramDurationEstimator* m_durationEstimator = nullptr;
     // Counts the connections made; a signal of an earlier one is ignored.
     quint64 m_connectionEpoch = 0;
+    quint64 m_startDateWatchEpoch = 0;
 
     static int m_idIncrement;
 };

@@ -132,7 +132,9 @@ bool Program::baseNamesDuplicates(const QString& first, const QString& second) {
 }
 
 QString Program::limitedName(const QString& name) {
-    return PCRConst::trimToByteLength(name.trimmed(), PCRConst::protocolNameMaxLength());
+    // Trimmed again after the cut, which may end the name with a blank; so a
+    // name that is stored keeps its form when it is stored again.
+    return PCRConst::trimToByteLength(name.trimmed(), PCRConst::protocolNameMaxLength()).trimmed();
 }
 
 bool Program::isEqual(const ProgramPtr& other, bool exactName) const {

@@ -91,8 +91,8 @@ public:
     static QString baseName(const QString& name);
     // Whether two names are copies of one base name.
     static bool baseNamesDuplicates(const QString& first, const QString& second);
-    // A program name as every path stores it: trimmed and cut to the longest
-    // name the devices take, at a character boundary.
+    // A program name as every path stores it: cut to the longest name the
+    // devices take, at a character boundary, and trimmed.
     static QString limitedName(const QString& name);
 
     virtual bool isSupportedByV1Device() const = 0;

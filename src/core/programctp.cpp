@@ -312,6 +312,17 @@ bool ProgramCtp<Traits>::fillFromPCRProtocol() {
                    << readable << flex;
         return false;
     }
+    // Every target is checked, also those of steps that no part keeps (the cycle
+    // and final cooling steps), and so is the final cooling step's time.
+    for (int i = 0; i < count; ++i) {
+        const bool coolingStep = finalCooling() && i == count - 1;
+        if (!ProgramValues::isUsableTemperature(getStepTarget(i)) ||
+            (coolingStep && !ProgramValues::isUsableTime(getStepTime(i)))) {
+            qWarning() << "Parse error: out-of-range value in protocol received from device, step"
+                       << i + 1;
+            return false;
+        }
+    }
     int step = 0;
     while (step < readable) {
         const ProgramType partType = getStepProtocolType(step);
@@ -404,9 +415,8 @@ bool ProgramCtp<Traits>::addFromProtocolPcr(int first) {
     Container::Protocol part = cyclingPartFromMessage(PT_PCR);
     int step = first;
     if (isFlexMessage()) {
-        // A flex part has no initial and final steps of its own; zeros keep its
-        // steps JSON readable by the part reader, which refuses negative times.
-        part.initialTemp = part.initialTime = part.finalTemp = part.finalTime = 0.0f;
+        // A flex part has no initial and final steps of its own: they stay unset.
+        part.initialTemp = part.initialTime = part.finalTemp = part.finalTime = -1.0f;
     } else {
         part.initialTemp = getStepTarget(step);
         part.initialTime = stepSeconds(step);
@@ -418,6 +428,8 @@ bool ProgramCtp<Traits>::addFromProtocolPcr(int first) {
     part.annealingTime = stepSeconds(step + 1);
     part.extensionTemp = getStepTarget(step + 2);
     part.extensionTime = stepSeconds(step + 2);
+    if (!isCycleStepType(step + 3))
+        return false;
     part.cycles = ProgramValues::deviceCycles(m_message.steps(step + 3).time());
     if (!isFlexMessage()) {
         part.finalTemp = getStepTarget(step + 4);
@@ -470,6 +482,8 @@ bool ProgramCtp<Traits>::addFromProtocolTouchdown(int first) {
     part.extensionTemp = getStepTarget(first + 3);
     part.extensionTime = stepSeconds(first + 3);
     const qint64 extensionChange = getStepTime(first + 4); // signed: the time may shrink
+    if (!isCycleStepType(first + 5))
+        return false;
     part.cycles = ProgramValues::deviceCycles(m_message.steps(first + 5).time());
     const int divisor = qMax(part.cycles - 1, 1);
     part.annealingEndTemp = part.annealingTemp + annealingChange * static_cast<float>(divisor);

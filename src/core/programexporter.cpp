@@ -2,14 +2,17 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
 #include "core/programv1.h"
@@ -25,6 +28,12 @@ const char* const sc_stepsKey = "steps";
 const char* const sc_stepKey = "step";
 const char* const sc_nameKey = "name";
 const char* const sc_typeKey = "type";
+
+// Bounds of one import, far beyond what an exported library holds (about 600
+// bytes per program), so that a crafted file cannot hold the application.
+constexpr qint64 sc_maxFileBytes = 8 * 1024 * 1024;
+constexpr int sc_maxDocuments = 100;
+constexpr std::size_t sc_maxPrograms = 10000;
 
 struct StepKeys {
     ProtocolV1::StepType type;
@@ -59,6 +68,37 @@ float finiteFloat(const YAML::Node& node, const char* key) {
     if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
         throw std::range_error(std::string("value out of range: ") + key);
     return float(value);
+}
+
+// Counts the documents of a YAML stream without building them. The YAML
+// library's parser can report empty documents without end on some malformed
+// text (a lone ","), so the count stops at the bound.
+class DocumentCounter : public YAML::EventHandler {
+public:
+    void OnDocumentStart(const YAML::Mark&) override {}
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                  const std::string&) override {}
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override {}
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override {}
+    void OnMapEnd() override {}
+};
+
+// Whether the text holds at most the given number of documents; throws the
+// YAML library's exceptions for text that does not parse.
+bool hasAtMostDocuments(const std::string& text, int bound) {
+    std::istringstream input(text);
+    YAML::Parser parser(input);
+    DocumentCounter counter;
+    for (int documents = 0; parser.HandleNextDocument(counter);)
+        if (++documents > bound)
+            return false;
+    return true;
 }
 
 quint32 unsignedTime(const YAML::Node& node, const char* key) {
@@ -143,6 +183,9 @@ void readProgram(const YAML::Node& node, ProgramV1& program) {
     const YAML::Node steps = node[sc_stepsKey];
     if (!steps.IsSequence())
         throw YAML::Exception(YAML::Mark::null_mark(), std::string("no step list"));
+    // Counted before reading: no generation-1 program has more steps.
+    if (steps.size() > std::size_t(ProgramV1::PCR_STEP_COUNT))
+        throw std::range_error("more steps than a program has");
     // Iterators, since indexing a YAML sequence copies and searches its nodes.
     for (const YAML::Node& step : steps)
         readStep(step, *message.add_steps());
@@ -174,11 +217,22 @@ QString ProgramExporter::importProgramLibraryFromFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const std::string text = file.readAll().toStdString();
     const QString shownName = QFileInfo(fileName).fileName();
+    const auto refuse = [&shownName](const QString& reason) {
+        qWarning() << "Import error:" << shownName << reason;
+        return tr("%1 could not be read: %2").arg(shownName, reason);
+    };
+    if (file.size() > sc_maxFileBytes)
+        return refuse(tr("the file is larger than %1 bytes").arg(sc_maxFileBytes));
+    const std::string text = file.readAll().toStdString();
     int skipped = 0;
     QString error;
     try {
+        if (!hasAtMostDocuments(text, sc_maxDocuments))
+            return refuse(tr("the file holds more than %1 documents").arg(sc_maxDocuments));
+        // Every list is checked before the first program is read.
+        std::vector<YAML::Node> libraries;
+        std::size_t programs = 0;
         for (const YAML::Node& document : YAML::LoadAll(text)) {
             // A document without the library contributes nothing.
             const YAML::Node library = document[sc_libraryKey];
@@ -186,6 +240,12 @@ QString ProgramExporter::importProgramLibraryFromFile(const QString& fileName) {
                 continue;
             if (!library.IsSequence())
                 throw YAML::Exception(YAML::Mark::null_mark(), "the program library is no list");
+            programs += library.size();
+            if (programs > sc_maxPrograms)
+                return refuse(tr("the file holds more than %1 programs").arg(sc_maxPrograms));
+            libraries.push_back(library);
+        }
+        for (const YAML::Node& library : libraries) {
             for (const YAML::Node& item : library) {
                 ProgramV1 program;
                 try {

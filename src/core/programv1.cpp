@@ -1,5 +1,6 @@
 #include "programv1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -264,6 +265,12 @@ bool ProgramV1::fillFromPCRProtocol() {
         qWarning() << "Parse error.. Unrecognized protocol received from device. ";
         return false;
     }
+    // Steps the program does not keep (the heat block's first step, the cycle and
+    // cooling steps) are still checked: the program is sent back with them.
+    const auto& steps = m_message.steps();
+    usable = usable && std::all_of(steps.begin(), steps.end(), [](const auto& step) {
+                 return ProgramValues::isUsableTemperature(step.target());
+             });
     if (!usable) {
         qWarning() << "Parse error: out-of-range value in protocol received from device.";
         markAsInvalid();

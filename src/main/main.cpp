@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -10,6 +11,7 @@
 
 #include <google/protobuf/stubs/common.h>
 
+#include "connection/devicechecker.h"
 #include "connection/hidbackend.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
@@ -44,6 +46,19 @@ void raiseAllWindows() {
     for (QWindow* window : windows) {
         window->raise();
         window->requestActivate();
+    }
+}
+
+// The application's one option: "--emulate" brings up emulated generation-3 devices,
+// so that it can be shown and tested without hardware. Other arguments are left alone.
+void readOptions() {
+    QCommandLineParser parser;
+    const QCommandLineOption emulate(QStringLiteral("emulate"));
+    parser.addOption(emulate);
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(emulate)) {
+        qInfo() << "Emulated devices requested";
+        DeviceChecker::setEmulationSwitch(true);
     }
 }
 
@@ -83,6 +98,7 @@ int main(int argc, char* argv[]) {
 
     qInfo() << "Sys info" << QSysInfo::machineHostName() << QSysInfo::prettyProductName()
             << QSysInfo::productType() << QSysInfo::productVersion();
+    readOptions();
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
 

@@ -62,15 +62,18 @@ public:
                                               int excludeId = -1) const;
     Q_INVOKABLE bool getFinalCoolingById(int programId) const;
 
-    // Builds a program from one stored library record and adds it; -1 when the
-    // record gives no valid program or an equal one is listed already.
-    int addProtocolFromJson(const QJsonObject& record);
     int addProtocol(ProgramPtr program, bool exactName);
     int checkDuplicate(const ProgramPtr& program, bool exactName) const;
     int addNewProtocol(ProgramPtr program);
     QList<ProgramPtr> getProtocols() const { return m_programs; }
     // A program parsed from a device's program message; not added to the library.
     static ProgramPtr getProgramPtr(const QByteArray& bytes, int protocolVersion);
+
+public slots:
+    // Builds a program from one stored library record and adds it; -1 when the
+    // record gives no valid program or an equal one is listed already. The
+    // storage thread's records arrive here by a queued signal.
+    int addProtocolFromJson(const QJsonObject& record);
 
 signals:
     void countChanged(int count);

@@ -98,6 +98,15 @@ bool TPManager::isWaitingDataToSent() const {
     return !m_waitingPayloads.isEmpty() || !m_currentPayload.isEmpty();
 }
 
+QList<QByteArray> TPManager::pendingPayloads() const {
+    QList<QByteArray> pending;
+    if (m_sendState != SendState::Idle) {
+        pending.append(m_currentPayload);
+    }
+    pending.append(m_waitingPayloads);
+    return pending;
+}
+
 QQueue<DataN> TPManager::sendChunks() const {
     return m_sendChunks;
 }
@@ -508,11 +517,7 @@ void TPManager::handleDeviceBusy(const DeviceBusy& frame) {
         qCWarning(CTPLogs) << "Wrong [DeviceBusy] frame CRC" << hexForLog(frame.toByteArray());
         return;
     }
-    QList<QByteArray> dropped;
-    if (m_sendState != SendState::Idle) {
-        dropped.append(m_currentPayload);
-    }
-    dropped.append(m_waitingPayloads);
+    const QList<QByteArray> dropped = pendingPayloads();
     resetState();
     emit deviceBusy();
     for (const QByteArray& payload : std::as_const(dropped)) {

@@ -42,6 +42,8 @@ public:
     // A transfer in either direction is under way.
     bool busy() const;
     bool isWaitingDataToSent() const;
+    // The payload in flight, then the waiting ones, oldest first.
+    QList<QByteArray> pendingPayloads() const;
     QQueue<DataN> sendChunks() const;
     void setSendChunks(const QQueue<DataN>& chunks);
     int dataCapacity() const;

@@ -1,5 +1,6 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -8,6 +9,7 @@
 #include "core/programv3.h"
 #include "core/programv4.h"
 #include "logcapture.h"
+#include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "simhidbackend.h"
 #include "simusbdevice.h"
@@ -105,8 +107,9 @@ public:
 // a thread of its own, as the device object runs it.
 class Rig {
 public:
-    explicit Rig(const HidDeviceEntry& entry = g_entry)
-        : usb(g_entry, simConfig()) {
+    explicit Rig(const HidDeviceEntry& entry = g_entry, int resendTimeout = sc_resend)
+        : usb(g_entry, simConfig())
+        , resend(resendTimeout) {
         backend.attach(&usb);
         open(entry);
     }
@@ -118,7 +121,7 @@ public:
     }
 
     void open(const HidDeviceEntry& entry) {
-        connection = new ConnectionV4USB(entry, nullptr, sc_poll, sc_resend);
+        connection = new ConnectionV4USB(entry, nullptr, sc_poll, resend);
         recorder = std::make_unique<Recorder>(connection);
         connection->moveToThread(&thread);
         if (!thread.isRunning()) {
@@ -133,6 +136,10 @@ public:
         }
         ConnectionV4USB* doomed = connection;
         connection = nullptr;
+        if (!thread.isRunning()) {
+            delete doomed;
+            return;
+        }
         QMetaObject::invokeMethod(
             doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
     }
@@ -141,8 +148,33 @@ public:
         return QTest::qWaitFor([this] { return connection->isDeviceInitialized(); }, sc_wait);
     }
 
+    // Invokes a slot of the connection by name, queued into its thread.
+    template <typename... Args>
+    void invoke(const char* slot, Args... args) {
+        QVERIFY(QMetaObject::invokeMethod(connection, slot, Qt::QueuedConnection, args...));
+    }
+
+    // Returns once everything queued to the connection before has run.
+    void sync() {
+        QMetaObject::invokeMethod(
+            connection, [] {}, Qt::BlockingQueuedConnection);
+    }
+
+    // True when the connection's engine has no payload in flight or waiting.
+    bool nothingToSend() {
+        bool empty = false;
+        QMetaObject::invokeMethod(
+            connection,
+            [this, &empty] {
+                empty = connection->findChild<TPManager*>()->pendingPayloads().isEmpty();
+            },
+            Qt::BlockingQueuedConnection);
+        return empty;
+    }
+
     SimHidBackend backend;
     SimUsbDevice usb;
+    const int resend;
     QThread thread;
     ConnectionV4USB* connection = nullptr;
     std::unique_ptr<Recorder> recorder;
@@ -366,6 +398,77 @@ private slots:
         QCOMPARE(rig.connection->machineName(), sent);
     }
 
+    // Changes asked for before the device's settings arrived are merged into them one by
+    // one: every field not changed keeps the device's value.
+    void settingsChangedBeforeFirstSettings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("autoStart");
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<quint32>("expectedAutoStart");
+        QTest::newRow("auto start only") << QString() << 0 << "Sim Cycler" << 0U;
+        QTest::newRow("rename only") << "Renamed" << -1 << "Renamed" << 1U;
+        QTest::newRow("both") << "Renamed" << 0 << "Renamed" << 0U;
+    }
+
+    void settingsChangedBeforeFirstSettings() {
+        QFETCH(QString, name);
+        QFETCH(int, autoStart);
+        QFETCH(QString, expectedName);
+        QFETCH(quint32, expectedAutoStart);
+        Rig rig;
+        rig.usb.device().settings().set_autostarton(1);
+        // Queued behind connectionInit: both run before any settings can have arrived.
+        if (autoStart >= 0) {
+            rig.invoke("setAutoStartOn", Q_ARG(bool, autoStart == 1));
+        }
+        if (!name.isEmpty()) {
+            rig.invoke("setMachineName", Q_ARG(QString, name));
+        }
+        QVERIFY(rig.waitInitialised());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().settingsReceived(), 1, sc_wait);
+        const auto& settings = rig.usb.device().settings();
+        QCOMPARE(QString::fromStdString(settings.machinename()), expectedName);
+        QCOMPARE(settings.autostarton(), expectedAutoStart);
+        QCOMPARE(rig.connection->machineName(), expectedName);
+        QCOMPARE(rig.connection->autoStartOn(), expectedAutoStart == 1);
+    }
+
+    // Payloads refused by a full queue or dropped by a busy device are each reported; a
+    // rename among them is written back once the device takes transfers again.
+    void undeliveredPayloadsReported() {
+        Rig rig(g_entry, 60000); // the engine never resends on its own here
+        QVERIFY(rig.waitInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
+        // No reception under way: the next payload leaves at once.
+        rig.invoke("sendDisablePCRStates");
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.usb.device().isStreaming(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().peer().isIdle() && rig.nothingToSend(), sc_wait);
+        rig.usb.setIgnoringHost(true);
+        rig.invoke("sendCurrentProgram"); // in flight, never answered
+        rig.invoke("setMachineName", Q_ARG(QString, QStringLiteral("Renamed")));
+        for (int i = 1; i < TPManager::sc_maxWaitingPayloads; ++i) {
+            rig.invoke("setState", Q_ARG(int, int(PCRConst::DS_PAUSED)));
+        }
+        rig.invoke("setState", Q_ARG(int, int(PCRConst::DS_PAUSED))); // the queue is full
+        rig.sync();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent, QList<int>{ProtocolV4::ACTION}, sc_wait);
+
+        rig.usb.device().peer().sendDeviceBusy();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.size(),
+                                  2 + TPManager::sc_maxWaitingPayloads, sc_wait);
+        QCOMPARE(rig.recorder->notSent.at(1), int(ProtocolV4::PCR_PROTOCOL));
+        QCOMPARE(rig.recorder->notSent.at(2), int(ProtocolV4::MACHINE_SETTINGS));
+        QCOMPARE(rig.recorder->notSent.count(ProtocolV4::ACTION), TPManager::sc_maxWaitingPayloads);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->busy, QList<bool>{true}, sc_wait);
+
+        rig.usb.setIgnoringHost(false);
+        rig.invoke("setState", Q_ARG(int, int(PCRConst::DS_RUNNING)));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().settingsReceived(), 1, sc_wait);
+        QCOMPARE(rig.usb.device().settings().machinename(), std::string("Renamed"));
+        QCOMPARE(rig.usb.device().status(), ProtocolV4::RUNNING);
+        QCOMPARE(rig.usb.device().receivedLog().count(QStringLiteral("PCR_PROTOCOL")), 0);
+    }
+
     void autoStart() {
         Rig rig;
         QVERIFY(rig.waitInitialised());
@@ -410,6 +513,30 @@ private slots:
         QVERIFY(!rig.connection->isConnected());
         QCOMPARE(rig.backend.openHandles(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+    }
+
+    // A close from another thread after the connection's thread was asked to stop: that
+    // thread's event loop will not run the close, so the caller must not wait for it.
+    void disconnectWhileThreadStops() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        QSemaphore entered;
+        QSemaphore release;
+        QMetaObject::invokeMethod(
+            rig.connection,
+            [&] {
+                entered.release();
+                // Held until the close below is under way (or a little while at most).
+                release.tryAcquire(1, 200);
+            },
+            Qt::QueuedConnection);
+        entered.acquire();
+        rig.thread.quit();
+        QMetaObject::invokeMethod(rig.connection, "disconnectHandle", Qt::DirectConnection);
+        release.release();
+        QVERIFY(rig.thread.wait(sc_wait));
+        QVERIFY(!rig.connection->isConnected());
+        QCOMPARE(rig.backend.openHandles(), 0);
     }
 
     void deviceMessages_data() {

@@ -48,7 +48,7 @@ inline QJsonObject pcrPart(bool heatedLid = true, int cycles = 30) {
 inline QJsonObject flexPcrPart(int cycles = 30) {
     QJsonObject part = pcrPart(true, cycles);
     for (const char* key : {"initTemp", "initTime", "finalTemp", "finalTime"})
-        part[key] = 0;
+        part[key] = -1;
     return part;
 }
 

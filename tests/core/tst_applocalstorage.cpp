@@ -35,7 +35,10 @@ QStringList asideFiles(const QString& name) {
                                                    QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
 QByteArray record(const QString& name) {
-    return QStringLiteral(R"({"name":"%1","firmware":"3.0","type":2})").arg(name).toUtf8();
+    return QStringLiteral(R"({"name":"%1","firmware":"3.0","type":2,"protocol_array":)"
+                          R"([{"objectType":"Heat Block","startTemp":37,"time":300}]})")
+        .arg(name)
+        .toUtf8();
 }
 ProgramPtr heatBlock(const QString& name) {
     const QByteArray steps =
@@ -210,6 +213,7 @@ private slots:
 
     void loadOnStorageThread() {
         auto* storage = new AppLocalStorage;
+        QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
         writeFile(libraryPath(),
                   "{\"version\":\"0.0.5\",\"data\":[" + record("A") + "," + record("B") + "]}");
         QThread thread;
@@ -358,6 +362,33 @@ private slots:
         QCOMPARE(stored().value("isFavorite").toBool(), true);
         model.getProgramObjectByRow(0)->incParameters();
         QCOMPARE(stored().value("usedCount").toInt(), 1);
+    }
+
+    // A record that gives no valid program stays in the library file through
+    // every later write, and is reported once per load.
+    void unreadableRecordIsKept() {
+        const QByteArray unreadable = R"({"name":"Broken","firmware":"3.0","type":2})";
+        const QByteArray readable = QJsonDocument(heatBlock("Good")->toStorageJson()).toJson();
+        QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        writeFile(libraryPath(),
+                  "{\"version\":\"0.0.5\",\"data\":[" + readable + "," + unreadable + "]}");
+        const QJsonObject kept = QJsonDocument::fromJson(unreadable).object();
+        for (int run = 0; run < 3; ++run) {
+            AppLocalStorage storage;
+            QSignalSpy loaded(&storage, &AppLocalStorage::loadedProtocol);
+            QSignalSpy reported(&storage, &AppLocalStorage::unreadableRecordsKept);
+            storage.loadData();
+            QCOMPARE(loaded.count(), run == 0 ? 1 : 2);
+            QCOMPARE(reported.count(), 1);
+            QCOMPARE(reported.at(0).at(0).toInt(), 1);
+            QCOMPARE(storage.saveProtocols({heatBlock("Good")}), QString());
+            QCOMPARE(storage.saveProtocols({heatBlock("Good"), heatBlock("Other")}), QString());
+            const QJsonArray data =
+                QJsonDocument::fromJson(readFile(libraryPath())).object().value("data").toArray();
+            QVERIFY(data.contains(kept));
+            QCOMPARE(data.size(), 3);
+            QVERIFY(readFile(libraryPath() + ".bak").contains("Broken"));
+        }
     }
 
     void backupAtFirstWriteOfRun() {

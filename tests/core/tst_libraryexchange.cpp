@@ -299,6 +299,24 @@ private slots:
         QTest::newRow("truncated mid-line") << sc_goldenHeatBlock.left(70) << 0 << "Import error:";
         QTest::newRow("deep nesting") << QByteArray(20000, '[') << 0 << "Import error:";
         QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe", 4) << 0 << "Import error:";
+
+        // Files made to hold the import: refused or left out before they are read.
+        QTest::newRow("lone comma") << QByteArray(",") << 0 << "Import error:";
+        QTest::newRow("many empty documents")
+            << QByteArray("---\n").repeated(101) << 0 << "more than 100 documents";
+        QTest::newRow("larger than the bound")
+            << library(plfProgram(QString(9 * 1024 * 1024, 'n'), holdStep("37", "1"))) << 0
+            << "larger than 8388608 bytes";
+        const QString longSteps =
+            QStringLiteral("      - {type: incubate, temperature: 37, time: 1}\n").repeated(20000);
+        QTest::newRow("aliases of a program with too many steps")
+            << library("  - &long\n    " + plfProgram("Long", longSteps).mid(4) +
+                       QStringLiteral("  - *long\n").repeated(5000))
+            << 0 << "more steps than a program has";
+        QTest::newRow("more programs than the bound")
+            << library("  - &block\n    " + good.mid(4) +
+                       QStringLiteral("  - *block\n").repeated(10000))
+            << 0 << "more than 10000 programs";
     }
 
     void malformedPlf() {

@@ -127,6 +127,77 @@ private slots:
         QCOMPARE(device.connection()->thread(), QThread::currentThread());
     }
 
+    // A known Bluetooth LE device seen again: only a generation-3 device that finished
+    // an initialisation and was not disconnected since is connected again at once.
+    void bluetoothDeviceSeenAgain_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("initialised");
+        QTest::addColumn<bool>("disconnected");
+        QTest::addColumn<bool>("reconnects");
+        QTest::newRow("v3 initialised") << int(PCRConst::BLE_CTP_V3) << true << false << true;
+        QTest::newRow("v3 never initialised")
+            << int(PCRConst::BLE_CTP_V3) << false << false << false;
+        QTest::newRow("v3 disconnected") << int(PCRConst::BLE_CTP_V3) << true << true << false;
+        QTest::newRow("v4 initialised") << int(PCRConst::BLE_CTP_V4) << true << false << false;
+    }
+
+    void bluetoothDeviceSeenAgain() {
+        QFETCH(int, type);
+        QFETCH(bool, initialised);
+        QFETCH(bool, disconnected);
+        QFETCH(bool, reconnects);
+        FakeFactory factory;
+        const QBluetoothDeviceInfo info(QBluetoothAddress("00:11:22:33:44:56"), "Q3", 0);
+        PCRDevice device(info, PCRConst::ConnectionType(type));
+        device.connectDevice();
+        FakeConnection* first = factory.last;
+        if (initialised) {
+            first->finishInit();
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(device.wasConnected());
+        }
+        if (disconnected)
+            device.disconnectDevice(false);
+        QSignalSpy unavailable(&device, &PCRDevice::deviceUnavailable);
+        QMetaObject::invokeMethod(&device, "onDeviceAvailableChanged", Q_ARG(bool, false));
+        QCOMPARE(unavailable.count(), initialised || disconnected ? 0 : 1);
+        QVERIFY(!device.isBleDevice());
+        QCOMPARE(device.bleName(), "Q3");
+        device.setBleDevice(info);
+        QVERIFY(device.isBleDevice());
+        QCOMPARE(factory.last != first, reconnects);
+    }
+
+    void generationThreeBusyUntilToldOtherwise() {
+        FakeFactory factory;
+        PCRDevice device(PCRConst::EMUL_CTP_V3);
+        QVERIFY(device.getEepromBusy());
+        QCOMPARE(device.connectionTypeName(), "EMUL");
+        QVERIFY(!device.connectionThread());
+        QSignalSpy busy(&device, &PCRDevice::eepromBusyChanged);
+        factory.last->finishInit();
+        factory.last->dropHandle();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(busy.count(), 1);
+        QVERIFY(!device.getEepromBusy());
+    }
+
+    // Generation 1 reports no remaining time: it is estimated once per run and never
+    // falls below zero.
+    void generationOneRemainingTime() {
+        FakeFactory factory;
+        auto device = onlineDevice(factory, PCRConst::USB_CTP_V1);
+        QVERIFY(device->hasDurationEstimator());
+        const ProgramPtr program(
+            new ProgramV1("V1", json({TestData::pcrPart(true, 2)}), Program::PT_PCR));
+        QVERIFY(program->isValid());
+        startRun(*device, factory.last, program);
+        const int early = device->protocolRemainingTime();
+        QVERIFY(early > 0);
+        push(*device, factory.last, state(PCRConst::DS_RUNNING, 2, 1, 100000));
+        QCOMPARE(device->protocolRemainingTime(), 0);
+    }
+
     void undefinedTypeHasNoConnection() {
         LogCapture logs;
         const PCRDevice device(PCRConst::UNDEFINED);

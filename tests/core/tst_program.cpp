@@ -138,12 +138,16 @@ void TstProgram::limitedName_data() {
     QTest::newRow("two-byte") << QString(13, QChar(0x00E9)) << QString(12, QChar(0x00E9));
     QTest::newRow("emoji") << QString(22, QLatin1Char('a')) + QStringLiteral("\U0001F600")
                            << QString(22, QLatin1Char('a'));
+    QTest::newRow("cut after a blank") << "Heat block at 37 degree for 1 h"
+                                       << "Heat block at 37 degree";
 }
 
 void TstProgram::limitedName() {
     QFETCH(QString, name);
     QFETCH(QString, stored);
     QCOMPARE(Program::limitedName(name), stored);
+    // A stored name is stored again unchanged.
+    QCOMPARE(Program::limitedName(stored), stored);
 }
 
 void TstProgram::isEqual_data() {

@@ -100,7 +100,7 @@ private:
 };
 
 // Everything a caller may do with a program that came from a device.
-void exercise(const ProgramPtr& program) {
+void exercise(int generation, const ProgramPtr& program) {
     const int steps = program->stepsSize();
     for (int i = 0; i < steps; ++i) {
         program->getStepTime(i);
@@ -130,6 +130,8 @@ void exercise(const ProgramPtr& program) {
     QVERIFY2(clone->isValid(), program->toJson().toJson(QJsonDocument::Compact).constData());
     QCOMPARE(clone->programType(), program->programType());
     QCOMPARE(clone->stepsSize(), program->stepsSize());
+    // Every value was checked: the program equals its own message read again.
+    QVERIFY(program->isEqual(readBack(generation, deviceBytes(program)), true));
     program->isEqual(program->makeCloneV1(false), true);
     program->makeCloneV3(true)->toJson();
     program->makeCloneV4(true)->toJson();
@@ -203,7 +205,7 @@ void TestProgramFuzz::deviceBytes() {
              {fuzzer.randomBytes(), fuzzer.mutated(valid.at(i % valid.size())),
               messageBytes(generation, fuzzer)}) {
             const ProgramPtr program = readBack(generation, bytes);
-            exercise(program);
+            exercise(generation, program);
             if (QTest::currentTestFailed())
                 return;
             accepted += program->isValid() ? 1 : 0;

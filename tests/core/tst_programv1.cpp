@@ -2,6 +2,7 @@
 // device bytes, the generation-1 limits, copies and clones.
 
 #include <cmath>
+#include <limits>
 
 #include <QtTest>
 
@@ -201,6 +202,18 @@ void TestProgramV1::readBackRefused_data() {
         << v1Message("HB", std::nanf(""), {{HOLD, 50, 1}, {HOLD, 60, 30}}) << "out-of-range value";
     QTest::newRow("time beyond the int range")
         << v1Message("PCR", 105, hugeTime) << "out-of-range value";
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("heat block start not a number")
+        << v1Message("HB", 47, {{HOLD, nan, 1}, {HOLD, 37, 300}}) << "out-of-range value";
+    QTest::newRow("heat block start infinite")
+        << v1Message("HB", 47, {{HOLD, -inf, 1}, {HOLD, 37, 300}}) << "out-of-range value";
+    for (const int step : {ProgramV1::PCR_CYCLE_COUNT, ProgramV1::PCR_STEP_COUNT - 1}) {
+        Steps steps = sc_pcrSteps;
+        steps[step].target = inf;
+        QTest::addRow("PCR step %d infinite", step + 1)
+            << v1Message("PCR", 105, steps) << "out-of-range value";
+    }
     QTest::newRow("truncated") << valid.left(valid.size() - 3) << "unreadable protocol";
     QTest::newRow("garbage") << QByteArray("\x1a\x7f\x01", 3) << "unreadable protocol";
 }

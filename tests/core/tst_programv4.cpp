@@ -2,6 +2,7 @@
 // here runs for both generations.
 
 #include <cmath>
+#include <limits>
 
 #include <QtTest>
 
@@ -266,8 +267,29 @@ void TestProgramV4::deviceMessageRefused_data() {
     Steps withHugeTime = pcrSteps;
     withHugeTime[1].time = 0x80000000u;
 
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    Steps cycleOfOtherType = pcrSteps;
+    cycleOfOtherType[4].type = LINEAR_RAMP;
+    Steps cycleNotANumber = pcrSteps;
+    cycleNotANumber[4].target = nan;
+    const Steps touchdown = touchdownStart + Steps{{TOUCHDOWN, 0, 0, TOUCHDOWN_PART},
+                                                   {LINEAR_RAMP, 1, 30, TOUCHDOWN_PART}};
+
     for (const int g : {3, 4}) {
         const QByteArray valid = ctpMessage(g, "PCR", 105, false, 2, pcrSteps);
+        QTest::addRow("g%d final cooling not a number", g)
+            << g << ctpMessage(g, "PCR", 105, false, 1, pcrSteps + Steps{{HOLD, nan, 30, PCR_PART}})
+            << "out-of-range value";
+        QTest::addRow("g%d final cooling infinite", g)
+            << g << ctpMessage(g, "PCR", 105, false, 1, pcrSteps + Steps{{HOLD, inf, 30, PCR_PART}})
+            << "out-of-range value";
+        QTest::addRow("g%d cycle step of another type", g)
+            << g << ctpMessage(g, "PCR", 105, false, 2, cycleOfOtherType) << "out-of-range value";
+        QTest::addRow("g%d cycle step not a number", g)
+            << g << ctpMessage(g, "PCR", 105, false, 2, cycleNotANumber) << "out-of-range value";
+        QTest::addRow("g%d touchdown cycle step of another type", g)
+            << g << ctpMessage(g, "TD", 105, false, 2, touchdown) << "out-of-range value";
         QTest::addRow("g%d no bytes", g) << g << QByteArray() << "unreadable protocol";
         QTest::addRow("g%d truncated", g)
             << g << valid.left(valid.size() / 2) << "unreadable protocol";

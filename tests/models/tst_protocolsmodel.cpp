@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "../core/programtestdata.h"
 #include "core/programv1.h"
 #include "core/programv3.h"
 #include "models/protocolsmodel.h"
@@ -135,7 +136,11 @@ private slots:
         QSignalSpy refused(m_model, &ProtocolsModel::recordRefused);
         if (!added && !json.isEmpty())
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Program record left out"));
-        const int id = m_model->addProtocolFromJson(json);
+        // The storage object hands records over by a signal across threads, so
+        // they arrive through the meta-object.
+        int id = -2;
+        QVERIFY(QMetaObject::invokeMethod(m_model, "addProtocolFromJson", Q_RETURN_ARG(int, id),
+                                          Q_ARG(QJsonObject, json)));
         QCOMPARE(id >= 0, added);
         QCOMPARE(m_model->count(), added ? 1 : 0);
         QCOMPARE(counts.count(), added ? 1 : 0);
@@ -249,6 +254,34 @@ private slots:
 
         m_model->editProtocol(-1, "C", sc_heatBlock, false);
         QCOMPARE(changed.count(), 2);
+    }
+
+    void flexRecordWithUnsetValues_data() {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("generation 3") << 3;
+        QTest::newRow("generation 4") << 4;
+    }
+
+    // A flex PCR part leaves its initial and final values at -1, as a program
+    // read back from a device does; such a record is read like any other.
+    void flexRecordWithUnsetValues() {
+        QFETCH(int, generation);
+        const QJsonArray parts{TestData::heatBlockPart(), TestData::flexPcrPart()};
+        const ProgramPtr built =
+            TestData::buildCtp(generation, "Flex", parts, true, Program::PT_FLEX);
+        QVERIFY(built->isValid());
+        const ProgramPtr readBack = TestData::readBack(generation, TestData::deviceBytes(built));
+        QVERIFY(readBack->isValid());
+        QCOMPARE(readBack->toJson().array().at(1).toObject().value("initTime").toInt(), -1);
+
+        for (const ProgramPtr& program : {built, readBack}) {
+            const QJsonObject record = program->toStorageJson();
+            const int id = m_model->addProtocolFromJson(record);
+            QVERIFY(id >= 0);
+            QCOMPARE(
+                TestData::withoutPartNames(m_model->getProgramObjectById(id)->toJson().array()),
+                TestData::withoutPartNames(program->toJson().array()));
+        }
     }
 
     void refusedEditKeepsProgram_data() {

@@ -149,6 +149,11 @@ void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
         if (m_status == ProtocolV4::STOPPED || m_status == ProtocolV4::RESET) {
             m_elapsed = 0;
         }
+        // A start (resume) or a reset (run again from the start) sets the program running.
+        if (m_status == ProtocolV4::START_UP || m_status == ProtocolV4::RESET) {
+            m_status = ProtocolV4::RUNNING;
+        }
+        ++m_stateRequests;
         break;
     default:
         break;

@@ -36,6 +36,8 @@ public:
     int badPayloads() const { return m_badPayloads; }
     int programsReceived() const { return m_programsReceived; }
     int settingsReceived() const { return m_settingsReceived; }
+    int stateRequests() const { return m_stateRequests; }
+    quint32 elapsed() const { return m_elapsed; }
     bool isStreaming() const { return m_stateTimer.isActive(); }
     // Sends a message of the given type as the device would.
     void sendMessage(int type, const google::protobuf::MessageLite& message);
@@ -74,4 +76,5 @@ private:
     int m_badPayloads = 0;
     int m_programsReceived = 0;
     int m_settingsReceived = 0;
+    int m_stateRequests = 0;
 };

@@ -1,5 +1,8 @@
 #include "simhidbackend.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "simhiddevice.h"
 
 namespace {
@@ -51,11 +54,19 @@ void SimHidBackend::detach(SimHidDevice* device) {
 }
 
 int SimHidBackend::init() {
-    ++m_initCalls;
+    const bool first = m_initCalls.fetch_add(1) == 0;
+    if (first && (!QCoreApplication::instance() ||
+                  QThread::currentThread() != QCoreApplication::instance()->thread())) {
+        ++m_initOffMain;
+    }
     return 0;
 }
 
 QList<HidDeviceEntry> SimHidBackend::enumerate(quint16 vendorId, quint16 productId) {
+    ++m_enumerations;
+    if (m_initCalls.load() == 0) {
+        ++m_enumerationsBeforeInit;
+    }
     QMutexLocker locker(&m_mutex);
     QList<HidDeviceEntry> entries;
     for (SimHidDevice* device : std::as_const(m_devices)) {

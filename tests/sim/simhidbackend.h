@@ -23,6 +23,12 @@ public:
     void detach(SimHidDevice* device);
     int openHandles() const { return m_openHandles.load(); }
     int initCalls() const { return m_initCalls.load(); }
+    // Whether the first initialisation (the one that initialises the library; later
+    // calls only report its result) was made off the main thread, and the enumerations
+    // before any initialisation: both must stay 0.
+    int firstInitOffMainThread() const { return m_initOffMain.load(); }
+    int enumerationsBeforeInit() const { return m_enumerationsBeforeInit.load(); }
+    int enumerations() const { return m_enumerations.load(); }
 
     int init() override;
     QList<HidDeviceEntry> enumerate(quint16 vendorId, quint16 productId) override;
@@ -33,4 +39,7 @@ private:
     QList<SimHidDevice*> m_devices;
     std::atomic<int> m_openHandles{0};
     std::atomic<int> m_initCalls{0};
+    std::atomic<int> m_initOffMain{0};
+    std::atomic<int> m_enumerationsBeforeInit{0};
+    std::atomic<int> m_enumerations{0};
 };

@@ -76,6 +76,9 @@ int SimHidDevice::hostWrite(const unsigned char* data, std::size_t length) {
         ++m_badReports;
         return -1;
     }
+    if (m_ignoringHost.load()) {
+        return int(length);
+    }
     QMetaObject::invokeMethod(
         this, [this, bytes] { m_toDevice.send(bytes); }, Qt::QueuedConnection);
     return int(length);

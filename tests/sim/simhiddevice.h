@@ -34,6 +34,9 @@ public:
     void replug();
     // Whether the opened device answers the serial-number request.
     void setSerialReadable(bool readable) { m_serialReadable.store(readable); }
+    // While set, reports from the host are taken but never reach the device, as from
+    // firmware that stopped listening.
+    void setIgnoringHost(bool ignoring) { m_ignoringHost.store(ignoring); }
     int reportsWritten() const { return m_reportsWritten.load(); }
     int badReports() const { return m_badReports.load(); }
     int inputReportsDropped() const { return m_inputDropped.load(); }
@@ -63,6 +66,7 @@ private:
     SimWire m_toHost;
     std::atomic<bool> m_plugged{true};
     std::atomic<bool> m_serialReadable{true};
+    std::atomic<bool> m_ignoringHost{false};
     std::atomic<int> m_reportsWritten{0};
     std::atomic<int> m_badReports{0};
     std::atomic<int> m_inputDropped{0};

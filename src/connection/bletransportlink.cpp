@@ -1,0 +1,53 @@
+#include "connection/bletransportlink.h"
+
+BleTransportLink::BleTransportLink(const QBluetoothDeviceInfo& deviceInfo,
+                                   const QBluetoothUuid& service, const BleLinkTimings& timings)
+    : m_link(new BLEDevice(deviceInfo, nullptr, timings), &QObject::deleteLater) {
+    m_link->setExpectedService(service);
+}
+
+BleTransportLink::InitStep BleTransportLink::initStep() const {
+    if (!m_link) {
+        return InitStep::None;
+    }
+    if (m_link->isInitialized()) {
+        return InitStep::Restart;
+    }
+    return m_link->status() == QLowEnergyController::UnconnectedState ? InitStep::Connect
+                                                                      : InitStep::None;
+}
+
+bool BleTransportLink::startAttempt() {
+    return m_link && m_link->status() == QLowEnergyController::UnconnectedState &&
+           m_link->initialize();
+}
+
+bool BleTransportLink::write(const unsigned char* data, int length) const {
+    return m_link && length > 0 && m_link->sendData(data, unsigned(length));
+}
+
+bool BleTransportLink::writeFrame(const QByteArray& frame) const {
+    QByteArray padded = frame;
+    if (padded.size() < sc_frameSize) {
+        padded.append(QByteArray(sc_frameSize - padded.size(), '\0'));
+    }
+    return write(reinterpret_cast<const unsigned char*>(padded.constData()), int(padded.size()));
+}
+
+void BleTransportLink::uninitialize() {
+    if (m_link) {
+        m_link->uninitialize();
+    }
+}
+
+bool BleTransportLink::isConnected() const {
+    return m_link && m_link->deviceInfo().isValid();
+}
+
+bool BleTransportLink::isInitialized() const {
+    return m_link && m_link->isInitialized();
+}
+
+QString BleTransportLink::connectionID() const {
+    return m_link ? m_link->deviceId() : QString();
+}

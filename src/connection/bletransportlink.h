@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QBluetoothDeviceInfo>
+#include <QBluetoothUuid>
+#include <QByteArray>
+#include <QSharedPointer>
+
+#include "bluetooth/bledevice.h"
+#include "protocol/ctpmanager.h"
+
+// What the generation-3 and generation-4 Bluetooth LE transports share: the one link
+// they hold, its wiring to the transport and its CTP engine, and the decisions of the
+// transport operations. The link is released by deferred deletion, so a transport may
+// drop it from inside one of the link's own signals.
+class BleTransportLink {
+public:
+    static constexpr int sc_frameSize = PCR::BleUtils::BLE_DATA_SIZE;
+    static constexpr int sc_resendTimeout = 2000; // milliseconds, the engine's over BLE
+
+    // What connectionInit() does with the link as it is.
+    enum class InitStep {
+        None,    // no link, or an attempt is under way: its connected() will follow
+        Restart, // the link already carries: start the sequence again at once
+        Connect, // the link is idle: open it
+    };
+
+    BleTransportLink(const QBluetoothDeviceInfo& deviceInfo, const QBluetoothUuid& service,
+                     const BleLinkTimings& timings);
+
+    // Connects, in this order: the engine's frames to the transport, the link's frames
+    // to the engine, the link's state signals to the transport's handlers, then the
+    // relays, so that the transport has reset itself before the device hears of it.
+    template <typename Transport>
+    void wire(Transport* transport, TPManager* engine) {
+        BLEDevice* link = m_link.data();
+        QObject::connect(engine, &TPManager::sendTPData, transport, &Transport::sendTpData);
+        QObject::connect(link, &BLEDevice::dataReceived, engine, &TPManager::receiveTPData);
+        QObject::connect(link, &BLEDevice::connected, transport, &Transport::connected);
+        QObject::connect(link, &BLEDevice::disconnected, transport, &Transport::resetConnection);
+        QObject::connect(link, &BLEDevice::connectingFailed, transport,
+                         &Transport::resetConnection);
+        QObject::connect(link, &BLEDevice::availableChanged, transport,
+                         &Transport::onDeviceAvailableChanged);
+        QObject::connect(link, &BLEDevice::availableChanged, transport,
+                         &Transport::availableChanged);
+        QObject::connect(link, &BLEDevice::connectingFailed, transport,
+                         &Transport::connectingFailed);
+        QObject::connect(link, &BLEDevice::nameChanged, transport, &Transport::bleNameChanged);
+    }
+
+    const QSharedPointer<BLEDevice>& device() const { return m_link; }
+    InitStep initStep() const;
+    // Starts an attempt when the link is idle; true when one started.
+    bool startAttempt();
+    // Writes bytes to the link; false without a link or when nothing was written.
+    bool write(const unsigned char* data, int length) const;
+    // A frame of the engine, zero-padded to 20 bytes (a longer one is passed whole).
+    bool writeFrame(const QByteArray& frame) const;
+    void uninitialize();
+    void release() { m_link.reset(); }
+    // The link exists and names a device.
+    bool isConnected() const;
+    // The link exists and carries frames.
+    bool isInitialized() const;
+    QString connectionID() const;
+    bool interfaceConnected() const { return m_interfaceConnected; }
+    void setInterfaceConnected() { m_interfaceConnected = true; }
+
+private:
+    QSharedPointer<BLEDevice> m_link;
+    bool m_interfaceConnected = false;
+};

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+
+#include "connection/connection.h"
+#include "connection/settingswriteback.h"
+#include "protocol/pcrprotocolv1.h"
+
+// Takes the type byte off the front of a generation-1 buffer and returns the message
+// type; 0, with the warning that says why, when there is none or it is not one of
+// generation 1.
+ProtocolV1::MessageType extractMessageTypeV1(QByteArray& buffer);
+// Takes the length field off the front of a generation-1 buffer and returns the
+// message length; -1 when the buffer ends inside the field. A first byte below 0x80 is
+// the length; a first byte of 0x80 or more followed by a byte of at most 0x07 is a
+// two-byte base-128 varint; otherwise the first byte alone is the length.
+int extractMessageLength(QByteArray& buffer);
+
+// The connection of generation-1 devices, independent of the transport. It holds the
+// device's machine settings and last state, reads the generation-1 framing of incoming
+// buffers (several messages in a buffer, each followed by zero padding; a message cut
+// off at the end of one buffer is completed from the next), runs the initialisation
+// sequence and sends actions, settings and programs through the transport's
+// sendMessage.
+//
+// After a program is sent or a reset asked for, the device goes on reporting its old
+// run for a moment: such stale states (elapsed time above 3 s) are dropped until the
+// new run reports, at most 10 of them or for 10 s, after which states are taken again.
+class ConnectionV1 : public Connection {
+    Q_OBJECT
+
+public:
+    static constexpr int sc_reportSize = 64;
+    static constexpr int sc_maxMessageSize = 255; // the one-byte length of our writer
+    static constexpr int sc_staleStateLimit = 10;
+    static constexpr int sc_staleTimeLimit = 10000; // milliseconds
+    static constexpr int sc_maxCarriedBytes = 4096;
+
+    explicit ConnectionV1(QObject* parent = nullptr, int staleTimeLimit = sc_staleTimeLimit);
+    ~ConnectionV1() override;
+
+    int step() const override;
+    int cycle() const override;
+    int timeInSec() const override;
+    int stepTimeInSec() const override;
+    float blockTemp() const override;
+    float lidTemp() const override;
+    float probeTemp() const override;
+    float powerVoltage() const override;
+    int status() const override;
+    int error() const override;
+    int remainingTimeInSec() const override;
+    bool isPowerSupply() const override;
+    bool autoStartOn() const override;
+    QString machineName() const override;
+    QString modelName() const override;
+    QString firmwareVersion() const override;
+    ProgramPtr getProgram() const override;
+    QString serialNumber() const override;
+    QString connectionID() const override;
+    bool supportsPCRProtocol() const override;
+    bool supportsHeatBlockProtocol() const override;
+    bool supportsLinearRampProtocol() const override;
+    bool supportsFlexProtocol() const override;
+    bool supportsAutoStart() const override;
+
+    static ProgramPtr nullProgram();
+    // One message framed for the device: type byte, length byte, the message, zero
+    // padding up to a multiple of 64 bytes. Empty when the message is longer than the
+    // length byte allows.
+    static QByteArray frameMessage(ProtocolV1::MessageType type,
+                                   const google::protobuf::MessageLite& message);
+
+signals:
+    // A message of the given type was refused and not sent.
+    void messageNotSent(int messageType);
+
+public slots:
+    void connectionInit() override;
+    void sendCurrentProgram() override;
+    void getProgramFromDevice() override;
+    void connectDevice() override;
+    void sendAction(ProtocolV1::Action* action) override;
+    void sendSoftwareSettings(bool initial) override;
+    void sendSoftwareSettings();
+    void sendMachineSettings() override;
+    void getMachineSettings() override;
+    void setMachineName(const QString& newMachineName) override;
+    void setProgram(ProgramPtr program) override;
+    void initStartProgram() override;
+    void setState(const int& state) override;
+    void setFirmware(const int& major, const int& minor) override;
+    void setAutoStartOn(const bool& on) override;
+    void handleProtobufMessage(QByteArray rawData);
+    void setSerialNumber(const QString& serialNumber);
+
+protected slots:
+    void disconnectHandle() override;
+
+protected:
+    // Writes one message to the device (the transport's part).
+    virtual void sendMessage(const ProtocolV1::MessageType& type,
+                             google::protobuf::Message* message) = 0;
+    void calculateStartTime() override;
+
+private:
+    // Sends a message unless it is too long for the framing; false when refused.
+    bool send(ProtocolV1::MessageType type, google::protobuf::Message& message);
+    void sendActionMessage(ProtocolV1::ActionType type, ProtocolV1::Status status);
+    void handleMessage(int type, const QByteArray& message);
+    void handleState(const QByteArray& message);
+    void handleMachineSettings(const QByteArray& message);
+    // True when the state belongs to the run before a program change or reset.
+    bool isStaleState(const ProtocolV1::PCRState& state);
+    void startStaleFilter();
+    void writeMachineSettings();
+
+    // Guarded by m_lock (read by the getters from other threads).
+    ProtocolV1::MachineSettings m_machineSettings;
+    ProtocolV1::PCRState m_pcrState;
+    QString m_serialNumber;
+    ProtocolV1::PCRProtocol m_programMessage;
+    bool m_hasProgramMessage = false;
+
+    // Used in the connection's thread only.
+    bool m_programSent = false;
+    bool m_resetRequested = false;
+    int m_staleDropped = 0;
+    QElapsedTimer m_staleSince;
+    const int m_staleTimeLimit;
+    QByteArray m_carried;
+    SettingsWriteBack m_settingsWriteBack;
+};

@@ -1,0 +1,398 @@
+#include <memory>
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "connection/connectionv4ble.h"
+#include "core/programv4.h"
+#include "logcapture.h"
+#include "protocol/protoio.h"
+#include "simblebackend.h"
+#include "simblecycler.h"
+#include "simbleperipheral.h"
+#include "simdevicev4.h"
+
+using PCR::BleUtils;
+using Shape = SimBleCycler::Shape;
+
+namespace {
+constexpr int sc_resend = 100;
+constexpr int sc_statePeriod = 20;
+constexpr int sc_wait = 20000;
+const QBluetoothAddress g_address(QStringLiteral("C4:4F:33:0A:1B:40"));
+
+BleLinkTimings scaled() {
+    BleLinkTimings timings;
+    timings.watchdog = 3000;
+    timings.connecting = 1000;
+    timings.reconnectPause = 20;
+    timings.reconnectWindow = 600;
+    return timings;
+}
+
+SimDeviceV4::Config simConfig() {
+    SimDeviceV4::Config config;
+    config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
+    config.resendTimeout = sc_resend;
+    config.statePeriod = sc_statePeriod;
+    return config;
+}
+
+ProtocolV4::PCRProtocol flexProgram() {
+    ProtocolV4::PCRProtocol program;
+    program.set_protocolname("Flex 40");
+    program.set_lidtemp(105.0F);
+    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
+    program.set_isflex(1);
+    for (int i = 0; i < 40; ++i) {
+        ProtocolV4::PCRStep* step = program.add_steps();
+        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
+        step->set_target(50.0F + float(i));
+        step->set_time(quint32(30 + i));
+        step->set_type(i % 4 == 0 ? ProtocolV4::HOLD : ProtocolV4::CYCLE);
+        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
+    }
+    return program;
+}
+
+QByteArray serialized(const google::protobuf::MessageLite& message) {
+    return QByteArray::fromStdString(message.SerializeAsString());
+}
+
+// A simulated generation-4 cycler behind a simulated peripheral, and the connection to
+// it in the main thread, as the device object runs it.
+class Rig {
+public:
+    Rig()
+        : peripheral(g_address, QStringLiteral("Quorvin 4"), 4)
+        , device(simConfig())
+        , cycler(peripheral, device) {
+        backend.attach(&peripheral);
+    }
+
+    void open() {
+        connection =
+            std::make_unique<ConnectionV4BLE>(peripheral.info(), nullptr, scaled(), sc_resend);
+        Connection* c = connection.get();
+        init = std::make_unique<QSignalSpy>(c, &Connection::deviceInitFinished);
+        handle = std::make_unique<QSignalSpy>(c, &Connection::isHandleConnectedChanged);
+        programs = std::make_unique<QSignalSpy>(c, &Connection::programReceived);
+        states = std::make_unique<QSignalSpy>(c, &Connection::currentStateChanged);
+        chart = std::make_unique<QSignalSpy>(c, &Connection::chartDataReceived);
+        busy = std::make_unique<QSignalSpy>(connection.get(), &ConnectionV4::deviceBusyChanged);
+        notSent = std::make_unique<QSignalSpy>(connection.get(), &ConnectionV4::messageNotSent);
+        failed = std::make_unique<QSignalSpy>(connection.get(), &ConnectionV4BLE::connectingFailed);
+        QMetaObject::invokeMethod(c, "connectionInit", Qt::QueuedConnection);
+    }
+
+    bool initialised() {
+        return QTest::qWaitFor([this] { return connection->isDeviceInitialized(); }, sc_wait) &&
+               QTest::qWaitFor([this] { return device.isStreaming(); }, sc_wait);
+    }
+
+    // Every write of the application to the write characteristic.
+    QList<QByteArray> frames() const {
+        return peripheral.writesTo(BleUtils::WRITE_CHARACTERISTIC_V4);
+    }
+
+    SimBleBackend backend;
+    SimBlePeripheral peripheral;
+    SimDeviceV4 device;
+    SimBleCycler cycler;
+    std::unique_ptr<ConnectionV4BLE> connection;
+    std::unique_ptr<QSignalSpy> init, handle, programs, states, chart, busy, notSent, failed;
+};
+} // namespace
+
+class TestConnectionV4Ble : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshConnection() {
+        Rig rig;
+        ConnectionV4BLE connection(rig.peripheral.info());
+        QCOMPARE(connection.connectionID(),
+                 QStringLiteral("{00000000-0000-0000-0000-c44f330a1b40}"));
+        QVERIFY(connection.isConnected());
+        QVERIFY(!connection.isDeviceInitialized());
+        QVERIFY(!connection.bleInterfaceConnected());
+        QCOMPARE(connection.bleDevice()->status(), QLowEnergyController::UnconnectedState);
+        QCOMPARE(rig.peripheral.controllersCreated(), 0); // idle until connectionInit
+    }
+
+    void initialisationSequence() {
+        LogCapture log;
+        Rig rig;
+        rig.open();
+        QVERIFY2(rig.initialised(), "the connection did not initialise");
+        QCOMPARE(rig.handle->size(), 1);
+        QCOMPARE(rig.init->size(), 1);
+        const QStringList expected{QStringLiteral("SOFTWARE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_CTP_VER"),
+                                   QStringLiteral("ACTION GET_MACHINE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_CURRENT_PROGRAM"),
+                                   QStringLiteral("ACTION START_SEND_CURRENT_STATE")};
+        QCOMPARE(rig.device.receivedLog(), expected);
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("BLE CONNECTED")));
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("Send SOFTWARE_SETTINGS message: 3.3")));
+        QCOMPARE(rig.device.softwareSettings().softwarename(), std::string("Quorvin_V3"));
+        QCOMPARE(rig.device.softwareSettings().softwareminorversion(), 3U);
+        QCOMPARE(rig.device.badPayloads(), 0);
+        QVERIFY(rig.connection->bleInterfaceConnected());
+
+        // Notifications on first, then 20-byte frames; the first announces the 21-byte
+        // software settings.
+        QCOMPARE(rig.peripheral.writes().constFirst().value, BleUtils::ENABLE_NOTIFICATION_VALUE);
+        const QList<QByteArray> frames = rig.frames();
+        QVERIFY(!frames.isEmpty());
+        QCOMPARE(frames.constFirst().left(5), QByteArray::fromHex("7e01701500"));
+        for (const QByteArray& frame : frames) {
+            QCOMPARE(frame.size(), BleUtils::BLE_DATA_SIZE);
+            QCOMPARE(frame.at(0), BleUtils::SOF);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.states->isEmpty(), sc_wait);
+        QCOMPARE(rig.programs->size(), 1);
+        QCOMPARE(rig.programs->constFirst().at(1).toInt(), 4);
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler"));
+        QCOMPARE(rig.connection->firmwareVersion(), QStringLiteral("4.12"));
+    }
+
+    // A program upload while the device streams, then the program read back, over links
+    // that lose, repeat and corrupt frames and cut notifications in every shape.
+    void uploadAndReadBack_data() {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<double>("duplicate");
+        QTest::addColumn<double>("corrupt");
+        QTest::newRow("clean") << Shape::Padded << 0.0 << 0.0 << 0.0;
+        QTest::newRow("lossy") << Shape::Padded << 0.03 << 0.03 << 0.0;
+        QTest::newRow("corrupting") << Shape::Padded << 0.0 << 0.0 << 0.03;
+        QTest::newRow("split notifications") << Shape::Split << 0.02 << 0.02 << 0.02;
+        QTest::newRow("merged notifications") << Shape::Merged << 0.02 << 0.02 << 0.02;
+        QTest::newRow("junk before frames") << Shape::JunkBefore << 0.02 << 0.02 << 0.02;
+    }
+
+    void uploadAndReadBack() {
+        QFETCH(Shape, shape);
+        QFETCH(double, loss);
+        QFETCH(double, duplicate);
+        QFETCH(double, corrupt);
+        Rig rig;
+        rig.cycler.setShape(shape);
+        rig.open();
+        QVERIFY(rig.initialised());
+        rig.cycler.setFaults(SimFaults{loss, duplicate, corrupt, 0.0, 0});
+        const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(flexProgram())));
+        QVERIFY(handedOver->isValid());
+        const ProtocolV4::PCRProtocol program =
+            *static_cast<const ProgramV4*>(handedOver.data())->pcrProtocol();
+        rig.connection->setProgram(handedOver);
+        rig.connection->initStartProgram();
+        rig.connection->sendCurrentProgram();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, sc_wait);
+        QCOMPARE(serialized(rig.device.program()), serialized(program));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.states->contains(QVariantList{QVariant::fromValue(PCRConst::DS_RUNNING)}), sc_wait);
+        rig.connection->getProgramFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.programs->size(), 2, sc_wait);
+        ProtocolV4::PCRProtocol readBack;
+        QVERIFY(ProtoIO::parseDelimited(readBack, rig.programs->last().at(0).toByteArray()));
+        QCOMPARE(serialized(readBack), serialized(program));
+        QCOMPARE(rig.device.badPayloads(), 0);
+        QCOMPARE(rig.device.peer().counters().bytesBeyondAnnounced, 0);
+        QCOMPARE(rig.notSent->size(), 0);
+        QVERIFY(rig.connection->isDeviceInitialized());
+    }
+
+    // The link is lost and comes back within its window: the application introduces
+    // itself again, the sequence stops at the CTP version, and the states go on.
+    void linkLossReconnected() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        // States flow: the request for them has been confirmed, nothing is in flight.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 2, sc_wait);
+        const int logged = int(rig.device.receivedLog().size());
+        rig.peripheral.dropLink();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.receivedLog().size() >= logged + 2, sc_wait);
+        QCOMPARE(rig.device.receivedLog().mid(logged),
+                 (QStringList{QStringLiteral("SOFTWARE_SETTINGS"),
+                              QStringLiteral("ACTION GET_CTP_VER")}));
+        const int points = int(rig.chart->size());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 3, sc_wait);
+        QCOMPARE(rig.device.receivedLog().mid(logged).join(QLatin1Char(',')),
+                 QStringLiteral("SOFTWARE_SETTINGS,ACTION GET_CTP_VER"));
+        QVERIFY(rig.connection->isDeviceInitialized());
+        QCOMPARE(rig.init->size(), 1);
+        QCOMPARE(rig.handle->size(), 1);
+        QCOMPARE(rig.peripheral.controllersCreated(), 2);
+    }
+
+    void linkLostForGood() {
+        LogCapture log;
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        rig.device.sendRawPayload(QByteArray::fromHex("0700000000")); // DEVICE_BUSY
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), sc_wait);
+        rig.peripheral.setConnect(SimBlePeripheral::Connect::Fail);
+        rig.peripheral.dropLink();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 2, sc_wait);
+        QCOMPARE(rig.handle->last().at(0).toBool(), false);
+        QCOMPARE(rig.init->size(), 2);
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QVERIFY(!rig.connection->isDeviceBusy());
+        QCOMPARE(rig.busy->size(), 2);
+        QVERIFY(!rig.connection->isDeviceBusy());
+        QCOMPARE(rig.failed->size(), 0); // a loss, not a failed connection
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("void ConnectionV4BLE::resetConnection()")));
+
+        // A later start connects again.
+        rig.peripheral.setConnect(SimBlePeripheral::Connect::Succeed);
+        rig.connection->connectionInit();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceInitialized(), sc_wait);
+    }
+
+    // A connection that cannot be made is reported once, after the transport reset.
+    void connectingFailedRelayed() {
+        Rig rig;
+        rig.peripheral.setConnect(SimBlePeripheral::Connect::Hang);
+        rig.open();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 1, sc_wait);
+        // While the attempt runs, a second start starts nothing.
+        rig.connection->connectionInit();
+        rig.connection->connectDevice();
+        QCOMPARE(rig.peripheral.controllersCreated(), 1);
+        bool handleAtRelay = true;
+        QObject::connect(rig.connection.get(), &ConnectionV4BLE::connectingFailed,
+                         rig.connection.get(),
+                         [&] { handleAtRelay = rig.connection->isHandleConnected(); });
+        QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, sc_wait);
+        QVERIFY(!handleAtRelay);
+        QCOMPARE(rig.handle->size(), 2);
+        QCOMPARE(rig.peripheral.controllersCreated(), 1);
+    }
+
+    void framesPadded() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        rig.device.peer().reset();
+        rig.peripheral.clearWrites();
+        const QByteArray shortFrame = QByteArray::fromHex("7e05430102");
+        const QByteArray fullFrame = QByteArray(20, '\x33').replace(0, 1, "\x7e");
+        QMetaObject::invokeMethod(rig.connection.get(), "sendTpData",
+                                  Q_ARG(QByteArray, shortFrame));
+        QMetaObject::invokeMethod(rig.connection.get(), "sendTpData", Q_ARG(QByteArray, fullFrame));
+        const QList<QByteArray> frames = rig.frames();
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(frames[0], shortFrame + QByteArray(15, '\0'));
+        QCOMPARE(frames[1], fullFrame);
+    }
+
+    void connectionInitOnCarryingLink() {
+        LogCapture log;
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        log.clear();
+        rig.connection->connectionInit();
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("BLE CONNECTED")));
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("Send SOFTWARE_SETTINGS message: 3.3")));
+        QCOMPARE(rig.peripheral.controllersCreated(), 1);
+    }
+
+    void emptyMachineNameNeverInitialised() {
+        Rig rig;
+        rig.device.settings().set_machinename("");
+        rig.open();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.isStreaming(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 3, sc_wait);
+        QVERIFY(!rig.connection->isDeviceInitialized());
+    }
+
+    // The user's disconnect: notifications off, then the link closes; the handle flag
+    // stays set until the link says it is down.
+    void disconnectHandle() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        QMetaObject::invokeMethod(rig.connection.get(), "disconnectHandle");
+        QVERIFY(rig.connection->isHandleConnected());
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 2, sc_wait);
+        QVERIFY(!rig.connection->isHandleConnected());
+        QCOMPARE(rig.peripheral.writes().constLast().value, BleUtils::DISABLE_NOTIFICATION_VALUE);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+        QCOMPARE(rig.failed->size(), 0);
+    }
+
+    void deviceUnavailable() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        QSignalSpy updated(rig.connection.get(), &Connection::dataUpdated);
+        QSignalSpy relayed(rig.connection.get(), &ConnectionV4BLE::availableChanged);
+        QMetaObject::invokeMethod(rig.connection.get(), "onDeviceAvailableChanged",
+                                  Q_ARG(bool, false));
+        QVERIFY(!rig.connection->isConnected());
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QVERIFY(rig.connection->connectionID().isEmpty());
+        QVERIFY(!rig.connection->bleDevice());
+        QVERIFY(updated.size() >= 1);
+        QVERIFY(!rig.connection->sendMessage(reinterpret_cast<const unsigned char*>("\x7e"), 1));
+        rig.connection->connectionInit();
+        rig.connection->connectDevice();
+        QMetaObject::invokeMethod(rig.connection.get(), "disconnectHandle");
+        QTest::qWait(20);
+    }
+
+    void destroyedWhileInitialised() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        rig.connection.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+    }
+
+    // A hostile peripheral: garbage, unsolicited frames, oversized values and
+    // notifications of another characteristic in between; the link goes on.
+    void hostileNotifications() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        QRandomGenerator random(77);
+        for (int i = 0; i < 300; ++i) {
+            QByteArray junk(int(random.bounded(1, 60)), '\0');
+            for (char& c : junk) {
+                c = char(random.bounded(256));
+            }
+            switch (i % 4) {
+            case 0:
+                rig.peripheral.notify(junk);
+                break;
+            case 1: // an unsolicited acknowledgement of an id never sent
+                rig.peripheral.notify(QByteArray::fromHex("7ef5610000") + QByteArray(15, '\0'));
+                break;
+            case 2:
+                rig.peripheral.notify(BleUtils::WRITE_CHARACTERISTIC_V4, junk);
+                break;
+            default:
+                rig.peripheral.notify(QByteArray(4096, '\x7e'));
+                break;
+            }
+        }
+        const int points = int(rig.chart->size());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 5, sc_wait);
+        QVERIFY(rig.connection->bleDevice()->bufferedBytes() < BleUtils::BLE_DATA_SIZE);
+        rig.connection->setProgram(
+            ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(flexProgram()))));
+        rig.connection->sendCurrentProgram();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, sc_wait);
+        QVERIFY(rig.connection->isDeviceInitialized());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionV4Ble)
+#include "tst_connectionv4ble.moc"

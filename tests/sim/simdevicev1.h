@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include "protocol/pcrprotocolv1.h"
+
+// A generation-1 cycler's firmware, written from the generation-1 wire format: every
+// message is a type byte, a length field and the protobuf message, padded with zeros to
+// a multiple of 64 bytes, and travels in 64-byte reports. Once a host talks to it, it
+// reports its state on its own. After a program change or a reset it goes on reporting
+// its previous run for a few states (stale states) before the new run starts.
+class SimDeviceV1 : public QObject {
+    Q_OBJECT
+
+public:
+    // How the device writes a length of 128 bytes or more.
+    enum class LongLength { Varint, PlainByte };
+
+    struct Config {
+        int statePeriod = 1000;  // milliseconds between two states
+        int secondsPerState = 1; // simulated run time per state
+        int staleStates = 0;     // states of the old run after a program change or reset
+        LongLength longLength = LongLength::Varint;
+        bool packMessages = false; // a reply and a state share one report
+    };
+
+    static constexpr int sc_reportSize = 64;
+
+    explicit SimDeviceV1(const Config& config, QObject* parent = nullptr);
+
+    Config& config() { return m_config; }
+    ProtocolV1::MachineSettings& settings() { return m_settings; }
+    const ProtocolV1::PCRProtocol& program() const { return m_program; }
+    void setProgram(const ProtocolV1::PCRProtocol& program) { m_program = program; }
+    const ProtocolV1::SoftwareSettings& softwareSettings() const { return m_softwareSettings; }
+    ProtocolV1::Status status() const { return m_status; }
+    quint32 elapsed() const { return m_elapsed; }
+    // Received messages in order: "ACTION GET_MACHINE_SETTINGS", "SOFTWARE_SETTINGS", ...
+    QStringList receivedLog() const { return m_receivedLog; }
+    int badMessages() const { return m_badMessages; }
+    int programsReceived() const { return m_programsReceived; }
+    bool isStreaming() const { return m_stateTimer.isActive(); }
+
+    // The framed bytes of messages sent together: each padded to 64 bytes, or back to
+    // back and padded once when packed.
+    QByteArray frame(const QList<QPair<int, QByteArray>>& messages, bool packed) const;
+    void sendMessages(const QList<QPair<int, QByteArray>>& messages, bool packed);
+    void sendState();
+    // Power cycle: stops reporting and forgets half-received messages.
+    void powerCycle();
+
+public slots:
+    // One output report's 64 bytes from the host.
+    void receiveReport(const QByteArray& bytes);
+
+signals:
+    void reportOut(QByteArray report);
+    void stateQueued(quint32 timeInSec);
+
+private:
+    void handleMessage(int type, const QByteArray& body);
+    void handleAction(const ProtocolV1::Action& action);
+    QByteArray stateMessage();
+    void startNewRun();
+    void log(const QString& entry);
+    void advance();
+    quint32 totalTime() const;
+
+    Config m_config;
+    QTimer m_stateTimer;
+    QByteArray m_inbox;
+    ProtocolV1::MachineSettings m_settings;
+    ProtocolV1::PCRProtocol m_program;
+    ProtocolV1::SoftwareSettings m_softwareSettings;
+    ProtocolV1::Status m_status = ProtocolV1::STOPPED;
+    quint32 m_elapsed = 0;
+    int m_staleLeft = 0;
+    QStringList m_receivedLog;
+    int m_badMessages = 0;
+    int m_programsReceived = 0;
+};

@@ -1,0 +1,305 @@
+// Preloaded into the threaded tests of the ThreadSanitizer build. Debian's Qt is
+// not built with the sanitizer, so the ordering that its locks and its event
+// queues give is invisible to it: a value handed to another thread through a
+// queued call, or guarded by a QMutex that was contended, would be reported as a
+// race. This library tells the sanitizer about that ordering, and only about it:
+//
+// - the contended paths of QMutex and every QReadWriteLock call (the uncontended
+//   QMutex paths are atomics inlined into our code, which the sanitizer sees);
+// - a queued call or posted event: what its sender (or, for invocations, posted
+//   events and deferred deletions, its receiver) did before posting happens before
+//   its delivery, and a blocking queued invocation returns after the call ran.
+//
+// Calls from our code into Qt go through the dynamic linker, so definitions here
+// come first; each passes on to Qt's own function. Deliveries are seen through
+// Qt's event-notification callback.
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QMetaObject>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QThread>
+#include <QTimer>
+#include <QWaitCondition>
+#include <QtCore/private/qobject_p.h>
+
+extern "C" {
+void __tsan_acquire(void* address);
+void __tsan_release(void* address);
+void __tsan_ignore_thread_begin();
+void __tsan_ignore_thread_end();
+}
+
+namespace {
+void acquire(const void* address) {
+    if (address)
+        __tsan_acquire(const_cast<void*>(address));
+}
+
+void release(const void* address) {
+    if (address)
+        __tsan_release(const_cast<void*>(address));
+}
+
+// Qt's own definition of a function that this library replaces.
+template <typename Function>
+Function next(const char* mangledName) {
+    void* symbol = dlvsym(RTLD_NEXT, mangledName, "Qt_6");
+    if (!symbol)
+        symbol = dlsym(RTLD_NEXT, mangledName);
+    if (!symbol)
+        qFatal("qtsync: %s not found", mangledName);
+    return reinterpret_cast<Function>(symbol);
+}
+
+#define QT_NEXT(type, name) static const auto real = next<type>(name)
+
+// The event being handed on to Qt's delivery by deliver() below; any other event
+// that reaches the callback is wrapped.
+thread_local QEvent* t_passing = nullptr;
+
+bool deliver(void** data) {
+    auto* receiver = static_cast<QObject*>(data[0]);
+    auto* event = static_cast<QEvent*>(data[1]);
+    auto* result = static_cast<bool*>(data[2]);
+    if (event == t_passing) {
+        t_passing = nullptr;
+        return false; // Qt delivers it now
+    }
+    QThread* const thread = receiver->thread();
+    acquire(receiver);
+    acquire(thread);
+    // The event was filled in by Qt after the poster's last annotation.
+    __tsan_ignore_thread_begin();
+    const QObject* const sender = event->type() == QEvent::MetaCall
+                                      ? static_cast<QAbstractMetaCallEvent*>(event)->sender()
+                                      : nullptr;
+    __tsan_ignore_thread_end();
+    acquire(sender);
+    QEvent* const outer = t_passing;
+    t_passing = event;
+    using Notify = bool (*)(QObject*, QEvent*);
+    static const auto notify =
+        next<Notify>("_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
+    *result = notify(receiver, event);
+    t_passing = outer;
+    // A blocking queued invocation, and whoever waits for this thread, waits for this.
+    release(receiver);
+    release(thread);
+    return true;
+}
+
+__attribute__((constructor)) void registerDeliveryHook() {
+    QInternal::registerCallback(QInternal::EventNotifyCallback, &deliver);
+}
+} // namespace
+
+// Locks.
+
+void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT {
+    using Fn = void (*)(QBasicMutex*);
+    QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEv");
+    real(this);
+    acquire(this);
+}
+
+bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
+    using Fn = bool (*)(QBasicMutex*, int);
+    QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEi");
+    const bool locked = real(this, timeout);
+    if (locked)
+        acquire(this);
+    return locked;
+}
+
+void QBasicMutex::unlockInternal() noexcept {
+    using Fn = void (*)(QBasicMutex*);
+    QT_NEXT(Fn, "_ZN11QBasicMutex14unlockInternalEv");
+    release(this);
+    real(this);
+}
+
+void QReadWriteLock::lockForRead() {
+    using Fn = void (*)(QReadWriteLock*);
+    QT_NEXT(Fn, "_ZN14QReadWriteLock11lockForReadEv");
+    real(this);
+    acquire(this);
+}
+
+void QReadWriteLock::lockForWrite() {
+    using Fn = void (*)(QReadWriteLock*);
+    QT_NEXT(Fn, "_ZN14QReadWriteLock12lockForWriteEv");
+    real(this);
+    acquire(this);
+}
+
+bool QReadWriteLock::tryLockForRead() {
+    using Fn = bool (*)(QReadWriteLock*);
+    QT_NEXT(Fn, "_ZN14QReadWriteLock14tryLockForReadEv");
+    const bool locked = real(this);
+    if (locked)
+        acquire(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForRead(int timeout) {
+    using Fn = bool (*)(QReadWriteLock*, int);
+    QT_NEXT(Fn, "_ZN14QReadWriteLock14tryLockForReadEi");
+    const bool locked = real(this, timeout);
+    if (locked)
+        acquire(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForWrite() {
+    using Fn = bool (*)(QReadWriteLock*);
+    QT_NEXT(Fn, "_ZN14QReadWriteLock15tryLockForWriteEv");
+    const bool locked = real(this);
+    if (locked)
+        acquire(this);
+    return locked;
+}
+
+bool QReadWriteLock::tryLockForWrite(int timeout) {
+    using Fn = bool (*)(QReadWriteLock*, int);
+    QT_NEXT(Fn, "_ZN14QReadWriteLock15tryLockForWriteEi");
+    const bool locked = real(this, timeout);
+    if (locked)
+        acquire(this);
+    return locked;
+}
+
+void QReadWriteLock::unlock() {
+    using Fn = void (*)(QReadWriteLock*);
+    QT_NEXT(Fn, "_ZN14QReadWriteLock6unlockEv");
+    release(this);
+    real(this);
+}
+
+// Waiting on a condition gives the lock up and takes it again inside Qt.
+
+bool QWaitCondition::wait(QMutex* mutex, QDeadlineTimer deadline) {
+    using Fn = bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer);
+    QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+    release(mutex);
+    const bool woken = real(this, mutex, deadline);
+    acquire(mutex);
+    return woken;
+}
+
+bool QWaitCondition::wait(QMutex* mutex, unsigned long time) {
+    using Fn = bool (*)(QWaitCondition*, QMutex*, unsigned long);
+    QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutexm");
+    release(mutex);
+    const bool woken = real(this, mutex, time);
+    acquire(mutex);
+    return woken;
+}
+
+// Threads: what was done before asking a thread's event loop to end happens
+// before the deliveries that follow in that thread; a finished wait follows
+// everything the thread delivered.
+
+void QThread::exit(int returnCode) {
+    using Fn = void (*)(QThread*, int);
+    QT_NEXT(Fn, "_ZN7QThread4exitEi");
+    release(this);
+    real(this, returnCode);
+    release(this);
+}
+
+void QThread::quit() {
+    using Fn = void (*)(QThread*);
+    QT_NEXT(Fn, "_ZN7QThread4quitEv");
+    release(this);
+    real(this);
+    release(this);
+}
+
+bool QThread::wait(QDeadlineTimer deadline) {
+    using Fn = bool (*)(QThread*, QDeadlineTimer);
+    QT_NEXT(Fn, "_ZN7QThread4waitE14QDeadlineTimer");
+    const bool finished = real(this, deadline);
+    if (finished)
+        acquire(this);
+    return finished;
+}
+
+// Queued calls and posted events.
+
+void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int index, void** argv) {
+    using Fn = void (*)(QObject*, const QMetaObject*, int, void**);
+    QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    release(sender);
+    real(sender, meta, index, argv);
+    release(sender);
+}
+
+void QMetaObject::activate(QObject* sender, int signalOffset, int index, void** argv) {
+    using Fn = void (*)(QObject*, int, int, void**);
+    QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    release(sender);
+    real(sender, signalOffset, index, argv);
+    release(sender);
+}
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot,
+                                   Qt::ConnectionType type, void* ret) {
+    using Fn = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
+    QT_NEXT(Fn, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
+                "14ConnectionTypeEPv");
+    release(object);
+    const bool invoked = real(object, slot, type, ret);
+    release(object);
+    if (type == Qt::BlockingQueuedConnection)
+        acquire(object);
+    return invoked;
+}
+
+bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::ConnectionType type,
+                               QGenericReturnArgument ret, QGenericArgument a0, QGenericArgument a1,
+                               QGenericArgument a2, QGenericArgument a3, QGenericArgument a4,
+                               QGenericArgument a5, QGenericArgument a6, QGenericArgument a7,
+                               QGenericArgument a8, QGenericArgument a9) {
+    using Fn = bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument,
+                        QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
+                        QGenericArgument, QGenericArgument, QGenericArgument, QGenericArgument,
+                        QGenericArgument, QGenericArgument);
+    QT_NEXT(Fn, "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGeneric"
+                "ReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
+    release(object);
+    const bool invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+    release(object);
+    if (type == Qt::BlockingQueuedConnection)
+        acquire(object);
+    return invoked;
+}
+
+void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority) {
+    using Fn = void (*)(QObject*, QEvent*, int);
+    QT_NEXT(Fn, "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
+    release(receiver);
+    real(receiver, event, priority);
+    release(receiver);
+}
+
+void QObject::deleteLater() {
+    using Fn = void (*)(QObject*);
+    QT_NEXT(Fn, "_ZN7QObject11deleteLaterEv");
+    release(this);
+    real(this);
+    release(this);
+}
+
+void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* receiver,
+                            QtPrivate::QSlotObjectBase* slot) {
+    using Fn = void (*)(int, Qt::TimerType, const QObject*, QtPrivate::QSlotObjectBase*);
+    QT_NEXT(Fn,
+            "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
+    release(receiver);
+    real(msec, timerType, receiver, slot);
+    release(receiver);
+}
