@@ -72,10 +72,6 @@ public:
     static QByteArray frameMessage(ProtocolV1::MessageType type,
                                    const google::protobuf::MessageLite& message);
 
-signals:
-    // A message of the given type was refused and not sent.
-    void messageNotSent(int messageType);
-
 public slots:
     void connectionInit() override;
     void sendCurrentProgram() override;

@@ -191,8 +191,10 @@ void ConnectionV3::sendMessageToTPManager(const QByteArray& payload) {
             this, [this, payload] { sendMessageToTPManager(payload); }, Qt::QueuedConnection);
         return;
     }
-    if (isConnected() && m_tpManager) {
-        m_tpManager->sendPayload(payload);
+    if (!isConnected() || !m_tpManager) {
+        reportNotSent(payload, "the link is closed");
+    } else if (!m_tpManager->sendPayload(payload)) {
+        reportNotSent(payload, "refused by the transfer engine");
     }
 }
 
@@ -575,8 +577,12 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
 }
 
 void ConnectionV3::onTransferFailed(const QByteArray& payload) {
+    reportNotSent(payload, "not confirmed by the device");
+}
+
+void ConnectionV3::reportNotSent(const QByteArray& payload, const char* reason) {
     const int type = CtpMessages::typeOf(payload);
-    qWarning() << "Message of type" << type << "not confirmed by the device; dropped";
+    qWarning() << "Message of type" << type << "not sent:" << reason;
     if (type == ProtocolV3::MACHINE_SETTINGS) {
         // A settings change is never lost: written again when the memory is next ready.
         m_settingsWriteBack.writeLost();

@@ -71,8 +71,6 @@ public:
 signals:
     void eepromBusyChanged(bool busy);
     void deviceBusyChanged(bool busy);
-    // A payload of the given message type went unconfirmed and was dropped.
-    void messageNotSent(int messageType);
 
 public slots:
     void sendAction(ProtocolV3::Action* action) override;
@@ -126,6 +124,9 @@ private:
     void handleState(const QByteArray& message);
     void handleMachineSettings(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
+    // Logs and reports a payload that did not reach the device; a settings change in it
+    // waits to be written again.
+    void reportNotSent(const QByteArray& payload, const char* reason);
 
     QTimer* m_eepromBusyTimer;
     bool m_softwareSettingsSent = false;

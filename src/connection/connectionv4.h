@@ -69,9 +69,6 @@ public:
 
 signals:
     void deviceBusyChanged(bool busy);
-    // A payload of the given message type was not delivered: refused by the engine,
-    // dropped after its re-announcements or by a busy device, or the link was closed.
-    void messageNotSent(int messageType);
 
 public slots:
     void sendAction(ProtocolV4::Action* action) override;
