@@ -275,7 +275,8 @@ private slots:
         if (rename) {
             QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
                                       Q_ARG(QString, QStringLiteral("Renamed")));
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent later")), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent when it is ready")),
+                                     sc_wait);
         } else {
             handOver(rig.connection, program(5, "Waiting"));
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Program memory busy")), sc_wait);
@@ -292,6 +293,24 @@ private slots:
             QCOMPARE(rig.device().program().protocolname(), std::string("Waiting"));
         }
         QCOMPARE(rig.device().writesWhileBusy(), 0);
+    }
+
+    // A settings write that the device never confirmed is written again once the device
+    // is heard again and its memory is ready: the change is never lost.
+    void lostSettingsWriteRepeated() {
+        Rig rig(simConfig(), 300);
+        QVERIFY(rig.waitReady());
+        rig.device().powerCycle(); // the stream stops; only the settings travel
+        rig.usb.setIgnoringHost(true);
+        QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("Kept")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.notSent.contains(ProtocolV3::MACHINE_SETTINGS), sc_wait);
+        QCOMPARE(rig.device().settingsReceived(), 0);
+        rig.usb.setIgnoringHost(false);
+        rig.device().sendState(); // the device is heard again
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().settingsReceived(), 1, sc_wait);
+        QCOMPARE(rig.device().settings().machinename(), std::string("Kept"));
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Kept"));
     }
 
     // A rename asked for before the device's settings arrived waits for them; only the
