@@ -1,11 +1,13 @@
 #include "pcrcore.h"
 
+#include "bluetooth/bledevicescanner.h"
 #include "core/appsettings.h"
 #include "utils/crashhandler.h"
 #include "utils/systemsleepguard.h"
 
 PcrCore::PcrCore(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_bleScanner(new BLEDeviceScanner(this)) {
     CrashHandler::instance(this);
     new SystemSleepGuard(this);
 

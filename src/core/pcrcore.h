@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class BLEDeviceScanner;
+
 // The central controller that the views talk to. It owns the process's
 // controller-side services (crash report, sleep guard) and starts the loading
 // of the library once the root view exists.
@@ -24,6 +26,9 @@ public:
     explicit PcrCore(QObject* parent = nullptr);
     ~PcrCore() override;
 
+    // The Bluetooth LE scanner, given to the views as "BleDevicesProvider".
+    BLEDeviceScanner* bleScanner() const { return m_bleScanner; }
+
 public slots:
     void start();
 
@@ -33,4 +38,7 @@ signals:
     void showInfoDialog(QString dialogTitle, QString dialogText);
     void showWarningDialog(QString dialogTitle, QString dialogText);
     void showRunningScreen();
+
+private:
+    BLEDeviceScanner* m_bleScanner;
 };

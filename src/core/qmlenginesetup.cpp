@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "bluetooth/bledevicescanner.h"
 #include "containers/chartdata.h"
 #include "core/pcrcore.h"
 #include "core/program.h"
@@ -51,7 +52,7 @@ void QmlEngineSetup::configure(QQmlEngine& engine, PcrCore& core) {
     // the controller does not hold is null, and the views test it before use.
     const std::pair<QString, QObject*> objects[] = {
         {QStringLiteral("PcrCore"), &core},
-        {QStringLiteral("BleDevicesProvider"), nullptr},
+        {QStringLiteral("BleDevicesProvider"), core.bleScanner()},
         {QStringLiteral("LanguageModel"), nullptr},
         {QStringLiteral("DevicesModel"), nullptr},
         {QStringLiteral("DevicesProxyModel"), nullptr},
