@@ -1,13 +1,12 @@
 #include "connection/connectionv3.h"
 
-#include <QTimer>
-
 #include "connection/ctpmessages.h"
 #include "core/programv3.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "utils/helpers.h"
+#include "utils/oneshottimer.h"
 
 namespace {
 bool isMessageTypeV3(int type) {
@@ -22,11 +21,10 @@ constexpr quint32 sc_justStarted = 5;
 
 ConnectionV3::ConnectionV3(QObject* parent, int eepromBusyTimeout)
     : Connection(parent)
-    , m_eepromBusyTimer(new QTimer(this)) {
+    , m_eepromBusyTimer(
+          OneShotTimer::create(QStringLiteral("eepromBusy"), eepromBusyTimeout, this)) {
     setProgram(ProgramPtr(new ProgramV3()));
-    m_eepromBusyTimer->setInterval(eepromBusyTimeout);
-    m_eepromBusyTimer->setSingleShot(true);
-    connect(m_eepromBusyTimer, &QTimer::timeout, this, &ConnectionV3::onEepromBusyTimeout);
+    connect(m_eepromBusyTimer, &OneShotTimer::timeout, this, &ConnectionV3::onEepromBusyTimeout);
     connect(this, &Connection::isHandleConnectedChanged, this,
             &ConnectionV3::onHandleConnectedChanged);
 }

@@ -8,7 +8,7 @@
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv3.8.h"
 
-class QTimer;
+class OneShotTimer;
 class TPManager;
 
 // The transport-independent connection of generation-3 devices. It holds the device's
@@ -132,7 +132,7 @@ private:
     void handleMachineSettings(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
 
-    QTimer* m_eepromBusyTimer;
+    OneShotTimer* m_eepromBusyTimer;
     bool m_softwareSettingsSent = false;
 
     // Guarded by m_lock (read by the getters from other threads).

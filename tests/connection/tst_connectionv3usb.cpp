@@ -7,6 +7,7 @@
 #include "connectionrig.h"
 #include "core/programv3.h"
 #include "core/programv4.h"
+#include "manualtimers.h"
 #include "protocol/protoio.h"
 #include "simusbdevicev3.h"
 
@@ -352,18 +353,38 @@ private slots:
         QVERIFY(rig.connection->autoStartOn());
     }
 
-    // A device silent about its memory: the guard ends the busy state; a second busy
-    // report while busy does not restart the guard.
-    void eepromGuard() {
+    // A device silent about its memory: the guard ends the busy state of the link's start.
+    void eepromGuardOfASilentDevice() {
+        ManualTimers timers;
         SimDeviceV3::Config config = simConfig();
         config.silentEeprom = true;
-        Rig rig(config, 2000);
+        Rig rig(config);
         QVERIFY(rig.waitInitialised());
+        QVERIFY(rig.connection->isEepromBusy());
+        QVERIFY(timers.fire(QStringLiteral("eepromBusy")));
+        QVERIFY(!rig.connection->isEepromBusy());
         QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, QList<bool>{false}, sc_wait);
-        rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
-        QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, (QList<bool>{false, true}), sc_wait);
-        rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
-        QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, (QList<bool>{false, true, false}), sc_wait);
+    }
+
+    // Two busy reports without a ready one: the guard runs from the first, and a second
+    // report while busy neither announces nor restarts anything.
+    void eepromGuardRunsFromTheFirstBusyReport() {
+        ManualTimers timers;
+        SimHidBackend backend;
+        ProbeConnection connection(g_entry);
+        QSignalSpy busy(&connection, &ConnectionV3::eepromBusyChanged);
+        connection.handleProtobufMessage(QByteArray::fromHex("0800000000")); // ready
+        connection.handleProtobufMessage(QByteArray::fromHex("0900000000")); // busy
+        QVERIFY(timers.newest(QStringLiteral("eepromBusy"))->isActive());
+        connection.handleProtobufMessage(QByteArray::fromHex("0900000000")); // busy again
+        QVERIFY(timers.fire(QStringLiteral("eepromBusy")));
+        QVERIFY(!connection.isEepromBusy());
+        QVERIFY(!timers.fire(QStringLiteral("eepromBusy"))); // not started again
+        QList<bool> seen;
+        for (const auto& arguments : busy) {
+            seen.append(arguments.first().toBool());
+        }
+        QCOMPARE(seen, (QList<bool>{false, true, false}));
     }
 
     void unplugAndReopen() {
