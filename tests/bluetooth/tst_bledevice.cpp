@@ -441,8 +441,11 @@ private slots:
     void destroyedBySignalReceiver() {
         Rig rig;
         QVERIFY(rig.connect());
-        QObject::connect(rig.link.get(), &BLEDevice::dataReceived, rig.link.get(),
-                         [&rig] { rig.link.release()->deleteLater(); });
+        QObject::connect(rig.link.get(), &BLEDevice::dataReceived, rig.link.get(), [&rig] {
+            if (rig.link) {
+                rig.link.release()->deleteLater();
+            }
+        });
         rig.peripheral.notify(frame('\x01') + frame('\x02'));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.link, sc_wait);
         QTest::qWait(20);
