@@ -37,9 +37,9 @@ QUrl toFileUrl(const QString& path) {
 }
 } // namespace
 
-PcrCore::PcrCore(QObject* parent)
+PcrCore::PcrCore(QObject* parent, int pollInterval)
     : QObject(parent)
-    , m_deviceChecker(std::make_unique<DeviceChecker>())
+    , m_deviceChecker(std::make_unique<DeviceChecker>(pollInterval))
     , m_bleScanner(new BLEDeviceScanner(this)) {
     CrashHandler::instance(this);
     new SystemSleepGuard(this);

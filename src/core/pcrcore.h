@@ -62,9 +62,11 @@ public:
 
     // Read-backs that fail in a row before the user is told.
     static constexpr int sc_maxReadBackAttempts = 5;
-    static constexpr int sc_storageStopTimeout = 2000; // milliseconds
+    static constexpr int sc_storageStopTimeout = 2000;  // milliseconds
+    static constexpr int sc_defaultPollInterval = 2000; // milliseconds
 
-    explicit PcrCore(QObject* parent = nullptr);
+    // pollInterval: the USB poller's period; the application keeps its default.
+    explicit PcrCore(QObject* parent = nullptr, int pollInterval = sc_defaultPollInterval);
     ~PcrCore() override;
 
     // Starts loading the library and the device file on the storage thread.
