@@ -1,6 +1,7 @@
 #include "connection/connectionv4.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "core/programv4.h"
@@ -37,6 +38,12 @@ QString hexForLog(const QByteArray& bytes) {
         text += QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
     }
     return text;
+}
+
+const char* initStepName(int step) {
+    static const char* const names[] = {"none", "software settings", "CTP version",
+                                        "machine settings", "current program"};
+    return step >= 0 && step < int(std::size(names)) ? names[step] : "unknown";
 }
 
 QString fromUtf8(const std::string& text) {
@@ -225,6 +232,93 @@ void ConnectionV4::prepareTPManagerConnections() {
     connect(m_tpManager, &TPManager::transferSessionFinished, this,
             &ConnectionV4::onMessageTransferFinished);
     connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV4::onTransferFailed);
+    m_initAnswerTimer =
+        OneShotTimer::create(QStringLiteral("initialisation"),
+                             sc_initAnswerResendTimeouts * m_tpManager->resendTimeout(), this);
+    connect(m_initAnswerTimer, &OneShotTimer::timeout, this, &ConnectionV4::onInitAnswerTimeout);
+}
+
+// ---- Initialisation sequence ----
+
+void ConnectionV4::startInitialisation() {
+    enterInitStep(InitStep::SoftwareSettings);
+}
+
+void ConnectionV4::enterInitStep(InitStep step) {
+    m_initStep = step;
+    m_initAttempts = 1;
+    if (m_initAnswerTimer) {
+        m_initAnswerTimer->stop();
+    }
+    sendInitRequest();
+}
+
+void ConnectionV4::sendInitRequest() {
+    switch (m_initStep) {
+    case InitStep::SoftwareSettings:
+        sendSoftwareSettings(false);
+        break;
+    case InitStep::CtpVersion:
+        getCtpVersion();
+        break;
+    case InitStep::MachineSettings:
+        getMachineSettings();
+        break;
+    case InitStep::Program:
+        getProgramFromDevice();
+        break;
+    case InitStep::Idle:
+        break;
+    }
+}
+
+void ConnectionV4::retryInitStep() {
+    if (m_initStep == InitStep::Idle || isDeviceInitialized() || !isConnected()) {
+        m_initStep = InitStep::Idle;
+        return;
+    }
+    if (m_initAttempts >= sc_initAttempts) {
+        qCWarning(CTPLogs).nospace().noquote()
+            << "The device did not answer its initialisation (" << initStepName(int(m_initStep))
+            << ") after " << sc_initAttempts << " attempts; the device stays uninitialised";
+        m_initStep = InitStep::Idle;
+        return;
+    }
+    ++m_initAttempts;
+    qCWarning(CTPLogs).nospace().noquote()
+        << "Initialisation step not answered (" << initStepName(int(m_initStep))
+        << "); asked again, attempt " << m_initAttempts << " of " << sc_initAttempts;
+    sendInitRequest();
+}
+
+void ConnectionV4::onInitAnswerTimeout() {
+    retryInitStep();
+}
+
+bool ConnectionV4::isInitRequest(const QByteArray& payload) const {
+    if (payload.isEmpty()) {
+        return false;
+    }
+    const int type = static_cast<quint8>(payload.at(0));
+    if (m_initStep == InitStep::SoftwareSettings) {
+        return type == ProtocolV4::SOFTWARE_SETTINGS;
+    }
+    ProtocolV4::Action action;
+    if (type != ProtocolV4::ACTION || !parseDelimetedFromByteArray(&action, payload.mid(1))) {
+        return false;
+    }
+    switch (m_initStep) {
+    case InitStep::CtpVersion:
+        return action.type() == ProtocolV4::GET_CTP_VER;
+    case InitStep::MachineSettings:
+        return action.type() == ProtocolV4::GET_MACHINE_SETTINGS;
+    case InitStep::Program:
+        return action.type() == ProtocolV4::GET_CURRENT_PROGRAM;
+    case InitStep::SoftwareSettings:
+    case InitStep::Idle:
+        break;
+    }
+    return false;
 }
 
 // ---- Outgoing ----
@@ -416,6 +510,10 @@ void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
     case ProtocolV4::PCR_PROTOCOL:
         emit programReceived(message, 4);
         if (!isDeviceInitialized()) {
+            m_initStep = InitStep::Idle;
+            if (m_initAnswerTimer) {
+                m_initAnswerTimer->stop();
+            }
             setIsDeviceInitialized(true);
             sendEnablePCRStates();
         }
@@ -483,7 +581,7 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
     emit dataUpdated();
     writeBackPendingSettings();
     if (!isDeviceInitialized()) {
-        getProgramFromDevice();
+        enterInitStep(InitStep::Program);
     }
 }
 
@@ -546,7 +644,7 @@ void ConnectionV4::handleCtpVersion(const QByteArray& message) {
         m_ctpVersion.Swap(&version);
     }
     if (!isDeviceInitialized()) {
-        getMachineSettings();
+        enterInitStep(InitStep::MachineSettings);
     }
 }
 
@@ -555,11 +653,15 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
         return;
     }
     const int type = static_cast<quint8>(messageData.at(0));
-    if (type == ProtocolV4::ACTION) {
-        ProtocolV4::Action action;
-        parseDelimetedFromByteArray(&action, messageData.mid(1));
-    } else if (type == ProtocolV4::SOFTWARE_SETTINGS) {
-        getCtpVersion();
+    if (type == ProtocolV4::SOFTWARE_SETTINGS) {
+        if (m_initStep == InitStep::SoftwareSettings) {
+            enterInitStep(InitStep::CtpVersion);
+        } else {
+            getCtpVersion();
+        }
+    } else if (isInitRequest(messageData) && m_initAnswerTimer) {
+        // Delivered: the answer is awaited from now on.
+        m_initAnswerTimer->start();
     } else if (type == ProtocolV4::MACHINE_SETTINGS) {
         onSettingsDelivered(messageData.mid(1));
     }
@@ -569,4 +671,7 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
 
 void ConnectionV4::onTransferFailed(const QByteArray& payload) {
     reportNotSent(payload, "not confirmed by the device");
+    if (isInitRequest(payload)) {
+        retryInitStep();
+    }
 }

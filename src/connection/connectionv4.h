@@ -7,6 +7,7 @@
 
 #include "connection/connection.h"
 #include "protocol/pcrprotocolv4.0.h"
+#include "utils/oneshottimer.h"
 
 class TPManager;
 
@@ -15,7 +16,10 @@ class TPManager;
 // every generation-4 message through the CTP engine that its transport creates, handles
 // every message received, and runs the initialisation sequence: after the transport has
 // introduced the application, it asks for the CTP version, the machine settings and the
-// current program, then declares itself initialised and asks for the state stream.
+// current program, then declares itself initialised and asks for the state stream. A step
+// whose request is not delivered, or whose answer does not come within a few resend
+// timeouts of the engine, is asked again, a bounded number of times; a device that never
+// answers is logged.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. Machine settings are written back only after the device's own settings have
@@ -96,16 +100,34 @@ protected:
     virtual void sendMessageToTPManager(const QByteArray& payload);
     // Connects the engine's signals; called by each transport after creating the engine.
     void prepareTPManagerConnections();
+    // Starts the initialisation sequence with the software settings; called by each
+    // transport once its link is open.
+    void startInitialisation();
     // Frames the message with its type byte and sends it.
     void sendMessage(ProtocolV4::MessageType type, const google::protobuf::MessageLite& message);
     void calculateStartTime() override;
     void setDeviceBusy(bool busy);
 
+    static constexpr int sc_initAttempts = 3;             // requests per step at most
+    static constexpr int sc_initAnswerResendTimeouts = 6; // answer awaited, in resend timeouts
+
     TPManager* m_tpManager = nullptr;
     bool m_softwareSettingsSent = false;
 
 private:
+    // The step of the initialisation sequence that waits for its answer.
+    enum class InitStep { Idle, SoftwareSettings, CtpVersion, MachineSettings, Program };
+
     void sendActionMessage(ProtocolV4::ActionType type, ProtocolV4::Status status);
+    // Moves the sequence to step and sends its request.
+    void enterInitStep(InitStep step);
+    void sendInitRequest();
+    // The request of the step under way was not delivered or not answered: asks again,
+    // or gives up after the last attempt.
+    void retryInitStep();
+    void onInitAnswerTimeout();
+    // True when payload is the request of the step under way.
+    bool isInitRequest(const QByteArray& payload) const;
     void handleState(const QByteArray& message);
     void handleMachineSettings(const QByteArray& message);
     void handleCtpVersion(const QByteArray& message);
@@ -131,6 +153,10 @@ private:
 
     // Used in the connection's thread only.
     bool m_machineSettingsReceived = false;
+    InitStep m_initStep = InitStep::Idle;
+    int m_initAttempts = 0;
+    // Runs from the delivery of a step's request until its answer arrives.
+    OneShotTimer* m_initAnswerTimer = nullptr;
     // Changes not yet confirmed by the device.
     std::optional<std::string> m_pendingName;
     std::optional<bool> m_pendingAutoStart;

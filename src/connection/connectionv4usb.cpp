@@ -58,7 +58,7 @@ void ConnectionV4USB::connectDevice() {
     m_connected.store(true);
     m_timerId = startTimer(m_pollInterval, Qt::PreciseTimer);
     setIsHandleConnected(true);
-    sendSoftwareSettings(false);
+    startInitialisation();
 }
 
 void ConnectionV4USB::sendSoftwareSettings(bool initial) {

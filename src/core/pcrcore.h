@@ -73,6 +73,7 @@ public:
     void start();
 
     QObject* bleDevicesProvider() const;
+    BLEDeviceScanner* bleScanner() const { return m_bleScanner; }
     LanguageModel* languageModel() const { return m_languageModel; }
     DevicesModel* devicesModel() const { return m_devicesModel; }
     DevicesProxyModel* devicesProxyModel() const { return m_devicesProxyModel; }

@@ -14,6 +14,7 @@
 
 #include "connection/connection.h"
 #include "connection/connectionfactory.h"
+#include "connection/connectionv3.h"
 #include "connection/connectionv4.h"
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/programdurationestimator.h"
@@ -418,15 +419,23 @@ void PCRDevice::connectConnectionSignals() {
             }
         },
         queued);
-    if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
+    const auto onBusy = [this, current](bool busy) {
+        if (current()) {
+            onDeviceBusyChanged(busy);
+        }
+    };
+    if (auto* v3 = qobject_cast<ConnectionV3*>(connection)) {
         connect(
-            v4, &ConnectionV4::deviceBusyChanged, this,
+            v3, &ConnectionV3::eepromBusyChanged, this,
             [this, current](bool busy) {
                 if (current()) {
-                    onDeviceBusyChanged(busy);
+                    setEepromBusy(busy);
                 }
             },
             queued);
+        connect(v3, &ConnectionV3::deviceBusyChanged, this, onBusy, queued);
+    } else if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
+        connect(v4, &ConnectionV4::deviceBusyChanged, this, onBusy, queued);
     }
 }
 

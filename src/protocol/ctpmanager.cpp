@@ -10,16 +10,13 @@ TPManager::TPManager(ChunkSize chunkSize, QObject* parent, int resendTimeout)
     : QObject(parent)
     , m_chunkSize(chunkSize)
     , m_resendTimeout(resendTimeout)
-    , m_resendTimer(this)
-    , m_receiveTimer(this) {
-    m_resendTimer.setSingleShot(true);
-    m_resendTimer.setInterval(m_resendTimeout);
-    m_receiveTimer.setSingleShot(true);
+    , m_resendTimer(OneShotTimer::create(QStringLiteral("ctp.resend"), resendTimeout, this))
     // The device resends an unanswered frame after its own resend timeout; a reception is
     // given twice that before it is abandoned, so that the resend still lands in it.
-    m_receiveTimer.setInterval(2 * m_resendTimeout);
-    connect(&m_resendTimer, &QTimer::timeout, this, &TPManager::timeout);
-    connect(&m_receiveTimer, &QTimer::timeout, this, &TPManager::receptionTimeout);
+    , m_receiveTimer(
+          OneShotTimer::create(QStringLiteral("ctp.reception"), 2 * resendTimeout, this)) {
+    connect(m_resendTimer, &OneShotTimer::timeout, this, &TPManager::timeout);
+    connect(m_receiveTimer, &OneShotTimer::timeout, this, &TPManager::receptionTimeout);
     if (m_chunkSize < sc_minChunkSize) {
         qCCritical(CTPLogs).nospace()
             << "CTP chunk size of " << int(m_chunkSize) << " bytes cannot carry data (at least "
@@ -56,15 +53,15 @@ bool TPManager::sendPayload(const QByteArray& payload) {
         return false;
     }
     m_waitingPayloads.enqueue(payload);
-    if (!m_resendTimer.isActive()) {
-        m_resendTimer.start();
+    if (!m_resendTimer->isActive()) {
+        m_resendTimer->start();
     }
     return true;
 }
 
 void TPManager::resetState() {
-    m_resendTimer.stop();
-    m_receiveTimer.stop();
+    m_resendTimer->stop();
+    m_receiveTimer->stop();
     m_idCounter = 0;
     m_sendState = SendState::Idle;
     m_currentPayload.clear();
@@ -210,7 +207,7 @@ void TPManager::handleAckMes(const AckMes& frame) {
         askForResendOfReceived(frame.id);
         return;
     }
-    m_receiveTimer.start();
+    m_receiveTimer->start();
     // A repeated announcement before any data is answered again without a restart.
     const bool repeat = m_receiving && frame.id == m_announceId && m_receivedData.isEmpty();
     if (!repeat) {
@@ -243,7 +240,7 @@ void TPManager::handleDataN(const DataN& frame) {
         }
         return;
     }
-    m_receiveTimer.start();
+    m_receiveTimer->start();
     if (frame.id == m_lastReceivedId) {
         emitReceiverFrame(Ack::build(frame.id).toByteArray());
         return;
@@ -273,7 +270,7 @@ void TPManager::completeReception(quint8 id) {
                             static_cast<quint16>(joined.size()));
     const quint32 expectedCrc = m_expectedCrc32;
     m_receiving = false;
-    m_receiveTimer.stop();
+    m_receiveTimer->stop();
     m_receivedData.clear();
     m_expectedSize = 0;
     if (crc != expectedCrc) {
@@ -294,7 +291,7 @@ void TPManager::completeReception(quint8 id) {
 
 void TPManager::abandonReception() {
     m_receiving = false;
-    m_receiveTimer.stop();
+    m_receiveTimer->stop();
     m_receivedData.clear();
     m_expectedSize = 0;
     m_completedIdValid = false;
@@ -308,7 +305,7 @@ void TPManager::receptionTimeout() {
         return;
     }
     qCWarning(CTPLogs).nospace() << "Reception abandoned: no frame for "
-                                 << m_receiveTimer.interval() << " ms";
+                                 << m_receiveTimer->interval() << " ms";
     abandonReception();
 }
 
@@ -331,7 +328,7 @@ void TPManager::startSending(const QByteArray& payload) {
     const AckMes frame = AckMes::build(messageID(), payload);
     m_awaitedId = frame.id;
     m_sendState = SendState::AwaitAnnounceAck;
-    m_resendTimer.start();
+    m_resendTimer->start();
     emitSenderFrame(frame.toByteArray());
 }
 
@@ -347,7 +344,7 @@ void TPManager::reannounce() {
         m_sendState = SendState::Idle;
         m_announcements = 0;
         if (!m_waitingPayloads.isEmpty()) {
-            m_resendTimer.start();
+            m_resendTimer->start();
         }
         emit transferFailed(failed);
         return;
@@ -370,7 +367,7 @@ void TPManager::timeout() {
     case SendState::AwaitFinalResp:
         if (m_resendCounter < sc_maxDataResends) {
             ++m_resendCounter;
-            m_resendTimer.start();
+            m_resendTimer->start();
             emit sendTPData(m_lastSentFrame);
             return;
         }
@@ -383,7 +380,7 @@ void TPManager::timeout() {
         if (m_receiving) {
             // A new send waits until the reception under way has ended.
             if (!m_waitingPayloads.isEmpty()) {
-                m_resendTimer.start();
+                m_resendTimer->start();
             }
             return;
         }
@@ -453,7 +450,7 @@ void TPManager::handleAck(const Ack& frame) {
         // anew as if unanswered, and dropped after the last re-announcement.
         return;
     }
-    m_resendTimer.start();
+    m_resendTimer->start();
     m_resendCounter = 0;
     m_nackCounter = 0;
     if (m_sendState == SendState::AwaitAnnounceAck) {
@@ -480,7 +477,7 @@ void TPManager::handleNack(const Nack& frame) {
         return;
     }
     if (m_sendState != SendState::Idle && !m_lastSentFrame.isEmpty() && frame.id == m_lastSentId) {
-        m_resendTimer.start();
+        m_resendTimer->start();
         emit sendTPData(m_lastSentFrame);
     } else if (!m_lastReceiverFrame.isEmpty() && frame.id == m_lastReceiverFrameId) {
         emit sendTPData(m_lastReceiverFrame);
@@ -506,8 +503,8 @@ void TPManager::handleAckMesResp(const AckMesResp& frame) {
     m_lastSentFrame.clear();
     m_sendState = SendState::Idle;
     m_announcements = 0;
-    if (!m_waitingPayloads.isEmpty() && !m_resendTimer.isActive()) {
-        m_resendTimer.start();
+    if (!m_waitingPayloads.isEmpty() && !m_resendTimer->isActive()) {
+        m_resendTimer->start();
     }
     emit transferSessionFinished(finished);
 }

@@ -4,9 +4,9 @@
 #include <QObject>
 #include <QQueue>
 #include <QString>
-#include <QTimer>
 
 #include "protocol/ctpframes.h"
+#include "utils/oneshottimer.h"
 
 // The CTP transfer engine of one connection. It sends each payload as an announcement
 // (AckMes) followed by acknowledged chunks (DataN), resending what goes unanswered, and
@@ -102,8 +102,8 @@ private:
     const ChunkSize m_chunkSize;
     const int m_resendTimeout;
     quint8 m_idCounter = 0;
-    QTimer m_resendTimer;
-    QTimer m_receiveTimer;
+    OneShotTimer* const m_resendTimer;
+    OneShotTimer* const m_receiveTimer;
 
     // Sending side.
     SendState m_sendState = SendState::Idle;

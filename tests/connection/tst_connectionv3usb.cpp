@@ -338,15 +338,13 @@ private slots:
     void eepromGuard() {
         SimDeviceV3::Config config = simConfig();
         config.silentEeprom = true;
-        Rig rig(config, 300);
+        Rig rig(config, 2000);
         QVERIFY(rig.waitInitialised());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, QList<bool>{false}, sc_wait);
         rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isEepromBusy(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, (QList<bool>{false, true}), sc_wait);
         rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
-        QCOMPARE(*rig.eeprom, (QList<bool>{false, true, false}));
+        QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, (QList<bool>{false, true, false}), sc_wait);
     }
 
     void unplugAndReopen() {

@@ -1,3 +1,6 @@
+#include <functional>
+
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -9,6 +12,7 @@
 #include "core/programv3.h"
 #include "core/programv4.h"
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "simhidbackend.h"
@@ -16,16 +20,20 @@
 
 namespace {
 constexpr int sc_poll = 2;
-constexpr int sc_resend = 100;
+// Long enough that a clean link is not resent to when the machine is loaded, short
+// enough for the payloads that wait for the resend timer. Where the exact order or
+// number of messages matters, the tests fire the timers themselves.
+constexpr int sc_resend = 1000;
+constexpr int sc_lossyResend = 200;
 constexpr int sc_statePeriod = 20;
 constexpr int sc_wait = 10000;
 
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim0"), 0x1A86, 0xE010,
                              QStringLiteral("SIM-0001"), 0};
 
-SimDeviceV4::Config simConfig() {
+SimDeviceV4::Config simConfig(int resendTimeout) {
     SimDeviceV4::Config config;
-    config.resendTimeout = sc_resend;
+    config.resendTimeout = resendTimeout;
     config.statePeriod = sc_statePeriod;
     config.secondsPerState = 1;
     return config;
@@ -107,10 +115,15 @@ public:
 // a thread of its own, as the device object runs it.
 class Rig {
 public:
-    explicit Rig(const HidDeviceEntry& entry = g_entry, int resendTimeout = sc_resend)
-        : usb(g_entry, simConfig())
+    // prepare runs on the simulated device before the connection starts.
+    explicit Rig(const HidDeviceEntry& entry = g_entry, int resendTimeout = sc_resend,
+                 const std::function<void(SimUsbDevice&)>& prepare = {})
+        : usb(g_entry, simConfig(resendTimeout))
         , resend(resendTimeout) {
         backend.attach(&usb);
+        if (prepare) {
+            prepare(usb);
+        }
         open(entry);
     }
 
@@ -160,6 +173,15 @@ public:
             connection, [] {}, Qt::BlockingQueuedConnection);
     }
 
+    // Stops the device's state stream and waits until both sides are idle, so that the
+    // next payload leaves at once.
+    void stopStateStream() {
+        QTRY_VERIFY_WITH_TIMEOUT(usb.device().isStreaming(), sc_wait);
+        invoke("sendDisablePCRStates");
+        QTRY_VERIFY_WITH_TIMEOUT(!usb.device().isStreaming(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(usb.device().peer().isIdle() && nothingToSend(), sc_wait);
+    }
+
     // True when the connection's engine has no payload in flight or waiting.
     bool nothingToSend() {
         bool empty = false;
@@ -186,6 +208,23 @@ public:
     using ConnectionV4::handleProtobufMessage;
     using ConnectionV4USB::ConnectionV4USB;
 };
+
+// Fires the named timer, in its thread, at most maxFires times, until done() holds;
+// false when it does not. Between two fires, whatever the expiry set off runs.
+bool fireUntil(const ManualTimers& timers, const QString& name, const std::function<bool()>& done,
+               int maxFires) {
+    const QDeadlineTimer deadline(sc_wait);
+    int fired = 0;
+    while (!done() && !deadline.hasExpired()) {
+        if (fired < maxFires && timers.fire(name)) {
+            ++fired;
+            QCoreApplication::processEvents();
+        } else {
+            QTest::qWait(1); // the timer is not running yet, or its effect is on its way
+        }
+    }
+    return done();
+}
 
 int indexOfLog(const LogCapture& log, const QString& text, int from = 0) {
     const auto entries = log.entries();
@@ -248,6 +287,7 @@ private slots:
 
     void initialisationSequence() {
         LogCapture log;
+        ManualTimers timers; // nothing is resent: every message arrives once
         Rig rig;
         QVERIFY2(rig.waitInitialised(), "the connection did not initialise");
         Recorder& recorder = *rig.recorder;
@@ -295,18 +335,72 @@ private slots:
         QCOMPARE(rig.connection->powerVoltage(), 19.0F);
     }
 
+    // The software settings go unconfirmed through every re-announcement: they are sent
+    // again, and the device initialises once it listens.
+    void initialisationRetriedAfterUndeliveredRequest() {
+        LogCapture log;
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [](SimUsbDevice& usb) { usb.setIgnoringHost(true); });
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("ctp.resend"),
+            [&] { return rig.recorder->notSent.contains(ProtocolV4::SOFTWARE_SETTINGS); }, 20));
+        QVERIFY(log.contains(QtWarningMsg, "Initialisation step not answered (software settings)"));
+        rig.usb.setIgnoringHost(false);
+        QVERIFY(timers.fire(QStringLiteral("ctp.resend"))); // the retry announced anew
+        QVERIFY(rig.waitInitialised());
+        QCOMPARE(rig.usb.device().receivedLog().mid(0, 2),
+                 (QStringList{"SOFTWARE_SETTINGS", "ACTION GET_CTP_VER"}));
+    }
+
+    // A request delivered but never answered is asked again after the answer timeout.
+    void initialisationRetriedAfterMissingAnswer() {
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [](SimUsbDevice& usb) {
+            usb.device().ignoreNextAction(ProtocolV4::GET_MACHINE_SETTINGS);
+        });
+        // Every earlier step has been answered once the device has the request.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rig.usb.device().receivedLog().count("ACTION GET_MACHINE_SETTINGS"), 1, sc_wait);
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("initialisation"),
+            [&] {
+                return rig.usb.device().receivedLog().count("ACTION GET_MACHINE_SETTINGS") == 2;
+            },
+            1));
+        QVERIFY(rig.waitInitialised());
+        QCOMPARE(rig.usb.device().receivedLog().count("ACTION GET_MACHINE_SETTINGS"), 2);
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler"));
+    }
+
+    // A device that never answers is asked a bounded number of times, then reported.
+    void initialisationGivenUp() {
+        LogCapture log;
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [](SimUsbDevice& usb) { usb.setIgnoringHost(true); });
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("ctp.resend"),
+            [&] { return log.contains(QtWarningMsg, "did not answer its initialisation"); }, 40));
+        rig.sync();
+        QVERIFY(!timers.fire(QStringLiteral("ctp.resend"))); // nothing more is sent
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(ProtocolV4::SOFTWARE_SETTINGS), 3,
+                                  sc_wait);
+    }
+
     // A program upload while the device streams its state, then the program read back.
     void uploadAndReadBack_data() {
         QTest::addColumn<double>("loss");
         QTest::addColumn<double>("duplicate");
-        QTest::newRow("clean link") << 0.0 << 0.0;
-        QTest::newRow("lossy link") << 0.02 << 0.02;
+        QTest::addColumn<int>("resend");
+        QTest::newRow("clean link") << 0.0 << 0.0 << sc_resend;
+        QTest::newRow("lossy link") << 0.02 << 0.02 << sc_lossyResend;
     }
 
     void uploadAndReadBack() {
         QFETCH(double, loss);
         QFETCH(double, duplicate);
-        Rig rig;
+        QFETCH(int, resend);
+        Rig rig(g_entry, resend);
         QVERIFY(rig.waitInitialised());
         QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
@@ -436,13 +530,9 @@ private slots:
     // Payloads refused by a full queue or dropped by a busy device are each reported; a
     // rename among them is written back once the device takes transfers again.
     void undeliveredPayloadsReported() {
-        Rig rig(g_entry, 60000); // the engine never resends on its own here
+        Rig rig;
         QVERIFY(rig.waitInitialised());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
-        // No reception under way: the next payload leaves at once.
-        rig.invoke("sendDisablePCRStates");
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.usb.device().isStreaming(), sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().peer().isIdle() && rig.nothingToSend(), sc_wait);
+        rig.stopStateStream();
         rig.usb.setIgnoringHost(true);
         rig.invoke("sendCurrentProgram"); // in flight, never answered
         rig.invoke("setMachineName", Q_ARG(QString, QStringLiteral("Renamed")));
@@ -585,26 +675,35 @@ private slots:
     }
 
     void deviceBusyAnnouncedOnce() {
+        LogCapture log;
         Rig rig;
         QVERIFY(rig.waitInitialised());
         rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
         rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), sc_wait);
-        QTest::qWait(10 * sc_statePeriod); // both messages have been handled by now
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Device is busy")), 2, sc_wait);
+        rig.sync();
+        QCoreApplication::processEvents(); // what the connection announced has arrived
         QCOMPARE(rig.recorder->busy, QList<bool>{true});
     }
 
     // A device that never confirms: the upload is dropped after its re-announcements
     // and reported, and the connection goes on.
     void unconfirmedUploadReported() {
+        ManualTimers timers;
         Rig rig;
         QVERIFY(rig.waitInitialised());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
-        QTest::qWait(2 * sc_resend); // the last action of the sequence has been confirmed
-        rig.usb.setFaults(SimFaults{1.0, 0.0, 0.0, 0.0, 0});
-        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->notSent.contains(ProtocolV4::PCR_PROTOCOL), sc_wait);
+        rig.stopStateStream();
+        rig.usb.setIgnoringHost(true);
+        rig.invoke("sendCurrentProgram");
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("ctp.resend"),
+            [&] { return rig.recorder->notSent.contains(ProtocolV4::PCR_PROTOCOL); }, 40));
         QVERIFY(rig.connection->isConnected());
+        rig.usb.setIgnoringHost(false);
+        rig.invoke("setState", Q_ARG(int, int(PCRConst::DS_PAUSED)));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().status(), ProtocolV4::PAUSED, sc_wait);
+        QCOMPARE(rig.recorder->notSent, QList<int>{ProtocolV4::PCR_PROTOCOL});
     }
 
     // Random and mutated payloads of every message type: no crash, no read past a

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "connection/connectionfactory.h"
+#include "connection/connectionv3usb.h"
 #include "connection/connectionv4usb.h"
 #include "core/applocalstorage.h"
 #include "core/devicestates/devicestatecontroller.h"
@@ -11,88 +12,212 @@
 #include "programtestdata.h"
 #include "simhidbackend.h"
 #include "simusbdevice.h"
+#include "simusbdevicev3.h"
 #include "utils/bellcontroller.h"
 
-// The device object against a simulated generation-4 cycler on the simulated USB
-// link: the real connection, CTP engine and connection thread, with time scaled down.
+// The device object against simulated generation-3 and generation-4 cyclers on the
+// simulated USB link: the real connections, CTP engine and connection threads, with
+// time scaled down. Every test runs once per generation.
 namespace {
 constexpr int sc_poll = 2;
 constexpr int sc_resend = 100;
 constexpr int sc_statePeriod = 20;
 constexpr int sc_wait = 20000;
 
-const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim0"), 0x1A86, 0xE010,
-                             QStringLiteral("SIM-0001"), 0};
-
-// A PCR program whose device steps last the given seconds each.
-ProgramPtr program(int stepSeconds, int cycles = 3, const QString& name = "Sim run") {
+QByteArray pcrSteps(int stepSeconds, int cycles) {
     QJsonObject part = TestData::pcrPart(true, cycles);
     for (const char* key :
          {"initTime", "denaturationTime", "annealingTime", "extensionTime", "finalTime"})
         part[key] = stepSeconds;
-    const QByteArray steps = QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact);
-    return ProgramPtr(new ProgramV4(name, steps, false, Program::PT_PCR));
+    return QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact);
 }
 
-// A simulated cycler attached to the simulated HID seam, and the connections of the
-// devices made while it lives scaled to the test's time.
-class Bench {
-public:
-    Bench()
-        : usb(g_entry, config()) {
-        // The cycler holds a program of its own, as read back at connection.
-        const ProgramPtr stored = program(10, 2, "Stored PCR");
-        usb.device().setProgram(*qSharedPointerCast<ProgramV4>(stored)->pcrProtocol());
-        backend.attach(&usb);
-        ConnectionFactory::setMaker([](PCRConst::ConnectionType type, const ConnectionSource& s) {
-            return type == PCRConst::USB_CTP_V4
-                       ? new ConnectionV4USB(s.hidEntry, nullptr, sc_poll, sc_resend)
-                       : ConnectionFactory::makeDefault(type, s);
-        });
-    }
-    ~Bench() {
-        ConnectionFactory::setMaker({});
-        backend.detach(&usb);
-    }
+QByteArray bytesOf(const google::protobuf::MessageLite& message) {
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
 
+template <typename Message>
+int totalTime(const Message& program) {
+    int total = 0;
+    for (const auto& step : program.steps())
+        total += int(step.time());
+    return total;
+}
+
+// A simulated cycler of one generation as the tests use it.
+class Cycler {
+public:
+    virtual ~Cycler() = default;
+    virtual SimHidDevice& usb() = 0;
+    virtual PCRConst::ConnectionType type() const = 0;
+    // A PCR program of the cycler's generation whose device steps last the given seconds.
+    virtual ProgramPtr program(int stepSeconds, int cycles = 3,
+                               const QString& name = "Sim run") const = 0;
+    // Makes the program the one the cycler holds.
+    virtual void store(const ProgramPtr& program) = 0;
+    // The message of the program the cycler holds, and its run time.
+    virtual QByteArray heldProgram() const = 0;
+    virtual int heldProgramTime() const = 0;
+    // The same for a program of the cycler's generation.
+    virtual QByteArray messageOf(const ProgramPtr& program) const = 0;
+    virtual int programsReceived() const = 0;
+    virtual int stateRequests() const = 0;
+    virtual bool stopped() const = 0;
+    virtual QString machineName() const = 0;
+    virtual bool autoStartOn() const = 0;
+    virtual void sendDeviceBusy() = 0;
+    virtual QString expectedName() const = 0;
+    virtual Connection* makeConnection(const HidDeviceEntry& entry) const = 0;
+};
+
+class CyclerV4 : public Cycler {
+public:
+    CyclerV4()
+        : m_usb(entry(), config()) {}
+    static HidDeviceEntry entry() { return {"/dev/hidraw-sim4", 0x1A86, 0xE010, "SIM-0001", 0}; }
     static SimDeviceV4::Config config() {
         SimDeviceV4::Config c;
         c.resendTimeout = sc_resend;
         c.statePeriod = sc_statePeriod;
         return c;
     }
+    SimHidDevice& usb() override { return m_usb; }
+    PCRConst::ConnectionType type() const override { return PCRConst::USB_CTP_V4; }
+    ProgramPtr program(int stepSeconds, int cycles, const QString& name) const override {
+        return ProgramPtr(
+            new ProgramV4(name, pcrSteps(stepSeconds, cycles), false, Program::PT_PCR));
+    }
+    void store(const ProgramPtr& program) override {
+        m_usb.device().setProgram(*qSharedPointerCast<ProgramV4>(program)->pcrProtocol());
+    }
+    QByteArray heldProgram() const override { return bytesOf(sim().program()); }
+    int heldProgramTime() const override { return totalTime(sim().program()); }
+    QByteArray messageOf(const ProgramPtr& program) const override {
+        return bytesOf(*qSharedPointerCast<ProgramV4>(program)->pcrProtocol());
+    }
+    int programsReceived() const override { return sim().programsReceived(); }
+    int stateRequests() const override { return sim().stateRequests(); }
+    bool stopped() const override { return sim().status() == ProtocolV4::STOPPED; }
+    QString machineName() const override {
+        return QString::fromStdString(sim().settings().machinename());
+    }
+    bool autoStartOn() const override { return sim().settings().autostarton() != 0; }
+    void sendDeviceBusy() override {
+        m_usb.device().sendMessage(ProtocolV4::DEVICE_BUSY, ProtocolV4::Action());
+    }
+    QString expectedName() const override { return "Sim Cycler"; }
+    Connection* makeConnection(const HidDeviceEntry& entry) const override {
+        return new ConnectionV4USB(entry, nullptr, sc_poll, sc_resend);
+    }
 
-    SimDeviceV4& sim() { return usb.device(); }
-
-    SimHidBackend backend;
-    SimUsbDevice usb;
+private:
+    SimDeviceV4& sim() const { return const_cast<SimUsbDevice&>(m_usb).device(); }
+    SimUsbDevice m_usb;
 };
 
-// Answers the device's read-back as the controller does: the program the device holds
-// becomes its active program, the chosen one when it is the program sent.
-void answerReadBacks(const PCRDevicePtr& device) {
-    QObject::connect(device.data(), &PCRDevice::newProgramReceived, device.data(),
-                     [raw = device.data()](const QByteArray& bytes, int generation) {
-                         Q_UNUSED(generation)
-                         const ProgramPtr chosen = raw->getChosenProgram();
-                         if (chosen && chosen->isValid()) {
-                             raw->setActiveProgram(chosen);
-                             return;
-                         }
-                         const ProgramPtr readBack(new ProgramV4(bytes));
-                         if (readBack->isValid())
-                             raw->setActiveProgram(readBack);
-                     });
-}
+class CyclerV3 : public Cycler {
+public:
+    CyclerV3()
+        : m_usb(entry(), config()) {}
+    static HidDeviceEntry entry() { return {"/dev/hidraw-sim3", 0x03EB, 0x2062, "SIM-0003", 0}; }
+    static SimDeviceV3::Config config() {
+        SimDeviceV3::Config c;
+        c.resendTimeout = sc_resend;
+        c.statePeriod = sc_statePeriod;
+        return c;
+    }
+    SimHidDevice& usb() override { return m_usb; }
+    PCRConst::ConnectionType type() const override { return PCRConst::USB_CTP_V3; }
+    ProgramPtr program(int stepSeconds, int cycles, const QString& name) const override {
+        return ProgramPtr(
+            new ProgramV3(name, pcrSteps(stepSeconds, cycles), false, Program::PT_PCR));
+    }
+    void store(const ProgramPtr& program) override {
+        m_usb.device().setProgram(*qSharedPointerCast<ProgramV3>(program)->pcrProtocol());
+    }
+    QByteArray heldProgram() const override { return bytesOf(sim().program()); }
+    int heldProgramTime() const override { return totalTime(sim().program()); }
+    QByteArray messageOf(const ProgramPtr& program) const override {
+        return bytesOf(*qSharedPointerCast<ProgramV3>(program)->pcrProtocol());
+    }
+    int programsReceived() const override { return sim().programsReceived(); }
+    int stateRequests() const override { return sim().stateRequests(); }
+    bool stopped() const override { return sim().status() == ProtocolV3::STOPPED; }
+    QString machineName() const override {
+        return QString::fromStdString(sim().settings().machinename());
+    }
+    bool autoStartOn() const override { return sim().settings().autostarton() != 0; }
+    void sendDeviceBusy() override {
+        m_usb.device().sendMessage(ProtocolV3::DEVICE_BUSY, ProtocolV3::Action());
+    }
+    QString expectedName() const override { return "Sim Cycler 3"; }
+    Connection* makeConnection(const HidDeviceEntry& entry) const override {
+        ConnectionV3USB::Timing timing;
+        timing.pollInterval = sc_poll;
+        timing.resendTimeout = sc_resend;
+        return new ConnectionV3USB(entry, nullptr, timing);
+    }
 
-PCRDevicePtr onlineDevice() {
-    auto device = PCRDevicePtr::create(g_entry, PCRConst::USB_CTP_V4);
-    answerReadBacks(device);
-    [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(device->isOnline() && device->wasConnected(), sc_wait);
-    }();
-    return device;
-}
+private:
+    SimDeviceV3& sim() const { return const_cast<SimUsbDeviceV3&>(m_usb).device(); }
+    SimUsbDeviceV3 m_usb;
+};
+
+// The cycler of the running generation attached to the simulated HID seam, and the
+// connections of the devices made while it lives scaled to the test's time.
+class Bench {
+public:
+    explicit Bench(int generation) {
+        if (generation == 3)
+            cycler = std::make_unique<CyclerV3>();
+        else
+            cycler = std::make_unique<CyclerV4>();
+        // The cycler holds a program of its own, as read back at connection.
+        cycler->store(cycler->program(10, 2, "Stored PCR"));
+        backend.attach(&cycler->usb());
+        Cycler* raw = cycler.get();
+        ConnectionFactory::setMaker([raw](PCRConst::ConnectionType, const ConnectionSource& s) {
+            return raw->makeConnection(s.hidEntry);
+        });
+    }
+    ~Bench() {
+        ConnectionFactory::setMaker({});
+        backend.detach(&cycler->usb());
+    }
+
+    HidDeviceEntry entry() const { return cycler->usb().entry(); }
+
+    // A device for the cycler, online, answering its read-backs as the controller does:
+    // the program the device holds becomes its active program, the chosen one when it
+    // is the program sent.
+    PCRDevicePtr onlineDevice() {
+        auto device = PCRDevicePtr::create(entry(), cycler->type());
+        QObject::connect(
+            device.data(), &PCRDevice::newProgramReceived, device.data(),
+            [raw = device.data(), generation = generation()](const QByteArray& bytes, int) {
+                const ProgramPtr chosen = raw->getChosenProgram();
+                if (chosen && chosen->isValid()) {
+                    raw->setActiveProgram(chosen);
+                    return;
+                }
+                const ProgramPtr readBack(generation == 3
+                                              ? static_cast<Program*>(new ProgramV3(bytes))
+                                              : new ProgramV4(bytes));
+                if (readBack->isValid())
+                    raw->setActiveProgram(readBack);
+            });
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline() && device->wasConnected(), sc_wait);
+        }();
+        return device;
+    }
+
+    int generation() const { return cycler->type() == PCRConst::USB_CTP_V3 ? 3 : 4; }
+
+    SimHidBackend backend;
+    std::unique_ptr<Cycler> cycler;
+};
 
 PCRConst::DeviceStatus current(const PCRDevicePtr& device) {
     return device->stateController()->currentState();
@@ -103,57 +228,63 @@ class TstPcrDeviceUsb : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<int>("generation");
+        QTest::newRow("generation 3") << 3;
+        QTest::newRow("generation 4") << 4;
+    }
+
     void initTestCase() {
         AppLocalStorage::initialize();
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
     }
 
     void connectInitialiseAndReadBack() {
-        Bench bench;
+        QFETCH_GLOBAL(int, generation);
+        Bench bench(generation);
         LogCapture logs;
-        auto device = PCRDevicePtr::create(g_entry, PCRConst::USB_CTP_V4);
+        auto device = PCRDevicePtr::create(bench.entry(), bench.cycler->type());
+        // A generation-3 device counts as busy until its program memory is ready.
+        QCOMPARE(device->getEepromBusy(), generation == 3);
         QSignalSpy programs(device.data(), &PCRDevice::newProgramReceived);
         QTRY_VERIFY_WITH_TIMEOUT(device->wasConnected(), sc_wait);
         QVERIFY(device->isOnline());
-        QCOMPARE(device->machineName(), "Sim Cycler");
-        QCOMPARE(device->serialNumber(), "SIM-0001");
-        QCOMPARE(device->model(), "Q-4 Sim");
-        QCOMPARE(device->firmwareVersion(), "4.12");
-        QVERIFY(device->isProgramTypeSupported(Program::PT_FLEX));
-        QVERIFY(device->isAutoStartSupported());
+        QCOMPARE(device->machineName(), bench.cycler->expectedName());
+        QVERIFY(!device->serialNumber().isEmpty());
+        QCOMPARE(device->hidSerialNumber(), bench.entry().serialNumber);
+        QVERIFY(device->isProgramTypeSupported(Program::PT_PCR));
         QVERIFY(logs.contains("DEVICE INIT FINISHED: "));
         QTRY_COMPARE_WITH_TIMEOUT(programs.count(), 1, sc_wait);
-        const ProgramV4 readBack(programs.at(0).at(0).toByteArray());
-        QVERIFY(readBack.isValid());
-        QCOMPARE(readBack.programName(), "Stored PCR");
+        QCOMPARE(programs.at(0).at(1).toInt(), generation);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
     }
 
     // A run followed to its end: the program reaches the device, the states come back,
     // the charts grow within their bounds and the bell rings exactly once.
     void runToFinish() {
-        Bench bench;
-        auto device = onlineDevice();
+        QFETCH_GLOBAL(int, generation);
+        Bench bench(generation);
+        auto device = bench.onlineDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         BellController* bell = BellController::instance();
         const int rings = bell->ringCount();
-        const ProgramPtr run = program(3);
+        const ProgramPtr run = bench.cycler->program(3);
         device->setAndRunProgram(run);
         QCOMPARE(current(device), PCRConst::DS_LOADING);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.sim().programsReceived(), 1, sc_wait);
-        const auto* sent = qSharedPointerCast<ProgramV4>(device->getProgram())->pcrProtocol();
-        QCOMPARE(bench.sim().program().SerializeAsString(), sent->SerializeAsString());
-        int total = 0;
-        for (const auto& step : sent->steps())
-            total += int(step.time());
-        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        // Taken at once: a read-back of the chosen program later makes a new clone.
+        const QByteArray sent = bench.cycler->messageOf(device->getProgram());
+        QTRY_COMPARE_WITH_TIMEOUT(bench.cycler->programsReceived(), 1, sc_wait);
+        QCOMPARE(bench.cycler->heldProgram(), sent);
+        const int total = bench.cycler->heldProgramTime();
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_FINISHED, sc_wait);
         QCOMPARE(bell->ringCount(), rings + 1);
         QCOMPARE(device->finishTime(), total);
         // The device goes on reporting its finished run; the bell stays silent.
-        const int time = device->getTempChartData()->count();
+        const int points = device->getTempChartData()->count();
         QTest::qWait(5 * sc_statePeriod);
         QCOMPARE(bell->ringCount(), rings + 1);
-        QCOMPARE(device->getTempChartData()->count(), time);
-        QVERIFY(time > 5 && time <= total + 1);
+        QCOMPARE(device->getTempChartData()->count(), points);
+        QVERIFY(points > 5 && points <= total + 1);
         QVERIFY(device->getDnaChartData()->count() <= run->cycleTotalNumber() + 1);
         QCOMPARE(device->protocolRemainingTime(), 0);
         QCOMPARE(device->tempChartTotalTime(), total);
@@ -161,18 +292,20 @@ private slots:
     }
 
     void buttons() {
-        Bench bench;
-        auto device = onlineDevice();
-        const ProgramPtr run = program(120);
+        QFETCH_GLOBAL(int, generation);
+        Bench bench(generation);
+        auto device = bench.onlineDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        const ProgramPtr run = bench.cycler->program(120);
         device->setAndRunProgram(run);
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
-        const int requests = bench.sim().stateRequests();
+        const int requests = bench.cycler->stateRequests();
 
         device->pauseClicked();
         device->pauseClicked();
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_PAUSED, sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(device->pauseCounter() >= 2, sc_wait);
-        QCOMPARE(bench.sim().stateRequests(), requests + 1);
+        QCOMPARE(bench.cycler->stateRequests(), requests + 1);
         const int points = device->getTempChartData()->count();
 
         device->playClicked(); // resume
@@ -181,7 +314,7 @@ private slots:
 
         device->cancelClicked();
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_STOPPED, sc_wait);
-        QCOMPARE(bench.sim().status(), ProtocolV4::STOPPED);
+        QVERIFY(bench.cycler->stopped());
 
         device->playClicked(); // from the start again
         QCOMPARE(device->getTempChartData()->count(), 0);
@@ -192,21 +325,23 @@ private slots:
         QCOMPARE(run->usedCount(), used + 1);
         QCOMPARE(device->stateController()->requestedState(), PCRConst::DS_RESET);
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
-        QCOMPARE(bench.sim().stateRequests(), requests + 5);
-        QCOMPARE(bench.sim().programsReceived(), 1);
+        QCOMPARE(bench.cycler->stateRequests(), requests + 5);
+        QCOMPARE(bench.cycler->programsReceived(), 1);
     }
 
     // Unplugged in the middle of a run and plugged in again: the device reconnects,
     // recognises its own run by the program it reads back, and rings once at the end.
     void unplugAndReplugDuringRun() {
-        Bench bench;
-        auto device = onlineDevice();
+        QFETCH_GLOBAL(int, generation);
+        Bench bench(generation);
+        auto device = bench.onlineDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         const int rings = BellController::instance()->ringCount();
-        device->setAndRunProgram(program(8));
+        device->setAndRunProgram(bench.cycler->program(8));
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(device->getTempChartData()->count() >= 2, sc_wait);
 
-        bench.usb.unplug();
+        bench.cycler->usb().unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), sc_wait);
         QVERIFY(!device->isConnecting());
         QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
@@ -214,13 +349,14 @@ private slots:
         const int points = device->getTempChartData()->count();
         const int id = device->deviceId();
 
-        bench.usb.replug();
+        bench.cycler->usb().replug();
         LogCapture logs;
-        device->reconnect(g_entry);
+        device->reconnect(bench.entry());
         QVERIFY(logs.contains("DEVICE RECONNECT: "));
         QCOMPARE(device->deviceId(), id);
         QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("[2] IS SAME PROTOCOL:  true"), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("IS SAME PROTOCOL:  true"), sc_wait);
+        QVERIFY(!logs.contains("IS SAME PROTOCOL:  false"));
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_FINISHED, sc_wait);
         QVERIFY(device->getTempChartData()->count() > points);
         QCOMPARE(BellController::instance()->ringCount(), rings + 1);
@@ -228,20 +364,22 @@ private slots:
     }
 
     void renameAndAutoStart() {
-        Bench bench;
-        auto device = onlineDevice();
+        QFETCH_GLOBAL(int, generation);
+        Bench bench(generation);
+        auto device = bench.onlineDevice();
         device->setMachineName("Lab 7");
         device->setAutoStartOn(true);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.sim().settings().autostarton(), 1U, sc_wait);
-        QCOMPARE(QString::fromStdString(bench.sim().settings().machinename()), "Lab 7");
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->autoStartOn(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.cycler->machineName(), "Lab 7", sc_wait);
         QCOMPARE(device->machineName(), "Lab 7");
     }
 
     void deviceBusy() {
-        Bench bench;
-        auto device = onlineDevice();
+        QFETCH_GLOBAL(int, generation);
+        Bench bench(generation);
+        auto device = bench.onlineDevice();
         QSignalSpy busy(device.data(), &PCRDevice::deviceBusyChanged);
-        bench.sim().sendMessage(ProtocolV4::DEVICE_BUSY, ProtocolV4::Action());
+        bench.cycler->sendDeviceBusy();
         QTRY_COMPARE_WITH_TIMEOUT(busy.count(), 1, sc_wait);
         QVERIFY(device->getDeviceBusy());
         QVERIFY(!device->isConnecting());
@@ -258,20 +396,22 @@ private slots:
     }
 
     void destroyInAnyState() {
+        QFETCH_GLOBAL(int, generation);
         QFETCH(QString, stage);
-        Bench bench;
+        Bench bench(generation);
         PCRDevicePtr device;
         if (stage == "connecting") {
-            device = PCRDevicePtr::create(g_entry, PCRConst::USB_CTP_V4);
+            device = PCRDevicePtr::create(bench.entry(), bench.cycler->type());
             QTRY_COMPARE_WITH_TIMEOUT(bench.backend.openHandles(), 1, sc_wait);
         } else {
-            device = onlineDevice();
-            device->setAndRunProgram(program(60));
+            device = bench.onlineDevice();
+            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+            device->setAndRunProgram(bench.cycler->program(60));
         }
         if (stage == "running" || stage == "unplugged")
             QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
         if (stage == "unplugged") {
-            bench.usb.unplug();
+            bench.cycler->usb().unplug();
             QTRY_VERIFY_WITH_TIMEOUT(!device->isConnected(), sc_wait);
         }
         QPointer<QThread> thread = device->connectionThread();

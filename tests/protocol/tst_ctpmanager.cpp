@@ -3,12 +3,14 @@
 #include <QTest>
 
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "protocol/ctpmanager.h"
 #include "simctppeer.h"
 #include "simwire.h"
 
 namespace {
-constexpr int sc_fastTimeout = 25;
+const QString sc_resend = QStringLiteral("ctp.resend");
+const QString sc_reception = QStringLiteral("ctp.reception");
 
 quint8 frameType(const QByteArray& frame) {
     return static_cast<quint8>(frame.at(2));
@@ -81,7 +83,7 @@ private slots:
     void chunking() {
         QFETCH(QByteArray, payload);
         QFETCH(QList<int>, lengths);
-        TPManager engine(20, nullptr, sc_fastTimeout);
+        TPManager engine(20);
         QSignalSpy frames(&engine, &TPManager::sendTPData);
         QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
         QVERIFY(engine.sendPayload(payload));
@@ -109,31 +111,41 @@ private slots:
     }
 
     void unansweredTransferResentThenDropped() {
-        TPManager engine(31, nullptr, sc_fastTimeout);
+        ManualTimers timers;
+        TPManager engine(31);
         QSignalSpy frames(&engine, &TPManager::sendTPData);
         QSignalSpy failed(&engine, &TPManager::transferFailed);
         engine.sendPayload("abc");
         engine.receiveTPData(Ack::build(frameId(lastFrame(frames))).toByteArray());
-        QCOMPARE(frameType(lastFrame(frames)), quint8(FT_DATA_N));
+        const QByteArray chunk = lastFrame(frames);
+        QCOMPARE(frameType(chunk), quint8(FT_DATA_N));
+        // The chunk leaves four times in all, then the payload is announced anew.
+        for (int i = 0; i < TPManager::sc_maxDataResends; ++i) {
+            QVERIFY(timers.fire(sc_resend));
+            QCOMPARE(lastFrame(frames), chunk);
+        }
+        QVERIFY(timers.fire(sc_resend));
+        QCOMPARE(frameType(lastFrame(frames)), quint8(FT_ACK_MES));
         // Without any answer: five re-announcements in all, then the payload is dropped.
-        QVERIFY(failed.wait(5000));
+        for (int i = 1; i < TPManager::sc_maxReannouncements; ++i) {
+            QVERIFY(timers.fire(sc_resend));
+        }
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(timers.fire(sc_resend));
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(countOfType(frames, FT_ACK_MES), 1 + TPManager::sc_maxReannouncements);
-        // The chunk left four times before the first re-announcement.
-        QList<quint8> types;
-        for (const auto& frame : frames)
-            types << frameType(frame.at(0).toByteArray());
-        const int reannounced = int(types.indexOf(quint8(FT_ACK_MES), 1));
-        QVERIFY(reannounced > 0);
-        QCOMPARE(int(types.mid(0, reannounced).count(quint8(FT_DATA_N))), 4);
+        QCOMPARE(countOfType(frames, FT_DATA_N), 1 + TPManager::sc_maxDataResends);
         QCOMPARE(failed.first().at(0).toByteArray(), QByteArray("abc"));
         QVERIFY(!engine.busy());
         QVERIFY(!engine.isWaitingDataToSent());
+        QVERIFY(!timers.fire(sc_resend)); // nothing left to resend
     }
 
     // A device that answers the last chunk with Ack instead of AckMesResp: the engine
     // keeps waiting, resends and re-announces as if unanswered, then drops and reports.
     void lastChunkAnsweredWithAck() {
-        TPManager engine(31, nullptr, sc_fastTimeout);
+        ManualTimers timers;
+        TPManager engine(31);
         QSignalSpy frames(&engine, &TPManager::sendTPData);
         QSignalSpy failed(&engine, &TPManager::transferFailed);
         QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
@@ -144,15 +156,22 @@ private slots:
         });
         engine.sendPayload("abc");
         engine.sendPayload("next");
-        QVERIFY(failed.wait(10000));
+        int expiries = 0;
+        while (failed.isEmpty() && expiries < 100) {
+            QVERIFY(timers.fire(sc_resend));
+            ++expiries;
+        }
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().at(0).toByteArray(), QByteArray("abc"));
         QCOMPARE(finished.size(), 0);
-        // Each announcement: the one chunk, then three resends of it.
+        // Each announcement: the one chunk, then three resends of it; then the next one.
         const int announcements = 1 + TPManager::sc_maxReannouncements;
+        QCOMPARE(expiries, announcements * (1 + TPManager::sc_maxDataResends));
         QCOMPARE(countOfType(frames, FT_ACK_MES), announcements);
         QCOMPARE(countOfType(frames, FT_DATA_N), 4 * announcements);
         // The payload that waited is sent next.
-        QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), announcements + 1, 10000);
+        QVERIFY(timers.fire(sc_resend));
+        QCOMPARE(countOfType(frames, FT_ACK_MES), announcements + 1);
     }
 
     void badAcknowledgements() {
@@ -291,11 +310,13 @@ private slots:
     }
 
     void receptionAbandonedAfterSilence() {
-        TPManager engine(31, nullptr, sc_fastTimeout);
+        ManualTimers timers;
+        TPManager engine(31);
         LogCapture log;
         engine.receiveTPData(AckMes::build(1, "abcdef").toByteArray());
         QVERIFY(engine.busy());
-        QTRY_VERIFY_WITH_TIMEOUT(!engine.busy(), 2000);
+        QVERIFY(timers.fire(sc_reception));
+        QVERIFY(!engine.busy());
         QVERIFY(log.contains("Reception abandoned"));
     }
 
@@ -373,14 +394,19 @@ private slots:
 
     // Waiting payloads leave one at a time, oldest first, at the resend timer.
     void waitingPayloadsInOrder() {
-        TPManager engine(31, nullptr, sc_fastTimeout);
+        ManualTimers timers;
+        TPManager engine(31);
         QSignalSpy frames(&engine, &TPManager::sendTPData);
         QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
         engine.sendPayload("a");
         engine.sendPayload("b");
         engine.sendPayload("c");
         for (int i = 0; i < 3; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), i + 1, 2000);
+            if (i > 0) {
+                QCOMPARE(countOfType(frames, FT_ACK_MES), i); // waits for the timer
+                QVERIFY(timers.fire(sc_resend));
+            }
+            QCOMPARE(countOfType(frames, FT_ACK_MES), i + 1);
             driveUpload(engine, frames, 1);
         }
         QCOMPARE(finished.size(), 3);
@@ -391,7 +417,8 @@ private slots:
     // A payload handed in after a transfer has finished, while older ones still wait for
     // the resend timer, leaves after them: commands reach the device in the order given.
     void payloadHandedInWhileIdleWaitsItsTurn() {
-        TPManager engine(31, nullptr, sc_fastTimeout);
+        ManualTimers timers;
+        TPManager engine(31);
         QSignalSpy frames(&engine, &TPManager::sendTPData);
         QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
         engine.sendPayload(QByteArray(60, 'U')); // an upload
@@ -402,7 +429,8 @@ private slots:
         engine.sendPayload("resume");
         QCOMPARE(countOfType(frames, FT_ACK_MES), 1); // nothing overtakes "pause"
         for (int i = 2; i <= 3; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(countOfType(frames, FT_ACK_MES), i, 5000);
+            QVERIFY(timers.fire(sc_resend));
+            QCOMPARE(countOfType(frames, FT_ACK_MES), i);
             driveUpload(engine, frames, 6);
         }
         QCOMPARE(finished.size(), 3);
@@ -437,7 +465,8 @@ private slots:
     }
 
     // Both directions at once over a faulty link to an independently written device
-    // peer: every payload arrives exactly once, in order and intact.
+    // peer: every payload arrives exactly once, in order and intact. Timers run on the
+    // clock here, since the outcome must hold whatever order they expire in.
     void randomisedLoopback_data() {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<double>("loss");

@@ -123,6 +123,9 @@ void SimDeviceV4::handlePayload(const QByteArray& payload) {
 void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
     m_receivedLog.append(QStringLiteral("ACTION ") +
                          QString::fromStdString(ProtocolV4::ActionType_Name(action.type())));
+    if (m_ignoredActions.removeOne(action.type())) {
+        return;
+    }
     switch (action.type()) {
     case ProtocolV4::GET_CTP_VER: {
         ProtocolV4::CTP_version version;

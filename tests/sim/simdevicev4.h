@@ -47,6 +47,9 @@ public:
     void powerCycle();
     // Sends one state now.
     void sendState();
+    // The next action of this type is received (and logged) but not acted upon, as by
+    // firmware that lost it.
+    void ignoreNextAction(ProtocolV4::ActionType type) { m_ignoredActions.append(type); }
 
 public slots:
     void receiveBytes(const QByteArray& bytes);
@@ -77,4 +80,5 @@ private:
     int m_programsReceived = 0;
     int m_settingsReceived = 0;
     int m_stateRequests = 0;
+    QList<ProtocolV4::ActionType> m_ignoredActions;
 };

@@ -13,6 +13,7 @@
 // Calls from our code into Qt go through the dynamic linker, so definitions here
 // come first; each passes on to Qt's own function. Deliveries are seen through
 // Qt's event-notification callback.
+#include <atomic>
 #include <dlfcn.h>
 
 #include <QCoreApplication>
@@ -57,6 +58,36 @@ Function next(const char* mangledName) {
 
 #define QT_NEXT(type, name) static const auto real = next<type>(name)
 
+// Queued signals under way, by sender: Qt copies a signal's arguments into the
+// event after the sender's first annotation and may deliver it before the
+// second. A delivery waits (boundedly: a blocking connection waits for the
+// delivery itself) until its sender's activations are done.
+std::atomic<int> g_activations[1024];
+// Every activation, for events that are never delivered: a receiver destroyed
+// with events still waiting destroys their arguments without a delivery.
+std::atomic<int> g_allActivations{0};
+char g_anyActivation;
+
+std::atomic<int>& activations(const void* sender) {
+    const auto key = reinterpret_cast<quintptr>(sender);
+    return g_activations[(key >> 4) % (sizeof(g_activations) / sizeof(g_activations[0]))];
+}
+
+void awaitAllActivations() {
+    for (int round = 0; g_allActivations.load() > 0 && round < 100000; ++round)
+        QThread::yieldCurrentThread();
+    acquire(&g_anyActivation);
+}
+
+void awaitActivations(const void* sender) {
+    if (!sender)
+        return;
+    const auto& counter = activations(sender);
+    for (int round = 0; counter.load() > 0 && round < 100000; ++round)
+        QThread::yieldCurrentThread();
+    acquire(sender);
+}
+
 // The event being handed on to Qt's delivery by deliver() below; any other event
 // that reaches the callback is wrapped.
 thread_local QEvent* t_passing = nullptr;
@@ -78,7 +109,7 @@ bool deliver(void** data) {
                                       ? static_cast<QAbstractMetaCallEvent*>(event)->sender()
                                       : nullptr;
     __tsan_ignore_thread_end();
-    acquire(sender);
+    awaitActivations(sender);
     QEvent* const outer = t_passing;
     t_passing = event;
     using Notify = bool (*)(QObject*, QEvent*);
@@ -86,6 +117,8 @@ bool deliver(void** data) {
         next<Notify>("_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
     *result = notify(receiver, event);
     t_passing = outer;
+    // Qt destroys the event's copies of the arguments after this.
+    awaitActivations(sender);
     // A blocking queued invocation, and whoever waits for this thread, waits for this.
     release(receiver);
     release(thread);
@@ -233,17 +266,27 @@ bool QThread::wait(QDeadlineTimer deadline) {
 void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int index, void** argv) {
     using Fn = void (*)(QObject*, const QMetaObject*, int, void**);
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    ++activations(sender);
+    ++g_allActivations;
     release(sender);
     real(sender, meta, index, argv);
     release(sender);
+    release(&g_anyActivation);
+    --g_allActivations;
+    --activations(sender);
 }
 
 void QMetaObject::activate(QObject* sender, int signalOffset, int index, void** argv) {
     using Fn = void (*)(QObject*, int, int, void**);
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    ++activations(sender);
+    ++g_allActivations;
     release(sender);
     real(sender, signalOffset, index, argv);
     release(sender);
+    release(&g_anyActivation);
+    --g_allActivations;
+    --activations(sender);
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot,
@@ -251,11 +294,18 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     using Fn = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
     QT_NEXT(Fn, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
                 "14ConnectionTypeEPv");
+    // After a blocking call Qt drops the call's functor in this thread once the
+    // other thread has run it; holding a reference moves that past the acquire.
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    if (blocking)
+        slot->ref();
     release(object);
     const bool invoked = real(object, slot, type, ret);
     release(object);
-    if (type == Qt::BlockingQueuedConnection)
+    if (blocking) {
         acquire(object);
+        slot->destroyIfLastRef();
+    }
     return invoked;
 }
 
@@ -302,4 +352,24 @@ void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* re
     release(receiver);
     real(msec, timerType, receiver, slot);
     release(receiver);
+}
+
+// Destroying an object discards the events still waiting for it, arguments and
+// all, in this thread. Defined under the destructors' symbol names, since a
+// destructor defined in C++ here would destroy QObject's members a second time.
+extern "C" void qtsyncObjectDestructor(QObject* object) __asm__("_ZN7QObjectD2Ev");
+extern "C" void qtsyncObjectCompleteDestructor(QObject* object) __asm__("_ZN7QObjectD1Ev");
+
+void qtsyncObjectDestructor(QObject* object) {
+    using Fn = void (*)(QObject*);
+    QT_NEXT(Fn, "_ZN7QObjectD2Ev");
+    awaitAllActivations();
+    real(object);
+}
+
+void qtsyncObjectCompleteDestructor(QObject* object) {
+    using Fn = void (*)(QObject*);
+    QT_NEXT(Fn, "_ZN7QObjectD1Ev");
+    awaitAllActivations();
+    real(object);
 }
