@@ -207,10 +207,12 @@ void PcrCore::addDeviceToModel(const PCRDevicePtr& device, bool hidden) {
     connect(device.data(), &PCRDevice::connectingFailed, this,
             &PcrCore::showDeviceUnavailableDialog);
     connect(device.data(), &PCRDevice::protocolNotSent, this, &PcrCore::showProtocolNotSentDialog);
-    if (hidden)
+    if (hidden) {
         m_devicesModel->addHiddenDevice(device);
-    else
-        m_devicesModel->addDevice(device);
+        return;
+    }
+    qInfo() << "Device listed:" << device->deviceId() << device->connectionTypeName();
+    m_devicesModel->addDevice(device);
 }
 
 void PcrCore::checkCurrentFirmware() {
