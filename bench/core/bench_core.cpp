@@ -111,6 +111,9 @@ void BM_TenDevicesThroughController(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The controller's sleep guard and bell need a GUI application; no window is shown.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     const QTemporaryDir data;
