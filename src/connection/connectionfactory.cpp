@@ -25,9 +25,8 @@ bool ConnectionFactory::runsInOwnThread(PCRConst::ConnectionType type) {
 }
 
 bool ConnectionFactory::isAvailable(PCRConst::ConnectionType type) {
-    return type == PCRConst::USB_CTP_V1 || type == PCRConst::USB_CTP_V3 ||
-           type == PCRConst::EMUL_CTP_V3 || type == PCRConst::USB_CTP_V4 ||
-           type == PCRConst::BLE_CTP_V3 || type == PCRConst::BLE_CTP_V4;
+    return type != PCRConst::UNDEFINED && type >= PCRConst::USB_CTP_V1 &&
+           type <= PCRConst::BLE_CTP_V4;
 }
 
 void ConnectionFactory::setMaker(Maker newMaker) {
@@ -41,13 +40,13 @@ Connection* ConnectionFactory::makeDefault(PCRConst::ConnectionType type,
         return new ConnectionV1USB(source.hidEntry);
     case PCRConst::USB_CTP_V3:
         return new ConnectionV3USB(source.hidEntry);
+    case PCRConst::BLE_CTP_V3:
+        // Bluetooth LE connections stay in the main thread, owned by their device.
+        return new ConnectionV3BLE(source.bleDeviceInfo, source.owner);
     case PCRConst::EMUL_CTP_V3:
         return new ConnectionV3Emul(source.deviceId);
     case PCRConst::USB_CTP_V4:
         return new ConnectionV4USB(source.hidEntry);
-    // A Bluetooth LE connection stays in the main thread, a child of its device.
-    case PCRConst::BLE_CTP_V3:
-        return new ConnectionV3BLE(source.bleDeviceInfo, source.owner);
     case PCRConst::BLE_CTP_V4:
         return new ConnectionV4BLE(source.bleDeviceInfo, source.owner);
     default:

@@ -209,6 +209,8 @@ private:
     void prepareDeviceInitTimeoutTimer();
     void createProgramDurationEstimator();
     void connectConnectionSignals();
+    template <typename BleConnection>
+    void connectBleSignals(BleConnection* connection);
     void startConnectionThread();
     void stopConnectionThread();
     // Ends the current connection: its signals stop reaching the device, its handle is
@@ -234,6 +236,8 @@ private:
     int clampedStep() const;
     int clampedCycle() const;
     void resetAfterForeignProgram();
+    // A message did not reach the device; a program that did not is reported.
+    void onMessageNotSent(int messageType);
     // Applies the program read back once the connection knows the run's start date.
     void watchStartDate();
 

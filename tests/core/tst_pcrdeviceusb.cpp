@@ -385,6 +385,18 @@ private slots:
         QVERIFY(!device->isConnecting());
     }
 
+    // A program that never reaches the cycler is reported as not sent.
+    void programNotDelivered() {
+        Bench bench;
+        auto device = onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
+        bench.sim().powerCycle(); // silent from now on
+        bench.usb.setIgnoringHost(true);
+        device->setAndRunProgram(program(3));
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(bench.sim().programsReceived(), 0);
+    }
+
     // Destroyed in any state, the device ends its connection and thread and leaves no
     // handle open.
     void destroyInAnyState_data() {
