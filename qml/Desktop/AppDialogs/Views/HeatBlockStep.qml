@@ -116,7 +116,14 @@ AbstractStep {
                     width: 260
                     from: 1
                     to: 180
-                    value: Math.floor(stepView.time / 60)
+                    // Set, not bound: a move by hand must not cut the link to the time.
+                    Component.onCompleted: value = Math.floor(stepView.time / 60)
+                    Connections {
+                        target: stepView
+                        function onTimeChanged() {
+                            slider.value = Math.floor(stepView.time / 60)
+                        }
+                    }
                     outOfRange: stepView.time > 180 * 60
                     onMoved: {
                         stepView.time = Math.round(value) * 60

@@ -98,7 +98,14 @@ AbstractStep {
                     width: 260
                     from: 10
                     to: 180
-                    value: Math.floor(stepView.time / 60)
+                    // Set, not bound: a move by hand must not cut the link to the time.
+                    Component.onCompleted: value = Math.floor(stepView.time / 60)
+                    Connections {
+                        target: stepView
+                        function onTimeChanged() {
+                            slider.value = Math.floor(stepView.time / 60)
+                        }
+                    }
                     outOfRange: Math.floor(stepView.time / 60) > 180
                     onMoved: {
                         const minutes = Math.round(value)
