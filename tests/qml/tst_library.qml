@@ -143,6 +143,11 @@ Item {
             ]
         }
 
+        function test_startsWithRecent() {
+            compare(findNamed(page, "sortCombo").currentText, "Recent")
+            compare(page.sortType, "recent")
+        }
+
         function test_sortOrders(data) {
             compare(programs.sortRoles[programs.sortRoles.length - 1], 3)
             verify(!findNamed(page, "emptyText").visible)

@@ -195,7 +195,7 @@ ProtocolEditor {
         anchors.topMargin: AppStyle.dialogDefaultSpacing
         anchors.leftMargin: AppStyle.dialogDefaultMargin
         anchors.rightMargin: AppStyle.dialogDefaultMargin
-        scrollBarAlwaysOn: editor.frameHeight >= AppStyle.flexDialogMaxHeight
+        scrollBarAlwaysOn: true
         onCollapsedStepsAmountChanged: (amount) => editor.collapsedAmount = amount
         onDeleteStepClicked: (index) => editor.askDelete(index)
         onStepRemoved: editor.updateAfterChange()
@@ -227,8 +227,8 @@ ProtocolEditor {
                 model: editor.addKinds
                 TextShapeButton {
                     objectName: "add" + modelData.name
-                    width: 95
-                    height: 34
+                    width: 102
+                    height: 30
                     title: modelData.title
                     normalColor: "#1C77C3"
                     hoverColor: "#2888C1"

@@ -36,6 +36,6 @@ ProtocolEditor {
         anchors.topMargin: AppStyle.dialogDefaultSpacing
         anchors.leftMargin: AppStyle.dialogDefaultMargin
         anchors.rightMargin: AppStyle.dialogDefaultMargin
-        scrollBarAlwaysOn: AppStyle.pcrDialogInitHeight + contentHeight >= AppStyle.pcrDialogMaxHeight
+        scrollBarAlwaysOn: true
     }
 }

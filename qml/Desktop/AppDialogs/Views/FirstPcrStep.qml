@@ -45,19 +45,18 @@ AbstractStep {
             width: parent.width
             spacing: AppStyle.dialogDefaultSpacing
 
+            AppSwitch {
+                id: lidSwitch
+                objectName: "lidSwitch"
+                anchors.right: parent.right
+                text: qsTr("Heated lid")
+                checked: stepView.heatedLid
+                onToggled: stepView.heatedLid = checked
+            }
+
             PcrGraph {
                 width: parent.width
                 height: AppStyle.pcrGraphHeight
-
-                AppSwitch {
-                    id: lidSwitch
-                    objectName: "lidSwitch"
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    text: qsTr("Heated lid")
-                    checked: stepView.heatedLid
-                    onToggled: stepView.heatedLid = checked
-                }
             }
 
             Row {

@@ -15,6 +15,8 @@ Item {
     readonly property alias listView: flick
     readonly property alias contentHeight: column.height
     property bool scrollBarAlwaysOn: false
+    // The bar shows (and takes its width) only when the parts do not fit.
+    readonly property bool scrolling: scrollBarAlwaysOn && column.height > flick.height + 1
     // The part keys each view shows; a row may hold more (heatedLid in a flex list).
     readonly property var viewKeys: ({
         "FirstPcrStep": ["initTemp", "initTime", "denaturationTemp", "denaturationTime", "annealingTemp",
@@ -296,12 +298,12 @@ Item {
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: AppScrollBar {
-            policy: stepList.scrollBarAlwaysOn ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            policy: stepList.scrolling ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         Column {
             id: column
-            width: flick.width - (stepList.scrollBarAlwaysOn ? AppStyle.runningItemMargin : 0)
+            width: flick.width - (stepList.scrolling ? AppStyle.runningItemMargin : 0)
 
             Repeater {
                 id: repeater
