@@ -67,6 +67,8 @@ public:
     virtual QString machineName() const = 0;
     virtual bool autoStartOn() const = 0;
     virtual void sendDeviceBusy() = 0;
+    // Starts the cycler afresh: it streams nothing until it is introduced to again.
+    virtual void powerCycle() = 0;
     virtual QString expectedName() const = 0;
     virtual Connection* makeConnection(const HidDeviceEntry& entry) const = 0;
 };
@@ -97,6 +99,7 @@ public:
         return bytesOf(*qSharedPointerCast<ProgramV4>(program)->pcrProtocol());
     }
     int programsReceived() const override { return sim().programsReceived(); }
+    void powerCycle() override { sim().powerCycle(); }
     int stateRequests() const override { return sim().stateRequests(); }
     bool stopped() const override { return sim().status() == ProtocolV4::STOPPED; }
     QString machineName() const override {
@@ -142,6 +145,7 @@ public:
         return bytesOf(*qSharedPointerCast<ProgramV3>(program)->pcrProtocol());
     }
     int programsReceived() const override { return sim().programsReceived(); }
+    void powerCycle() override { sim().powerCycle(); }
     int stateRequests() const override { return sim().stateRequests(); }
     bool stopped() const override { return sim().status() == ProtocolV3::STOPPED; }
     QString machineName() const override {
@@ -387,14 +391,15 @@ private slots:
 
     // A program that never reaches the cycler is reported as not sent.
     void programNotDelivered() {
-        Bench bench;
-        auto device = onlineDevice();
+        QFETCH_GLOBAL(int, generation);
+        Bench bench(generation);
+        auto device = bench.onlineDevice();
         QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
-        bench.sim().powerCycle(); // silent from now on
-        bench.usb.setIgnoringHost(true);
-        device->setAndRunProgram(program(3));
+        bench.cycler->powerCycle(); // silent from now on
+        bench.cycler->usb().setIgnoringHost(true);
+        device->setAndRunProgram(bench.cycler->program(3));
         QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
-        QCOMPARE(bench.sim().programsReceived(), 0);
+        QCOMPARE(bench.cycler->programsReceived(), 0);
     }
 
     // Destroyed in any state, the device ends its connection and thread and leaves no
