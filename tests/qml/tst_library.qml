@@ -15,6 +15,9 @@ Item {
         id: rootItem
         property var controller: recorder
         property var dialogs: []
+        property Item windowLayer: null
+        function showWindowCover() {}
+        function hideWindowCover() {}
         function showDialog(url, properties) {
             dialogs = dialogs.concat([[url, properties.protocolId]])
         }
@@ -43,6 +46,10 @@ Item {
     QtObject {
         id: libraryStub
         property int count: programs.count
+        function getProgramNameById(id) {
+            const row = programs.protocolIndex(id)
+            return row >= 0 ? programs.get(row).protocolName : "New Protocol"
+        }
         function protocolType(id) {
             for (let i = 0; i < programs.count; ++i)
                 if (programs.get(i).programId === id)
@@ -181,7 +188,7 @@ Item {
                 { tag: "edit flex", button: "editButton", index: 1, calls: [], dialogs: [["FlexDialog.qml", 2]] },
                 { tag: "edit touchdown", button: "editButton", index: 2, calls: [], dialogs: [] },
                 { tag: "edit heat block", button: "editButton", index: 3, calls: [], dialogs: [["HeatBlockDialog.qml", 4]] },
-                { tag: "delete", button: "deleteButton", index: 3, calls: [["deleteProgram", 4]], dialogs: [] }
+                { tag: "delete asks", button: "deleteButton", index: 3, calls: [], dialogs: [] }
             ]
         }
 
@@ -196,6 +203,19 @@ Item {
             mouseClick(button)
             compare(recorder.calls, data.calls)
             compare(rootItem.dialogs, data.dialogs)
+        }
+
+        function test_deleteAfterConfirmation() {
+            const confirm = findNamed(page, "deleteConfirm")
+            page.remove(2)
+            verify(confirm.visible)
+            compare(confirm.msg, "Do you want to delete the '<b>Flex</b>' protocol?")
+            confirm.rejected()
+            compare(recorder.calls, [])
+            page.remove(4)
+            confirm.accepted()
+            verify(!confirm.visible)
+            compare(recorder.calls, [["deleteProgram", 4]])
         }
 
         function test_copySelectsCopy() {

@@ -12,6 +12,7 @@ QtObject {
 
     property QtObject library: QtObject {
         property int count: fixture.sortModel.count
+        function getProgramNameById(id) { return fixture.sortModel.get(id - 1).protocolName }
         function protocolType(id) { return fixture.sortModel.get(id - 1).programType }
     }
 

@@ -2,6 +2,7 @@ import QtQuick
 import Common.AppStyle
 import Desktop.AppControls
 import Desktop.AppViews
+import Desktop.AppDialogs.Windows
 import PCR.Program
 
 // The Library page: header with sorting and the page menu, the program list,
@@ -58,8 +59,16 @@ Item {
             list.setCurrentByProgramId(id)
     }
 
+    // One click would delete a program for good (the library is written at once),
+    // so the page asks first.
     function remove(programId) {
-        controller.deleteProgram(programId)
+        deleteConfirm.programId = programId
+        deleteConfirm.msg = qsTr("Do you want to delete the '%1' protocol?").arg(programName(programId))
+        deleteConfirm.show()
+    }
+
+    function programName(programId) {
+        return library && library.getProgramNameById ? library.getProgramNameById(programId) : ""
     }
 
     function openEditor(file) {
@@ -162,6 +171,14 @@ Item {
                 }
             }
         }
+    }
+
+    ConfirmWindow {
+        id: deleteConfirm
+        objectName: "deleteConfirm"
+        property int programId: PCRConst.nullID
+        title: qsTr("Warning")
+        onAccepted: page.controller.deleteProgram(programId)
     }
 
     PageMenu {

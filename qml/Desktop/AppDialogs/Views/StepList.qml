@@ -361,6 +361,9 @@ Item {
                                 stepList.notifyCollapsedStepsAmountChanged()
                             })
                             view.deleteStep.connect(() => stepList.deleteStepClicked(delegateRoot.index))
+                            // Heat block and PCR parts check their fields as soon as they show.
+                            if (view.objectName !== "TouchdownStep" && view.objectName !== "LinearRampStep")
+                                view.validateFields()
                         }
                     }
 
