@@ -16,14 +16,24 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
+# The default generator too: its custom commands (generated sources) need their
+# output folders made beforehand, which Ninja does by itself.
+echo "== Unix Makefiles generator =="
+cmake -S . -B build-make -G "Unix Makefiles" -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN_BUILD_BENCH=OFF
+cmake --build build-make -j "$jobs" --target quorvin_proto
+
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== sanitizer build =="
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+# Leaks are checked; the suppressions list only allocations Qt itself keeps until
+# exit. They are matched against full allocation stacks, which Debian's Qt
+# (built without frame pointers) gives only with the slow unwinder.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0
+export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVIN_SANITIZE=ON
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 # Only the tests labelled "threaded" are built and run here; each fails on a
 # report that has our code on either side (tests/support/run-tsan-checked.sh).

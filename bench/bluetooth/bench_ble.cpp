@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include "benchsupport.h"
 #include "connection/connectionv4ble.h"
 #include "core/programv4.h"
 #include "protocol/protoio.h"
@@ -22,10 +22,6 @@ namespace {
 // interval of 30 ms.
 constexpr int sc_latency = 15;
 constexpr int sc_roundTrip = 2 * sc_latency;
-
-bool smallCounts() {
-    return qEnvironmentVariableIsSet("QUORVIN_BENCH_SMALL");
-}
 
 ProtocolV4::PCRProtocol flexProgram() {
     ProtocolV4::PCRProtocol program;
@@ -42,37 +38,6 @@ ProtocolV4::PCRProtocol flexProgram() {
         step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
     }
     return program;
-}
-
-template <typename Done>
-bool waitFor(Done done, int timeout = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-// Frames of one stop-and-wait transfer: the announcement and each chunk of at most
-// maxFrameSize - 6 payload bytes after escaping.
-int roundTrips(const QByteArray& payload, int maxFrameSize) {
-    const int capacity = maxFrameSize - 6;
-    int chunks = 0;
-    int used = capacity;
-    for (const char c : payload) {
-        const int cost = (quint8(c) == 0x7D || quint8(c) == 0x7E) ? 2 : 1;
-        if (used + cost > capacity) {
-            ++chunks;
-            used = 0;
-        }
-        used += cost;
-    }
-    return 1 + qMax(1, chunks);
 }
 
 SimDeviceV4::Config deviceConfig() {
@@ -97,8 +62,8 @@ public:
         connection->connectionInit();
     }
     bool initialised() {
-        return waitFor([this] { return connection->isDeviceInitialized(); }) &&
-               waitFor([this] { return device.isStreaming(); });
+        return BenchSupport::waitFor([this] { return connection->isDeviceInitialized(); }) &&
+               BenchSupport::waitFor([this] { return device.isStreaming(); });
     }
 
     SimBleBackend backend;
@@ -127,7 +92,7 @@ void BM_FlexUploadBle(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         rig.connection->sendCurrentProgram();
-        if (!waitFor([&] { return rig.device.programsReceived() > before; })) {
+        if (!BenchSupport::waitFor([&] { return rig.device.programsReceived() > before; })) {
             state.SkipWithError("upload not received");
             return;
         }
@@ -136,7 +101,8 @@ void BM_FlexUploadBle(benchmark::State& state) {
         total += ms;
         state.SetIterationTime(ms / 1000.0);
     }
-    const int trips = roundTrips(sent, BleTransportLink::sc_frameSize);
+    const int trips = BenchSupport::ctpRoundTrips(sent, BleTransportLink::sc_frameSize -
+                                                            TPManager::sc_frameOverhead);
     const double minimum = trips * double(sc_roundTrip);
     const double mean = total / double(state.iterations());
     state.counters["payload_bytes"] = double(sent.size());
@@ -153,7 +119,7 @@ int main(int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     benchmark::RegisterBenchmark("BM_FlexUploadBle", BM_FlexUploadBle)
         ->UseManualTime()
-        ->Iterations(smallCounts() ? 1 : 10)
+        ->Iterations(BenchSupport::smallCounts() ? 1 : 10)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

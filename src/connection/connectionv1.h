@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 
 #include "connection/connection.h"
-#include "connection/settingswriteback.h"
+#include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv1.h"
 
 // Takes the type byte off the front of a generation-1 buffer and returns the message
@@ -126,5 +126,7 @@ private:
     QElapsedTimer m_staleSince;
     const int m_staleTimeLimit;
     QByteArray m_carried;
-    SettingsWriteBack m_settingsWriteBack;
+    bool m_machineSettingsReceived = false;
+    // A name the device has not reported back yet.
+    PendingSettings m_pendingSettings;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include <QByteArray>
 
 #include "connection/connection.h"
+#include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv4.0.h"
 #include "utils/oneshottimer.h"
 
@@ -155,6 +155,5 @@ private:
     // Runs from the delivery of a step's request until its answer arrives.
     OneShotTimer* m_initAnswerTimer = nullptr;
     // Changes not yet confirmed by the device.
-    std::optional<std::string> m_pendingName;
-    std::optional<bool> m_pendingAutoStart;
+    PendingSettings m_pendingSettings;
 };

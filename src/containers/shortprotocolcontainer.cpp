@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QJsonValue>
 
+#include "core/programvalues.h"
 #include "utils/helpers.h"
 #include "utils/pcrconst.h"
 
@@ -58,8 +59,10 @@ float readOptionalSeconds(const QJsonObject& object, const QString& key, bool& o
     return static_cast<float>(readNumber(object, key, -1.0, sc_maxWholeSeconds, ok));
 }
 
+// Held to the editors' limit, as a device holds it.
 int readCycles(const QJsonObject& object, const QString& key, bool& ok) {
-    return PCR::truncatedToInt(readNumber(object, key, 0.0, sc_maxWholeSeconds, ok));
+    return static_cast<int>(ProgramValues::editorCycles(
+        PCR::truncatedToInt(readNumber(object, key, 0.0, sc_maxWholeSeconds, ok))));
 }
 
 // A time cut toward zero to whole seconds, saturated to the int range.

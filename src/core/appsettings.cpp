@@ -11,6 +11,7 @@
 #include <QMetaEnum>
 
 #include "core/applocalstorage.h"
+#include "core/safefile.h"
 #include "core/translation.h"
 
 AppSettings::AppSettings(const QString& fileName)
@@ -55,10 +56,12 @@ QVariant AppSettings::_value(const QString& key, const QVariant& defaultValue) c
 }
 
 namespace {
-// A second name for a file, made without writing any data (a hard link).
+// A second name for a file: a hard link, which writes no data, or a copy where
+// the file system has no hard links.
 bool linkFile(const QString& from, const QString& to) {
     QFile::remove(to);
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+           SafeFile::copy(from, to);
 }
 
 // A name beside the file that no earlier settings object has read.
@@ -85,7 +88,9 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     }
     QSettings::setValue(key, value);
     sync();
-    const bool written = status() == QSettings::NoError && isStoredWhole();
+    // The file itself is asked, not status(), which keeps the first error for
+    // good, so that a write succeeds again once the disk can take it.
+    const bool written = isStoredWhole();
     if (!written) {
         const bool restored = hadFile ? std::rename(QFile::encodeName(kept).constData(),
                                                     QFile::encodeName(path).constData()) == 0

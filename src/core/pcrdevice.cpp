@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QBluetoothAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -12,9 +11,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include "bluetooth/bleutils.h"
 #include "connection/connection.h"
 #include "connection/connectionfactory.h"
+#include "connection/connectionv3.h"
+#include "connection/connectionv3ble.h"
 #include "connection/connectionv4.h"
+#include "connection/connectionv4ble.h"
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/programdurationestimator.h"
 #include "core/programv1.h"
@@ -54,19 +57,6 @@ const QMap<int, QString> PCRDevice::subRoles = {
 };
 
 namespace {
-// The 38-character id of a Bluetooth LE device: its UUID where the platform reports
-// one, otherwise its 48-bit address in the same form.
-QString bleDeviceId(const QBluetoothDeviceInfo& info) {
-    if (!info.deviceUuid().isNull()) {
-        return info.deviceUuid().toString();
-    }
-    const quint64 address = info.address().toUInt64();
-    if (address == 0) {
-        return {};
-    }
-    return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(address, 12, 16, QLatin1Char('0'));
-}
-
 bool isUsbType(int type) {
     return type == PCRConst::USB_CTP_V1 || type == PCRConst::USB_CTP_V3 ||
            type == PCRConst::USB_CTP_V4;
@@ -244,7 +234,7 @@ void PCRDevice::setup() {
 
 void PCRDevice::setupBleDevice() {
     m_bleName = m_bleDeviceInfo.name();
-    m_bleId = bleDeviceId(m_bleDeviceInfo);
+    m_bleId = PCR::BleUtils::getDeviceId(m_bleDeviceInfo);
     m_connectionData.ble_unique_string = m_bleId;
 }
 
@@ -426,16 +416,40 @@ void PCRDevice::connectConnectionSignals() {
             }
         },
         queued);
-    if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
+    const auto onBusy = [this, current](bool busy) {
+        if (current()) {
+            onDeviceBusyChanged(busy);
+        }
+    };
+    // The Bluetooth LE relays live in the main thread and are delivered directly.
+    if (auto* ble = qobject_cast<ConnectionV3BLE*>(connection)) {
+        connectBleSignals(ble);
+    } else if (auto* ble = qobject_cast<ConnectionV4BLE*>(connection)) {
+        connectBleSignals(ble);
+    }
+    if (auto* v3 = qobject_cast<ConnectionV3*>(connection)) {
         connect(
-            v4, &ConnectionV4::deviceBusyChanged, this,
+            v3, &ConnectionV3::eepromBusyChanged, this,
             [this, current](bool busy) {
                 if (current()) {
-                    onDeviceBusyChanged(busy);
+                    setEepromBusy(busy);
                 }
             },
             queued);
+        connect(v3, &ConnectionV3::deviceBusyChanged, this, onBusy, queued);
+    } else if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
+        connect(v4, &ConnectionV4::deviceBusyChanged, this, onBusy, queued);
     }
+}
+
+template <typename BleConnection>
+void PCRDevice::connectBleSignals(BleConnection* connection) {
+    connect(connection, &BleConnection::availableChanged, this,
+            &PCRDevice::onDeviceAvailableChanged, Qt::UniqueConnection);
+    connect(connection, &BleConnection::connectingFailed, this, &PCRDevice::connectingFailed,
+            Qt::UniqueConnection);
+    connect(connection, &BleConnection::bleNameChanged, this, &PCRDevice::bleNameChanged,
+            Qt::UniqueConnection);
 }
 
 void PCRDevice::startConnectionThread() {
@@ -510,7 +524,7 @@ void PCRDevice::reconnect() {
 
 void PCRDevice::setBleDevice(const QBluetoothDeviceInfo& info) {
     if (m_bleDeviceInfo.isValid()) {
-        qCDebug(BLELogs) << "New BLE device:" << info.name() << bleDeviceId(info)
+        qCDebug(BLELogs) << "New BLE device:" << info.name() << PCR::BleUtils::getDeviceId(info)
                          << "old BLE device:" << m_bleName << m_bleId;
     }
     m_bleDeviceInfo = info;
@@ -554,7 +568,7 @@ bool PCRDevice::compare(const QBluetoothDeviceInfo& info) const {
         qCDebug(BLEScannerLogs) << "Comparing names" << info.name() << m_bleName;
         return !info.name().isEmpty() && info.name() == m_bleName;
     }
-    const QString id = bleDeviceId(info);
+    const QString id = PCR::BleUtils::getDeviceId(info);
     qCDebug(BLEScannerLogs) << "Comparing IDs" << id << m_bleId;
     return !id.isEmpty() && id == m_bleId;
 }

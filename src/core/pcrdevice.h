@@ -209,6 +209,8 @@ private:
     void prepareDeviceInitTimeoutTimer();
     void createProgramDurationEstimator();
     void connectConnectionSignals();
+    template <typename BleConnection>
+    void connectBleSignals(BleConnection* connection);
     void startConnectionThread();
     void stopConnectionThread();
     // Ends the current connection: its signals stop reaching the device, its handle is

@@ -224,8 +224,11 @@ bool ProgramCtp<Traits>::fillProtocolTouchdown(const Container::Protocol& part) 
     const int divisor = qMax(part.cycles - 1, 1);
     const float annealingChange =
         (part.annealingEndTemp - part.annealingTemp) / static_cast<float>(divisor);
-    const float extensionChange =
-        (part.extensionEndTime - part.extensionTime) / static_cast<float>(divisor);
+    // From the times as the part stores them, in whole seconds, so that the
+    // program built again from its stored part has the same steps.
+    const qint64 extensionSpan = qint64(PCR::truncatedToInt(part.extensionEndTime)) -
+                                 qint64(PCR::truncatedToInt(part.extensionTime));
+    const float extensionChange = static_cast<float>(extensionSpan) / static_cast<float>(divisor);
     if (!ProgramValues::isUsableTemperature(annealingChange) || !std::isfinite(extensionChange))
         return false;
 

@@ -39,10 +39,12 @@ bool readSeconds(const QJsonObject& part, const QString& key, quint32& seconds) 
     return ProgramValues::isUsableTime(value);
 }
 
-// Reads a cycle count; false when it is negative or no number.
+// Reads a cycle count, held to the editors' limit; false when it is negative
+// or no number.
 bool readCycles(const QJsonObject& part, const QString& key, quint32& cycles) {
     const double value = numberOf(part, key);
-    cycles = ProgramValues::saturatingCast<quint32>(value);
+    cycles = static_cast<quint32>(
+        ProgramValues::editorCycles(ProgramValues::saturatingCast<quint32>(value)));
     return std::isfinite(value) && value >= 0.0 &&
            value <= static_cast<double>(std::numeric_limits<int>::max());
 }

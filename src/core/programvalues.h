@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 
+#include <QDebug>
 #include <QtGlobal>
 
 // Conversions of numbers that come from the editors, from files or from devices
@@ -51,6 +52,15 @@ inline quint32 deviceSeconds(double value) {
 // A cycle count read from a device, held to the range the program model takes.
 inline int deviceCycles(qint64 value) {
     return static_cast<int>(qBound(qint64(0), value, qint64(sc_maxCycles)));
+}
+
+// A cycle count from the editor steps JSON, held to the editors' limit as a
+// device holds it; a larger count is logged.
+inline qint64 editorCycles(qint64 value) {
+    if (value <= sc_maxCycles)
+        return value;
+    qWarning() << "Cycle count" << value << "held to" << sc_maxCycles;
+    return sc_maxCycles;
 }
 
 // Sum of cycle counts without overflow (a negative count counts as 0).

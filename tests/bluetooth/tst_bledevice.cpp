@@ -441,8 +441,12 @@ private slots:
     void destroyedBySignalReceiver() {
         Rig rig;
         QVERIFY(rig.connect());
-        QObject::connect(rig.link.get(), &BLEDevice::dataReceived, rig.link.get(),
-                         [&rig] { rig.link.release()->deleteLater(); });
+        QObject::connect(rig.link.get(), &BLEDevice::dataReceived, rig.link.get(), [&rig] {
+            // Both frames of the notification arrive before the deferred
+            // deletion runs; only the first one releases the link.
+            if (BLEDevice* link = rig.link.release())
+                link->deleteLater();
+        });
         rig.peripheral.notify(frame('\x01') + frame('\x02'));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.link, sc_wait);
         QTest::qWait(20);

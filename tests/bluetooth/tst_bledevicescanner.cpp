@@ -5,6 +5,7 @@
 #include "bluetooth/bledevicescanner.h"
 #include "bluetooth/bleutils.h"
 #include "bluetooth/qtblebackend.h"
+#include "core/pcrcore.h"
 #include "logcapture.h"
 #include "simblebackend.h"
 #include "simbleperipheral.h"
@@ -174,21 +175,23 @@ private slots:
         QCOMPARE(backend.discoveryStarts(), 2);
     }
 
-    // The same on this machine's own Bluetooth stack, through Qt Bluetooth.
+    // The same on this machine's own Bluetooth stack, through Qt Bluetooth, with the
+    // controller's scanner that the Devices page starts at each visit and stops when left.
     void missingAdapterOnThisHost() {
         QtBleBackend qt;
         if (qt.hasAdapter()) {
             QSKIP("this host has a Bluetooth adapter");
         }
         LogCapture log;
-        BLEDeviceScanner scanner(nullptr, false);
+        PcrCore core;
+        BLEDeviceScanner& scanner = *core.bleScanner();
         QSignalSpy error(&scanner, &BLEDeviceScanner::scanError);
         for (int visit = 0; visit < 3; ++visit) {
             scanner.startScan();
             scanner.stopScan();
         }
         QTRY_COMPARE_WITH_TIMEOUT(error.size(), 1, sc_wait);
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing pending retries
         QVERIFY(!scanner.scanActive());
         QCOMPARE(error.size(), 1);
         QCOMPARE(log.count(QStringLiteral("no Bluetooth adapter")), 1);

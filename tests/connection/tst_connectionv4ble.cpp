@@ -4,13 +4,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "blerig.h"
 #include "connection/connectionv4ble.h"
 #include "core/programv4.h"
 #include "logcapture.h"
 #include "protocol/protoio.h"
-#include "simblebackend.h"
-#include "simblecycler.h"
-#include "simbleperipheral.h"
 #include "simdevicev4.h"
 
 using PCR::BleUtils;
@@ -18,18 +16,8 @@ using Shape = SimBleCycler::Shape;
 
 namespace {
 constexpr int sc_resend = 100;
-constexpr int sc_statePeriod = 20;
+constexpr int sc_statePeriod = 100;
 constexpr int sc_wait = 20000;
-const QBluetoothAddress g_address(QStringLiteral("C4:4F:33:0A:1B:40"));
-
-BleLinkTimings scaled() {
-    BleLinkTimings timings;
-    timings.watchdog = 3000;
-    timings.connecting = 1000;
-    timings.reconnectPause = 20;
-    timings.reconnectWindow = 600;
-    return timings;
-}
 
 SimDeviceV4::Config simConfig() {
     SimDeviceV4::Config config;
@@ -60,48 +48,12 @@ QByteArray serialized(const google::protobuf::MessageLite& message) {
     return QByteArray::fromStdString(message.SerializeAsString());
 }
 
-// A simulated generation-4 cycler behind a simulated peripheral, and the connection to
-// it in the main thread, as the device object runs it.
-class Rig {
+class Rig : public BleRig<ConnectionV4BLE, SimDeviceV4> {
 public:
     Rig()
-        : peripheral(g_address, QStringLiteral("Quorvin 4"), 4)
-        , device(simConfig())
-        , cycler(peripheral, device) {
-        backend.attach(&peripheral);
-    }
-
-    void open() {
-        connection =
-            std::make_unique<ConnectionV4BLE>(peripheral.info(), nullptr, scaled(), sc_resend);
-        Connection* c = connection.get();
-        init = std::make_unique<QSignalSpy>(c, &Connection::deviceInitFinished);
-        handle = std::make_unique<QSignalSpy>(c, &Connection::isHandleConnectedChanged);
-        programs = std::make_unique<QSignalSpy>(c, &Connection::programReceived);
-        states = std::make_unique<QSignalSpy>(c, &Connection::currentStateChanged);
-        chart = std::make_unique<QSignalSpy>(c, &Connection::chartDataReceived);
-        busy = std::make_unique<QSignalSpy>(connection.get(), &ConnectionV4::deviceBusyChanged);
-        notSent = std::make_unique<QSignalSpy>(connection.get(), &ConnectionV4::messageNotSent);
-        failed = std::make_unique<QSignalSpy>(connection.get(), &ConnectionV4BLE::connectingFailed);
-        QMetaObject::invokeMethod(c, "connectionInit", Qt::QueuedConnection);
-    }
-
-    bool initialised() {
-        return QTest::qWaitFor([this] { return connection->isDeviceInitialized(); }, sc_wait) &&
-               QTest::qWaitFor([this] { return device.isStreaming(); }, sc_wait);
-    }
-
-    // Every write of the application to the write characteristic.
-    QList<QByteArray> frames() const {
-        return peripheral.writesTo(BleUtils::WRITE_CHARACTERISTIC_V4);
-    }
-
-    SimBleBackend backend;
-    SimBlePeripheral peripheral;
-    SimDeviceV4 device;
-    SimBleCycler cycler;
-    std::unique_ptr<ConnectionV4BLE> connection;
-    std::unique_ptr<QSignalSpy> init, handle, programs, states, chart, busy, notSent, failed;
+        : BleRig(4, simConfig(), [](const QBluetoothDeviceInfo& info) {
+            return new ConnectionV4BLE(info, nullptr, scaledBleTimings(), sc_resend);
+        }) {}
 };
 } // namespace
 
@@ -229,68 +181,6 @@ private slots:
         QCOMPARE(rig.peripheral.controllersCreated(), 2);
     }
 
-    void linkLostForGood() {
-        LogCapture log;
-        Rig rig;
-        rig.open();
-        QVERIFY(rig.initialised());
-        rig.device.sendRawPayload(QByteArray::fromHex("0700000000")); // DEVICE_BUSY
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), sc_wait);
-        rig.peripheral.setConnect(SimBlePeripheral::Connect::Fail);
-        rig.peripheral.dropLink();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 2, sc_wait);
-        QCOMPARE(rig.handle->last().at(0).toBool(), false);
-        QCOMPARE(rig.init->size(), 2);
-        QVERIFY(!rig.connection->isDeviceInitialized());
-        QVERIFY(!rig.connection->isDeviceBusy());
-        QCOMPARE(rig.busy->size(), 2);
-        QVERIFY(!rig.connection->isDeviceBusy());
-        QCOMPARE(rig.failed->size(), 0); // a loss, not a failed connection
-        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("void ConnectionV4BLE::resetConnection()")));
-
-        // A later start connects again.
-        rig.peripheral.setConnect(SimBlePeripheral::Connect::Succeed);
-        rig.connection->connectionInit();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceInitialized(), sc_wait);
-    }
-
-    // A connection that cannot be made is reported once, after the transport reset.
-    void connectingFailedRelayed() {
-        Rig rig;
-        rig.peripheral.setConnect(SimBlePeripheral::Connect::Hang);
-        rig.open();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 1, sc_wait);
-        // While the attempt runs, a second start starts nothing.
-        rig.connection->connectionInit();
-        rig.connection->connectDevice();
-        QCOMPARE(rig.peripheral.controllersCreated(), 1);
-        bool handleAtRelay = true;
-        QObject::connect(rig.connection.get(), &ConnectionV4BLE::connectingFailed,
-                         rig.connection.get(),
-                         [&] { handleAtRelay = rig.connection->isHandleConnected(); });
-        QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, sc_wait);
-        QVERIFY(!handleAtRelay);
-        QCOMPARE(rig.handle->size(), 2);
-        QCOMPARE(rig.peripheral.controllersCreated(), 1);
-    }
-
-    void framesPadded() {
-        Rig rig;
-        rig.open();
-        QVERIFY(rig.initialised());
-        rig.device.peer().reset();
-        rig.peripheral.clearWrites();
-        const QByteArray shortFrame = QByteArray::fromHex("7e05430102");
-        const QByteArray fullFrame = QByteArray(20, '\x33').replace(0, 1, "\x7e");
-        QMetaObject::invokeMethod(rig.connection.get(), "sendTpData",
-                                  Q_ARG(QByteArray, shortFrame));
-        QMetaObject::invokeMethod(rig.connection.get(), "sendTpData", Q_ARG(QByteArray, fullFrame));
-        const QList<QByteArray> frames = rig.frames();
-        QCOMPARE(frames.size(), 2);
-        QCOMPARE(frames[0], shortFrame + QByteArray(15, '\0'));
-        QCOMPARE(frames[1], fullFrame);
-    }
-
     void connectionInitOnCarryingLink() {
         LogCapture log;
         Rig rig;
@@ -312,85 +202,47 @@ private slots:
         QVERIFY(!rig.connection->isDeviceInitialized());
     }
 
-    // The user's disconnect: notifications off, then the link closes; the handle flag
-    // stays set until the link says it is down.
+    void framesPadded() {
+        Rig rig;
+        BleTransportChecks::framesPadded(rig);
+    }
+
+    void linkLostForGood() {
+        Rig rig;
+        BleTransportChecks::linkLostForGood(
+            rig, QStringLiteral("void ConnectionV4BLE::resetConnection()"));
+    }
+
+    void connectingFailedRelayed() {
+        Rig rig;
+        BleTransportChecks::connectingFailedRelayed(rig);
+    }
+
     void disconnectHandle() {
         Rig rig;
-        rig.open();
-        QVERIFY(rig.initialised());
-        QMetaObject::invokeMethod(rig.connection.get(), "disconnectHandle");
-        QVERIFY(rig.connection->isHandleConnected());
-        QVERIFY(!rig.connection->isDeviceInitialized());
-        QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 2, sc_wait);
-        QVERIFY(!rig.connection->isHandleConnected());
-        QCOMPARE(rig.peripheral.writes().constLast().value, BleUtils::DISABLE_NOTIFICATION_VALUE);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
-        QCOMPARE(rig.failed->size(), 0);
+        BleTransportChecks::disconnectHandle(rig);
     }
 
     void deviceUnavailable() {
         Rig rig;
-        rig.open();
-        QVERIFY(rig.initialised());
-        QSignalSpy updated(rig.connection.get(), &Connection::dataUpdated);
-        QSignalSpy relayed(rig.connection.get(), &ConnectionV4BLE::availableChanged);
-        QMetaObject::invokeMethod(rig.connection.get(), "onDeviceAvailableChanged",
-                                  Q_ARG(bool, false));
-        QVERIFY(!rig.connection->isConnected());
-        QVERIFY(!rig.connection->isDeviceInitialized());
-        QVERIFY(rig.connection->connectionID().isEmpty());
-        QVERIFY(!rig.connection->bleDevice());
-        QVERIFY(updated.size() >= 1);
-        QVERIFY(!rig.connection->sendMessage(reinterpret_cast<const unsigned char*>("\x7e"), 1));
-        rig.connection->connectionInit();
-        rig.connection->connectDevice();
-        QMetaObject::invokeMethod(rig.connection.get(), "disconnectHandle");
-        QTest::qWait(20);
+        BleTransportChecks::deviceUnavailable(rig);
     }
 
     void destroyedWhileInitialised() {
         Rig rig;
-        rig.open();
-        QVERIFY(rig.initialised());
-        rig.connection.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+        BleTransportChecks::destroyedWhileInitialised(rig);
     }
 
-    // A hostile peripheral: garbage, unsolicited frames, oversized values and
-    // notifications of another characteristic in between; the link goes on.
     void hostileNotifications() {
         Rig rig;
-        rig.open();
-        QVERIFY(rig.initialised());
-        QRandomGenerator random(77);
-        for (int i = 0; i < 300; ++i) {
-            QByteArray junk(int(random.bounded(1, 60)), '\0');
-            for (char& c : junk) {
-                c = char(random.bounded(256));
-            }
-            switch (i % 4) {
-            case 0:
-                rig.peripheral.notify(junk);
-                break;
-            case 1: // an unsolicited acknowledgement of an id never sent
-                rig.peripheral.notify(QByteArray::fromHex("7ef5610000") + QByteArray(15, '\0'));
-                break;
-            case 2:
-                rig.peripheral.notify(BleUtils::WRITE_CHARACTERISTIC_V4, junk);
-                break;
-            default:
-                rig.peripheral.notify(QByteArray(4096, '\x7e'));
-                break;
-            }
+        BleTransportChecks::hostileNotifications(rig, BleUtils::WRITE_CHARACTERISTIC_V4);
+        if (QTest::currentTestFailed()) {
+            return;
         }
-        const int points = int(rig.chart->size());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 5, sc_wait);
-        QVERIFY(rig.connection->bleDevice()->bufferedBytes() < BleUtils::BLE_DATA_SIZE);
         rig.connection->setProgram(
             ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(flexProgram()))));
         rig.connection->sendCurrentProgram();
         QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, sc_wait);
-        QVERIFY(rig.connection->isDeviceInitialized());
     }
 };
 

@@ -29,6 +29,24 @@ struct Devices {
     SimUsbDevice v4{entry("v4", 0x1A86, 0xE010), SimDeviceV4::Config()};
 };
 
+// The poller's signals as the application takes them: queued to the main thread,
+// where the test reads them. A spy on the poller itself would record on the
+// poller's thread while the test reads the same list.
+class MainThreadRelay : public QObject {
+    Q_OBJECT
+public:
+    explicit MainThreadRelay(DeviceChecker* checker) {
+        connect(checker, &DeviceChecker::hidDevicesDetected, this,
+                &MainThreadRelay::hidDevicesDetected, Qt::QueuedConnection);
+        connect(checker, &DeviceChecker::emulateDevices, this, &MainThreadRelay::emulateDevices,
+                Qt::QueuedConnection);
+    }
+
+signals:
+    void hidDevicesDetected(QList<HidDeviceEntry> devices, PCRConst::ConnectionType type);
+    void emulateDevices();
+};
+
 QList<int> types(const QSignalSpy& spy) {
     QList<int> result;
     for (const auto& arguments : spy) {
@@ -45,7 +63,8 @@ private slots:
     void listsInOrder() {
         Devices devices;
         DeviceChecker checker(sc_poll);
-        QSignalSpy lists(&checker, &DeviceChecker::hidDevicesDetected);
+        MainThreadRelay checkerRelay(&checker);
+        QSignalSpy lists(&checkerRelay, &MainThreadRelay::hidDevicesDetected);
         checker.start();
         QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 6, sc_wait);
         const QList<int> seen = types(lists).mid(0, 6);
@@ -76,8 +95,9 @@ private slots:
     void nothingAttached() {
         SimHidBackend backend;
         DeviceChecker checker(sc_poll);
-        QSignalSpy lists(&checker, &DeviceChecker::hidDevicesDetected);
-        QSignalSpy emulate(&checker, &DeviceChecker::emulateDevices);
+        MainThreadRelay checkerRelay(&checker);
+        QSignalSpy lists(&checkerRelay, &MainThreadRelay::hidDevicesDetected);
+        QSignalSpy emulate(&checkerRelay, &MainThreadRelay::emulateDevices);
         checker.start();
         QTRY_VERIFY_WITH_TIMEOUT(backend.enumerations() >= 9, sc_wait);
         QCoreApplication::processEvents();
@@ -92,7 +112,8 @@ private slots:
     void stopsForGood() {
         Devices devices;
         DeviceChecker checker(sc_poll);
-        QSignalSpy lists(&checker, &DeviceChecker::hidDevicesDetected);
+        MainThreadRelay checkerRelay(&checker);
+        QSignalSpy lists(&checkerRelay, &MainThreadRelay::hidDevicesDetected);
         checker.start();
         QTRY_VERIFY_WITH_TIMEOUT(lists.size() >= 3, sc_wait);
         checker.stop();
@@ -134,9 +155,10 @@ private slots:
         DeviceChecker checker(sc_poll);
         checker.requestEmulation();
         QList<QString> events;
-        QObject::connect(&checker, &DeviceChecker::emulateDevices, &checker,
+        MainThreadRelay relay(&checker);
+        QObject::connect(&relay, &MainThreadRelay::emulateDevices, &relay,
                          [&events] { events.append(QStringLiteral("emulate")); });
-        QObject::connect(&checker, &DeviceChecker::hidDevicesDetected, &checker,
+        QObject::connect(&relay, &MainThreadRelay::hidDevicesDetected, &relay,
                          [&events](const QList<HidDeviceEntry>&, PCRConst::ConnectionType) {
                              events.append(QStringLiteral("list"));
                          });
@@ -152,12 +174,14 @@ private slots:
         DeviceChecker::setEmulationSwitch(true);
         DeviceChecker checker(sc_poll);
         DeviceChecker::setEmulationSwitch(false);
-        QSignalSpy emulate(&checker, &DeviceChecker::emulateDevices);
+        MainThreadRelay checkerRelay(&checker);
+        QSignalSpy emulate(&checkerRelay, &MainThreadRelay::emulateDevices);
         checker.start();
         QTRY_VERIFY_WITH_TIMEOUT(backend.enumerations() >= 9, sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(emulate.size(), 1, sc_wait);
         DeviceChecker plain(sc_poll);
-        QSignalSpy none(&plain, &DeviceChecker::emulateDevices);
+        MainThreadRelay plainRelay(&plain);
+        QSignalSpy none(&plainRelay, &MainThreadRelay::emulateDevices);
         plain.start();
         QTRY_VERIFY_WITH_TIMEOUT(backend.enumerations() >= 18, sc_wait);
         QCoreApplication::processEvents();

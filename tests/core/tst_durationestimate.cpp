@@ -29,7 +29,7 @@ private slots:
     void estimate();
     void withoutProgram();
     void readyAndClear();
-    void hugeProgramSaturates();
+    void hugeProgramDoesNotOverflow();
 };
 
 void TestDurationEstimate::estimate_data() {
@@ -113,7 +113,7 @@ void TestDurationEstimate::readyAndClear() {
     QCOMPARE(estimator.estimatedDuration(), qint64(75));
 }
 
-void TestDurationEstimate::hugeProgramSaturates() {
+void TestDurationEstimate::hugeProgramDoesNotOverflow() {
     QJsonObject part = pcrPart();
     for (const char* key : {"cyclesNum", "denaturationTime", "annealingTime", "extensionTime"})
         part[key] = std::numeric_limits<int>::max();
@@ -123,7 +123,9 @@ void TestDurationEstimate::hugeProgramSaturates() {
     estimator.setProgram(program);
     estimator.estimate(std::numeric_limits<float>::quiet_NaN(), -1e30f);
     QVERIFY(estimator.isEstimationReady());
-    QCOMPARE(estimator.estimatedDuration(), std::numeric_limits<qint64>::max());
+    // The cycle count is held to 99; the three loop steps of each cycle still
+    // add up beyond the int range without wrapping.
+    QVERIFY(estimator.estimatedDuration() >= 99 * 3 * qint64(std::numeric_limits<int>::max()));
 }
 
 QTEST_GUILESS_MAIN(TestDurationEstimate)

@@ -230,6 +230,30 @@ private slots:
         QCOMPARE(model.getProgramObjectByName("Fav")->usedCount(), 4);
     }
 
+    // A cycle count beyond the editors' limit is held to it on the way in, as a
+    // device and the ".plf" reader hold it, so an exported program comes back once.
+    void cycleCountsHeldToTheEditorsLimit() {
+        QByteArray steps = sc_pcr;
+        steps.replace("\"cyclesNum\":30", "\"cyclesNum\":150");
+        LogCapture logs;
+        const ProgramList programs{
+            v1("Long", steps, Program::PT_PCR),
+            ProgramPtr(new ProgramV3("Long 3", steps, false, Program::PT_PCR))};
+        for (const ProgramPtr& program : programs)
+            QCOMPARE(program->cycleTotalNumber(), 99);
+        QVERIFY(logs.contains("Cycle count 150 held to 99"));
+
+        AppLocalStorage storage;
+        ProtocolsModel model;
+        for (const ProgramPtr& program : programs)
+            model.addProtocol(program, true);
+        QCOMPARE(storage.exportProtocols(programs, QUrl::fromLocalFile(path("x.plfx"))), QString());
+        connect(&storage, &AppLocalStorage::loadedProtocol, &model,
+                &ProtocolsModel::addProtocolFromJson);
+        QCOMPARE(storage.importProtocols(QUrl::fromLocalFile(path("x.plfx"))), QString());
+        QCOMPARE(model.count(), 2);
+    }
+
     void plfAloneKeepsStepsAndNames() {
         AppLocalStorage storage;
         const ProgramList programs{v1("Fav", sc_pcr, Program::PT_PCR),

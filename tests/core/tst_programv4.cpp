@@ -22,6 +22,8 @@ private slots:
     void deviceSteps();
     void readBackGivesBackTheSteps_data();
     void readBackGivesBackTheSteps();
+    void touchdownStoredAndReadAgain_data();
+    void touchdownStoredAndReadAgain();
     void touchdownReadBack_data();
     void touchdownReadBack();
     void deviceMessageRefused_data();
@@ -209,6 +211,37 @@ void TestProgramV4::readBackGivesBackTheSteps() {
     const ProgramPtr rebuilt = received->makeClone(true);
     QCOMPARE(stepsOf(rebuilt), stepsOf(sent));
     QCOMPARE(rebuilt->cycleTotalNumber(), sent->cycleTotalNumber());
+}
+
+void TestProgramV4::touchdownStoredAndReadAgain_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<double>("extensionStart");
+    QTest::addColumn<double>("extensionEnd");
+    QTest::addColumn<int>("cycles");
+    for (const int g : {3, 4}) {
+        QTest::addRow("g%d start 30.5", g) << g << 30.5 << 60.0 << 2;
+        QTest::addRow("g%d start 30.5, 11 cycles", g) << g << 30.5 << 60.0 << 11;
+        QTest::addRow("g%d shrinking, both fractional", g) << g << 45.2 << 10.9 << 2;
+    }
+}
+
+// A touchdown part with fractional extension times is stored in whole seconds;
+// the program built from its stored record has the same steps.
+void TestProgramV4::touchdownStoredAndReadAgain() {
+    QFETCH(int, generation);
+    QFETCH(double, extensionStart);
+    QFETCH(double, extensionEnd);
+    QFETCH(int, cycles);
+    QJsonObject part = touchdownPart();
+    part["extensionTime"] = extensionStart;
+    part["extensionEndTime"] = extensionEnd;
+    part["cyclesNum"] = cycles;
+    const ProgramPtr program = buildCtp(generation, "TD", {part}, false, Program::PT_TOUCHDOWN);
+    QVERIFY(program->isValid());
+    const ProgramPtr again =
+        buildCtp(generation, "TD", program->toJson().array(), false, Program::PT_TOUCHDOWN);
+    QCOMPARE(stepsOf(again), stepsOf(program));
+    QVERIFY(program->isEqual(again, true));
 }
 
 void TestProgramV4::touchdownReadBack_data() {

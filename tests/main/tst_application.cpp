@@ -63,6 +63,8 @@ private slots:
         QCOMPARE(process->exitCode(), int(SIGTERM));
         QVERIFY(runner.logText().contains(QLatin1String("Termination requested by signal 15")));
         QVERIFY(!runner.logText().contains(QLatin1String("Crash detected")));
+        // The views loaded and went without a single QML message.
+        QVERIFY2(!runner.logText().contains(QLatin1String("qrc:/")), qPrintable(runner.logText()));
     }
 
     void secondStartExitsAndRaisesTheFirst() {

@@ -5,6 +5,7 @@ import Common.AppStyle
 import Common.AppControls
 import Common.AppViews
 import Desktop.AppControls
+import Desktop.AppDialogs
 import "qrc:/qml/Common/Utility/utility.js" as Utility
 
 Item {
@@ -22,6 +23,20 @@ Item {
         Component { id: indicatorComponent; AppIndicator {} }
         Component { id: switchComponent; AppSwitch { text: "Heated lid" } }
         Component { id: scrollBarComponent; AppScrollBar {} }
+        Component { id: buttonComponent; AppButton { text: "Save" } }
+        Component { id: textComponent; AppText { text: "<b>x</b>" } }
+        Component { id: frameComponent; AbstractDialogFrame { title: "Frame" } }
+        Component {
+            id: simpleImageComponent
+            SimpleImageButton {
+                width: 40
+                height: 40
+                upImg: "qrc:/resources/images/white_x_up.svg"
+                downImg: "qrc:/resources/images/white_x_down.svg"
+                hoverImg: "qrc:/resources/images/white_x_hover.svg"
+                disabledImg: "qrc:/resources/images/cancel_disabled.svg"
+            }
+        }
         Component {
             id: imageButtonComponent
             Item {
@@ -223,6 +238,55 @@ Item {
             button.enabled = false
             compare(button.shownImageSource, button.disabledImageSource)
             mouseMove(scene, scene.width - 1, scene.height - 1)
+        }
+
+        function test_simpleImageButtonPrecedence() {
+            const button = createTemporaryObject(simpleImageComponent, scene)
+            compare(button.shownImage, button.upImg)
+            mouseMove(button, 20, 20)
+            tryCompare(button, "shownImage", button.hoverImg)
+            button.enabled = false
+            compare(button.shownImage, button.disabledImg)
+            mouseMove(scene, scene.width - 1, scene.height - 1)
+        }
+
+        function test_appButtonLook() {
+            const button = createTemporaryObject(buttonComponent, scene)
+            verify(Qt.colorEqual(button.background.color, AppStyle.buttonNormal))
+            mouseMove(button, 5, 5)
+            tryVerify(() => Qt.colorEqual(button.background.color, AppStyle.buttonHover))
+            compare(button.topPadding, AppStyle.buttonMargin * 0.8)
+            compare(button.leftPadding, AppStyle.buttonMargin * 1.5)
+            compare(button.background.radius, AppStyle.buttonRadius)
+            const clicked = spyOn(button, "clicked")
+            mouseClick(button)
+            compare(clicked.count, 1)
+            button.enabled = false
+            verify(Qt.colorEqual(button.background.color, AppStyle.buttonDisabled))
+            mouseMove(scene, scene.width - 1, scene.height - 1)
+        }
+
+        function test_appTextIsPlain() {
+            const text = createTemporaryObject(textComponent, scene)
+            compare(text.textFormat, Text.PlainText)
+            compare(text.font.pixelSize, AppStyle.appText)
+            text.enabled = false
+            tryVerify(() => Qt.colorEqual(text.color, AppStyle.textDisabled))
+        }
+
+        function test_frameWarnings() {
+            const frame = createTemporaryObject(frameComponent, scene)
+            frame.showLessThanMinTempWarning()
+            let shown = null
+            for (let i = 0; i < frame.children.length; ++i) {
+                if (frame.children[i].msg !== undefined && frame.children[i].visible)
+                    shown = frame.children[i]
+            }
+            verify(shown !== null, "the frame shows its warning window")
+            compare(shown.msg, "Temperatures below 27 \u00BAC cannot be programmed.")
+            compare(shown.title, "Warning")
+            frame.showInvalidDataWarning()
+            compare(shown.msg, "The form is filled incorrectly. Please correct the highlighted fields.")
         }
 
         function test_switchKnob() {

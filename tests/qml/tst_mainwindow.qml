@@ -38,6 +38,9 @@ Item {
                     }
                 }
                 function setMultiUploadForAll() { record(["setMultiUploadForAll"]) }
+                function importProtocols(file) { record(["importProtocols", file]) }
+                function exportProtocols(file) { record(["exportProtocols", file]) }
+                function exportRunData(file, deviceId) { record(["exportRunData", file, deviceId]); return true }
                 function toggleDnaVisibilityButton() { record(["toggleDnaVisibilityButton"]) }
                 function toggleAnimationGifsButton() { record(["toggleAnimationGifsButton"]) }
                 function names() { return calls.map(c => c[0]) }
@@ -318,6 +321,48 @@ Item {
                                                  : "qrc:/resources/images/bell_enabled_down.svg")
             mouseClick(button)
             compare(Bell.activeForAll, before)
+        }
+
+        // The platform dialogs are never opened here: the test chooses the file.
+        function test_fileDialogsHandTheFileToController_data() {
+            return [
+                { tag: "import", dialog: "importDialog", file: "file:///tmp/lib.plfx",
+                  call: ["importProtocols", "file:///tmp/lib.plfx"] },
+                { tag: "export", dialog: "exportDialog", file: "file:///tmp/out.plfx",
+                  call: ["exportProtocols", "file:///tmp/out.plfx"] },
+                { tag: "run data", dialog: "runDataDialog", file: "file:///tmp/run.csv",
+                  call: ["exportRunData", "file:///tmp/run.csv", 12] },
+            ]
+        }
+
+        function test_fileDialogsHandTheFileToController(data) {
+            window.runningPage.currentDeviceId = 12
+            const dialog = window[data.dialog]
+            dialog.file = data.file
+            dialog.accepted()
+            compare(recorder.calls, [data.call])
+        }
+
+        function test_fileDialogSettings() {
+            compare(window.importDialog.title, "Choose file(s) to import")
+            compare(window.importDialog.nameFilters, ["Library files (*.plf *.plfx)"])
+            compare(window.importDialog.acceptLabel, "Import")
+            compare(window.exportDialog.title, "Choose file to export to")
+            compare(window.exportDialog.acceptLabel, "Export")
+            compare(window.runDataDialog.nameFilters, ["Csv file (*.csv)"])
+            verify(window.importDialog.folder.toString().startsWith("file://"))
+        }
+
+        function test_monitorPageEnablesRunDataWithCurrentTab() {
+            window.showPage("running")
+            const menu = child(window.runningPage, "pageMenu")
+            menu.rebuild()
+            verify(!menu.entries.get(2).enabled)
+            window.runningPage.currentDeviceId = 3
+            menu.rebuild()
+            verify(menu.entries.get(2).enabled)
+            verify(!menu.entries.get(0).enabled)
+            verify(!menu.entries.get(1).enabled)
         }
 
         function test_languageWindowFromMenu() {

@@ -174,6 +174,11 @@ void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {
         if (m_status == ProtocolV3::STOPPED || m_status == ProtocolV3::RESET) {
             m_elapsed = 0;
         }
+        // A start (resume) or a reset (run again from the start) sets the program running.
+        if (m_status == ProtocolV3::START_UP || m_status == ProtocolV3::RESET) {
+            m_status = ProtocolV3::RUNNING;
+        }
+        ++m_stateRequests;
         break;
     default:
         break;

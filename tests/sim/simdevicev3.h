@@ -43,6 +43,7 @@ public:
     int programsReceived() const { return m_programsReceived; }
     int settingsReceived() const { return m_settingsReceived; }
     int writesWhileBusy() const { return m_writesWhileBusy; }
+    int stateRequests() const { return m_stateRequests; }
     bool isStreaming() const { return m_stateTimer.isActive(); }
     bool isEepromBusy() const { return m_eepromBusy; }
     void sendMessage(int type, const google::protobuf::MessageLite& message);
@@ -89,4 +90,5 @@ private:
     int m_programsReceived = 0;
     int m_settingsReceived = 0;
     int m_writesWhileBusy = 0;
+    int m_stateRequests = 0;
 };

@@ -13,6 +13,7 @@
 // Calls from our code into Qt go through the dynamic linker, so definitions here
 // come first; each passes on to Qt's own function. Deliveries are seen through
 // Qt's event-notification callback.
+#include <atomic>
 #include <dlfcn.h>
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QWaitCondition>
@@ -34,12 +36,12 @@ void __tsan_ignore_thread_end();
 }
 
 namespace {
-void acquire(const void* address) {
+void tsanAcquire(const void* address) {
     if (address)
         __tsan_acquire(const_cast<void*>(address));
 }
 
-void release(const void* address) {
+void tsanRelease(const void* address) {
     if (address)
         __tsan_release(const_cast<void*>(address));
 }
@@ -57,6 +59,36 @@ Function next(const char* mangledName) {
 
 #define QT_NEXT(type, name) static const auto real = next<type>(name)
 
+// Queued signals under way, by sender: Qt copies a signal's arguments into the
+// event after the sender's first annotation and may deliver it before the
+// second. A delivery waits (boundedly: a blocking connection waits for the
+// delivery itself) until its sender's activations are done.
+std::atomic<int> g_activations[1024];
+// Every activation, for events that are never delivered: a receiver destroyed
+// with events still waiting destroys their arguments without a delivery.
+std::atomic<int> g_allActivations{0};
+char g_anyActivation;
+
+std::atomic<int>& activations(const void* sender) {
+    const auto key = reinterpret_cast<quintptr>(sender);
+    return g_activations[(key >> 4) % (sizeof(g_activations) / sizeof(g_activations[0]))];
+}
+
+void awaitAllActivations() {
+    for (int round = 0; g_allActivations.load() > 0 && round < 100000; ++round)
+        QThread::yieldCurrentThread();
+    tsanAcquire(&g_anyActivation);
+}
+
+void awaitActivations(const void* sender) {
+    if (!sender)
+        return;
+    const auto& counter = activations(sender);
+    for (int round = 0; counter.load() > 0 && round < 100000; ++round)
+        QThread::yieldCurrentThread();
+    tsanAcquire(sender);
+}
+
 // The event being handed on to Qt's delivery by deliver() below; any other event
 // that reaches the callback is wrapped.
 thread_local QEvent* t_passing = nullptr;
@@ -70,15 +102,15 @@ bool deliver(void** data) {
         return false; // Qt delivers it now
     }
     QThread* const thread = receiver->thread();
-    acquire(receiver);
-    acquire(thread);
+    tsanAcquire(receiver);
+    tsanAcquire(thread);
     // The event was filled in by Qt after the poster's last annotation.
     __tsan_ignore_thread_begin();
     const QObject* const sender = event->type() == QEvent::MetaCall
                                       ? static_cast<QAbstractMetaCallEvent*>(event)->sender()
                                       : nullptr;
     __tsan_ignore_thread_end();
-    acquire(sender);
+    awaitActivations(sender);
     QEvent* const outer = t_passing;
     t_passing = event;
     using Notify = bool (*)(QObject*, QEvent*);
@@ -86,9 +118,11 @@ bool deliver(void** data) {
         next<Notify>("_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
     *result = notify(receiver, event);
     t_passing = outer;
+    // Qt destroys the event's copies of the arguments after this.
+    awaitActivations(sender);
     // A blocking queued invocation, and whoever waits for this thread, waits for this.
-    release(receiver);
-    release(thread);
+    tsanRelease(receiver);
+    tsanRelease(thread);
     return true;
 }
 
@@ -103,7 +137,7 @@ void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT {
     using Fn = void (*)(QBasicMutex*);
     QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEv");
     real(this);
-    acquire(this);
+    tsanAcquire(this);
 }
 
 bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
@@ -111,14 +145,14 @@ bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
     QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEi");
     const bool locked = real(this, timeout);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
 void QBasicMutex::unlockInternal() noexcept {
     using Fn = void (*)(QBasicMutex*);
     QT_NEXT(Fn, "_ZN11QBasicMutex14unlockInternalEv");
-    release(this);
+    tsanRelease(this);
     real(this);
 }
 
@@ -126,14 +160,14 @@ void QReadWriteLock::lockForRead() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock11lockForReadEv");
     real(this);
-    acquire(this);
+    tsanAcquire(this);
 }
 
 void QReadWriteLock::lockForWrite() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock12lockForWriteEv");
     real(this);
-    acquire(this);
+    tsanAcquire(this);
 }
 
 bool QReadWriteLock::tryLockForRead() {
@@ -141,7 +175,7 @@ bool QReadWriteLock::tryLockForRead() {
     QT_NEXT(Fn, "_ZN14QReadWriteLock14tryLockForReadEv");
     const bool locked = real(this);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
@@ -150,7 +184,7 @@ bool QReadWriteLock::tryLockForRead(int timeout) {
     QT_NEXT(Fn, "_ZN14QReadWriteLock14tryLockForReadEi");
     const bool locked = real(this, timeout);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
@@ -159,7 +193,7 @@ bool QReadWriteLock::tryLockForWrite() {
     QT_NEXT(Fn, "_ZN14QReadWriteLock15tryLockForWriteEv");
     const bool locked = real(this);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
@@ -168,15 +202,49 @@ bool QReadWriteLock::tryLockForWrite(int timeout) {
     QT_NEXT(Fn, "_ZN14QReadWriteLock15tryLockForWriteEi");
     const bool locked = real(this, timeout);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
 void QReadWriteLock::unlock() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock6unlockEv");
-    release(this);
+    tsanRelease(this);
     real(this);
+}
+
+// Semaphores: a release happens before the acquire that takes it.
+
+void QSemaphore::acquire(int n) {
+    using Fn = void (*)(QSemaphore*, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore7acquireEi");
+    real(this, n);
+    tsanAcquire(this);
+}
+
+bool QSemaphore::tryAcquire(int n) {
+    using Fn = bool (*)(QSemaphore*, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore10tryAcquireEi");
+    const bool taken = real(this, n);
+    if (taken)
+        tsanAcquire(this);
+    return taken;
+}
+
+bool QSemaphore::tryAcquire(int n, int timeout) {
+    using Fn = bool (*)(QSemaphore*, int, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore10tryAcquireEii");
+    const bool taken = real(this, n, timeout);
+    if (taken)
+        tsanAcquire(this);
+    return taken;
+}
+
+void QSemaphore::release(int n) {
+    using Fn = void (*)(QSemaphore*, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore7releaseEi");
+    tsanRelease(this);
+    real(this, n);
 }
 
 // Waiting on a condition gives the lock up and takes it again inside Qt.
@@ -184,39 +252,57 @@ void QReadWriteLock::unlock() {
 bool QWaitCondition::wait(QMutex* mutex, QDeadlineTimer deadline) {
     using Fn = bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer);
     QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
-    release(mutex);
+    tsanRelease(mutex);
     const bool woken = real(this, mutex, deadline);
-    acquire(mutex);
+    tsanAcquire(mutex);
     return woken;
 }
 
 bool QWaitCondition::wait(QMutex* mutex, unsigned long time) {
     using Fn = bool (*)(QWaitCondition*, QMutex*, unsigned long);
     QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutexm");
-    release(mutex);
+    tsanRelease(mutex);
     const bool woken = real(this, mutex, time);
-    acquire(mutex);
+    tsanAcquire(mutex);
     return woken;
 }
 
 // Threads: what was done before asking a thread's event loop to end happens
-// before the deliveries that follow in that thread; a finished wait follows
-// everything the thread delivered.
+// before the deliveries that follow in that thread; a finished wait, or a
+// thread seen finished, follows everything the thread delivered.
 
 void QThread::exit(int returnCode) {
     using Fn = void (*)(QThread*, int);
     QT_NEXT(Fn, "_ZN7QThread4exitEi");
-    release(this);
+    tsanRelease(this);
     real(this, returnCode);
-    release(this);
+    tsanRelease(this);
 }
 
 void QThread::quit() {
     using Fn = void (*)(QThread*);
     QT_NEXT(Fn, "_ZN7QThread4quitEv");
-    release(this);
+    tsanRelease(this);
     real(this);
-    release(this);
+    tsanRelease(this);
+}
+
+bool QThread::isFinished() const {
+    using Fn = bool (*)(const QThread*);
+    QT_NEXT(Fn, "_ZNK7QThread10isFinishedEv");
+    const bool finished = real(this);
+    if (finished)
+        tsanAcquire(this);
+    return finished;
+}
+
+bool QThread::isRunning() const {
+    using Fn = bool (*)(const QThread*);
+    QT_NEXT(Fn, "_ZNK7QThread9isRunningEv");
+    const bool running = real(this);
+    if (!running)
+        tsanAcquire(this);
+    return running;
 }
 
 bool QThread::wait(QDeadlineTimer deadline) {
@@ -224,7 +310,7 @@ bool QThread::wait(QDeadlineTimer deadline) {
     QT_NEXT(Fn, "_ZN7QThread4waitE14QDeadlineTimer");
     const bool finished = real(this, deadline);
     if (finished)
-        acquire(this);
+        tsanAcquire(this);
     return finished;
 }
 
@@ -233,17 +319,27 @@ bool QThread::wait(QDeadlineTimer deadline) {
 void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int index, void** argv) {
     using Fn = void (*)(QObject*, const QMetaObject*, int, void**);
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    release(sender);
+    ++activations(sender);
+    ++g_allActivations;
+    tsanRelease(sender);
     real(sender, meta, index, argv);
-    release(sender);
+    tsanRelease(sender);
+    tsanRelease(&g_anyActivation);
+    --g_allActivations;
+    --activations(sender);
 }
 
 void QMetaObject::activate(QObject* sender, int signalOffset, int index, void** argv) {
     using Fn = void (*)(QObject*, int, int, void**);
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    release(sender);
+    ++activations(sender);
+    ++g_allActivations;
+    tsanRelease(sender);
     real(sender, signalOffset, index, argv);
-    release(sender);
+    tsanRelease(sender);
+    tsanRelease(&g_anyActivation);
+    --g_allActivations;
+    --activations(sender);
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot,
@@ -251,18 +347,20 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     using Fn = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
     QT_NEXT(Fn, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
                 "14ConnectionTypeEPv");
-    release(object);
-    // Qt frees the call's functor where its last reference goes, here or in the
-    // receiver's thread after the call. Held until the delivery's ordering is known,
-    // so that a functor freed here follows what the call read from it there.
-    if (slot)
+    // Qt drops the call's functor where its last reference goes: in this thread once
+    // the other thread has run a blocking call, and in either thread for a queued one.
+    // Holding a reference moves that past the acquire, so that a functor freed here
+    // follows what the call read from it there.
+    const bool crossThread = type == Qt::BlockingQueuedConnection || type == Qt::QueuedConnection;
+    if (crossThread && slot)
         slot->ref();
+    tsanRelease(object);
     const bool invoked = real(object, slot, type, ret);
-    release(object);
-    if (type == Qt::BlockingQueuedConnection || type == Qt::QueuedConnection)
-        acquire(object);
-    if (slot)
+    tsanRelease(object);
+    if (crossThread && slot) {
+        tsanAcquire(object);
         slot->destroyIfLastRef();
+    }
     return invoked;
 }
 
@@ -277,28 +375,28 @@ bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::Connecti
                         QGenericArgument, QGenericArgument);
     QT_NEXT(Fn, "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGeneric"
                 "ReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
-    release(object);
+    tsanRelease(object);
     const bool invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-    release(object);
+    tsanRelease(object);
     if (type == Qt::BlockingQueuedConnection)
-        acquire(object);
+        tsanAcquire(object);
     return invoked;
 }
 
 void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority) {
     using Fn = void (*)(QObject*, QEvent*, int);
     QT_NEXT(Fn, "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-    release(receiver);
+    tsanRelease(receiver);
     real(receiver, event, priority);
-    release(receiver);
+    tsanRelease(receiver);
 }
 
 void QObject::deleteLater() {
     using Fn = void (*)(QObject*);
     QT_NEXT(Fn, "_ZN7QObject11deleteLaterEv");
-    release(this);
+    tsanRelease(this);
     real(this);
-    release(this);
+    tsanRelease(this);
 }
 
 void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* receiver,
@@ -306,7 +404,27 @@ void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* re
     using Fn = void (*)(int, Qt::TimerType, const QObject*, QtPrivate::QSlotObjectBase*);
     QT_NEXT(Fn,
             "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
-    release(receiver);
+    tsanRelease(receiver);
     real(msec, timerType, receiver, slot);
-    release(receiver);
+    tsanRelease(receiver);
+}
+
+// Destroying an object discards the events still waiting for it, arguments and
+// all, in this thread. Defined under the destructors' symbol names, since a
+// destructor defined in C++ here would destroy QObject's members a second time.
+extern "C" void qtsyncObjectDestructor(QObject* object) __asm__("_ZN7QObjectD2Ev");
+extern "C" void qtsyncObjectCompleteDestructor(QObject* object) __asm__("_ZN7QObjectD1Ev");
+
+void qtsyncObjectDestructor(QObject* object) {
+    using Fn = void (*)(QObject*);
+    QT_NEXT(Fn, "_ZN7QObjectD2Ev");
+    awaitAllActivations();
+    real(object);
+}
+
+void qtsyncObjectCompleteDestructor(QObject* object) {
+    using Fn = void (*)(QObject*);
+    QT_NEXT(Fn, "_ZN7QObjectD1Ev");
+    awaitAllActivations();
+    real(object);
 }

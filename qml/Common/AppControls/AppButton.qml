@@ -5,6 +5,7 @@ import Common.AppStyle
 Button {
     id: control
 
+    hoverEnabled: true
     topPadding: AppStyle.buttonMargin * 0.8
     bottomPadding: AppStyle.buttonMargin * 0.8
     leftPadding: AppStyle.buttonMargin * 1.5

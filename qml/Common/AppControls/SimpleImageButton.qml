@@ -20,6 +20,7 @@ Button {
         return upImg
     }
 
+    hoverEnabled: true
     opacity: activeFocus ? AppStyle.activeFocusOpacity : 1
     padding: 0
     contentItem: Item {}

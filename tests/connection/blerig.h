@@ -1,0 +1,236 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "bluetooth/bleutils.h"
+#include "connection/bletransportlink.h"
+#include "connection/connection.h"
+#include "logcapture.h"
+#include "simblebackend.h"
+#include "simblecycler.h"
+#include "simbleperipheral.h"
+
+// Scaled supervision of the link for the connection tests; the watchdog long enough
+// that a device streaming its state never trips it.
+inline BleLinkTimings scaledBleTimings() {
+    BleLinkTimings timings;
+    timings.watchdog = 3000;
+    timings.connecting = 1000;
+    timings.reconnectPause = 20;
+    timings.reconnectWindow = 600;
+    return timings;
+}
+
+// A simulated cycler behind a simulated peripheral, and the Bluetooth LE connection to it
+// in the main thread, as the device object runs it, with a spy on each of its signals.
+template <typename ConnectionT, typename SimDeviceT>
+class BleRig {
+public:
+    static constexpr int sc_wait = 20000;
+    using Factory = std::function<ConnectionT*(const QBluetoothDeviceInfo&)>;
+
+    BleRig(int generation, const typename SimDeviceT::Config& config, Factory factory)
+        : peripheral(QBluetoothAddress(QStringLiteral("C4:4F:33:0A:1B:40")),
+                     QStringLiteral("Sim Cycler"), generation)
+        , device(config)
+        , cycler(peripheral, device)
+        , m_factory(std::move(factory))
+        , m_write(SimBlePeripheral::serviceOfGeneration(generation).write) {
+        backend.attach(&peripheral);
+    }
+
+    void open() {
+        connection.reset(m_factory(peripheral.info()));
+        ConnectionT* c = connection.get();
+        init = std::make_unique<QSignalSpy>(c, &Connection::deviceInitFinished);
+        handle = std::make_unique<QSignalSpy>(c, &Connection::isHandleConnectedChanged);
+        programs = std::make_unique<QSignalSpy>(c, &Connection::programReceived);
+        states = std::make_unique<QSignalSpy>(c, &Connection::currentStateChanged);
+        chart = std::make_unique<QSignalSpy>(c, &Connection::chartDataReceived);
+        busy = std::make_unique<QSignalSpy>(c, &ConnectionT::deviceBusyChanged);
+        notSent = std::make_unique<QSignalSpy>(c, &ConnectionT::messageNotSent);
+        failed = std::make_unique<QSignalSpy>(c, &ConnectionT::connectingFailed);
+        QMetaObject::invokeMethod(c, "connectionInit", Qt::QueuedConnection);
+    }
+
+    bool initialised() {
+        return QTest::qWaitFor([this] { return connection->isDeviceInitialized(); }, sc_wait) &&
+               QTest::qWaitFor([this] { return device.isStreaming(); }, sc_wait);
+    }
+
+    // Every write of the application to the write characteristic.
+    QList<QByteArray> frames() const { return peripheral.writesTo(m_write); }
+    bool stateReported(PCRConst::DeviceStatus status) const {
+        return states->contains(QVariantList{QVariant::fromValue(status)});
+    }
+
+    SimBleBackend backend;
+    SimBlePeripheral peripheral;
+    SimDeviceT device;
+    SimBleCycler cycler;
+    std::unique_ptr<ConnectionT> connection;
+    std::unique_ptr<QSignalSpy> init, handle, programs, states, chart, busy, notSent, failed;
+
+private:
+    Factory m_factory;
+    QBluetoothUuid m_write;
+};
+
+// Checks that both Bluetooth LE transports must pass; each is called from a test slot
+// with a fresh rig and ends the test on the first failure.
+namespace BleTransportChecks {
+
+// The link's frames are padded to 20 bytes on their way out.
+template <typename Rig>
+void framesPadded(Rig& rig) {
+    rig.open();
+    QVERIFY(rig.initialised());
+    rig.device.peer().reset();
+    rig.peripheral.clearWrites();
+    const QByteArray shortFrame = QByteArray::fromHex("7e05430102");
+    const QByteArray fullFrame = QByteArray(20, '\x33').replace(0, 1, "\x7e");
+    QMetaObject::invokeMethod(rig.connection.get(), "sendTpData", Q_ARG(QByteArray, shortFrame));
+    QMetaObject::invokeMethod(rig.connection.get(), "sendTpData", Q_ARG(QByteArray, fullFrame));
+    const QList<QByteArray> frames = rig.frames();
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames[0], shortFrame + QByteArray(15, '\0'));
+    QCOMPARE(frames[1], fullFrame);
+}
+
+// The link is lost for good: the transport resets before anything else hears of it,
+// and a new connection takes the device up again.
+template <typename Rig>
+void linkLostForGood(Rig& rig, const QString& resetLine) {
+    LogCapture log;
+    rig.open();
+    QVERIFY(rig.initialised());
+    rig.device.sendRawPayload(QByteArray::fromHex("0700000000")); // DEVICE_BUSY
+    QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), Rig::sc_wait);
+    rig.peripheral.setConnect(SimBlePeripheral::Connect::Fail);
+    rig.peripheral.dropLink();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 2, Rig::sc_wait);
+    QCOMPARE(rig.handle->last().at(0).toBool(), false);
+    QCOMPARE(rig.init->size(), 2);
+    QVERIFY(!rig.connection->isDeviceInitialized());
+    QVERIFY(!rig.connection->isDeviceBusy());
+    QCOMPARE(rig.busy->last().at(0).toBool(), false);
+    QCOMPARE(rig.failed->size(), 0); // a loss, not a failed connection
+    QVERIFY(log.contains(QtInfoMsg, resetLine));
+
+    // As the device object does, a new connection takes the device up again.
+    rig.peripheral.setConnect(SimBlePeripheral::Connect::Succeed);
+    rig.open();
+    QVERIFY(rig.initialised());
+}
+
+// A connection that cannot be made is reported once, after the transport reset; a
+// second start while the attempt runs starts nothing.
+template <typename Rig>
+void connectingFailedRelayed(Rig& rig) {
+    rig.peripheral.setConnect(SimBlePeripheral::Connect::Hang);
+    rig.open();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 1, Rig::sc_wait);
+    rig.connection->connectionInit();
+    rig.connection->connectDevice();
+    QCOMPARE(rig.peripheral.controllersCreated(), 1);
+    bool handleAtRelay = true;
+    auto* connection = rig.connection.get();
+    QObject::connect(connection, &std::remove_pointer_t<decltype(connection)>::connectingFailed,
+                     connection, [&] { handleAtRelay = connection->isHandleConnected(); });
+    QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, Rig::sc_wait);
+    QVERIFY(!handleAtRelay);
+    QCOMPARE(rig.handle->size(), 2);
+    QCOMPARE(rig.peripheral.controllersCreated(), 1);
+}
+
+// The user's disconnect: notifications off, then the link closes; the handle flag stays
+// set until the link says it is down.
+template <typename Rig>
+void disconnectHandle(Rig& rig) {
+    rig.open();
+    QVERIFY(rig.initialised());
+    QMetaObject::invokeMethod(rig.connection.get(), "disconnectHandle");
+    QVERIFY(rig.connection->isHandleConnected());
+    QVERIFY(!rig.connection->isDeviceInitialized());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.handle->size(), 2, Rig::sc_wait);
+    QVERIFY(!rig.connection->isHandleConnected());
+    QCOMPARE(rig.peripheral.writes().constLast().value, PCR::BleUtils::DISABLE_NOTIFICATION_VALUE);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), Rig::sc_wait);
+    QCOMPARE(rig.failed->size(), 0);
+}
+
+// Without its link (the device became unavailable) the connection does nothing.
+template <typename Rig>
+void deviceUnavailable(Rig& rig) {
+    rig.open();
+    QVERIFY(rig.initialised());
+    QSignalSpy updated(rig.connection.get(), &Connection::dataUpdated);
+    QSignalSpy relayed(rig.connection.get(),
+                       &std::remove_reference_t<decltype(*rig.connection)>::availableChanged);
+    // The link reports it from inside its own signal: the transport lets go of the link
+    // there, and the relay after it still runs on a live link.
+    BLEDevice* link = rig.connection->bleDevice().data();
+    link->setAvailable(true);
+    link->setAvailable(false);
+    QCOMPARE(relayed.size(), 2);
+    QCOMPARE(relayed.last().at(0).toBool(), false);
+    QVERIFY(!rig.connection->isConnected());
+    QVERIFY(!rig.connection->isDeviceInitialized());
+    QVERIFY(rig.connection->connectionID().isEmpty());
+    QVERIFY(!rig.connection->bleDevice());
+    QVERIFY(updated.size() >= 1);
+    QVERIFY(!rig.connection->sendMessage(reinterpret_cast<const unsigned char*>("\x7e"), 1));
+    rig.connection->connectionInit();
+    rig.connection->connectDevice();
+    QMetaObject::invokeMethod(rig.connection.get(), "disconnectHandle");
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), Rig::sc_wait);
+}
+
+// A connection destroyed while initialised closes its link.
+template <typename Rig>
+void destroyedWhileInitialised(Rig& rig) {
+    rig.open();
+    QVERIFY(rig.initialised());
+    rig.connection.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), Rig::sc_wait);
+}
+
+// A hostile peripheral: garbage, unsolicited frames, oversized values and notifications
+// of another characteristic in between; the states go on and the link stays bounded.
+template <typename Rig>
+void hostileNotifications(Rig& rig, const QBluetoothUuid& otherCharacteristic) {
+    rig.open();
+    QVERIFY(rig.initialised());
+    QRandomGenerator random(77);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray junk(int(random.bounded(1, 60)), '\0');
+        for (char& c : junk) {
+            c = char(random.bounded(256));
+        }
+        switch (i % 4) {
+        case 0:
+            rig.peripheral.notify(junk);
+            break;
+        case 1: // an acknowledgement of an id never sent
+            rig.peripheral.notify(QByteArray::fromHex("7ef5610000") + QByteArray(15, '\0'));
+            break;
+        case 2:
+            rig.peripheral.notify(otherCharacteristic, junk);
+            break;
+        default:
+            rig.peripheral.notify(QByteArray(4096, '\x7e'));
+            break;
+        }
+    }
+    const int points = int(rig.chart->size());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 5, Rig::sc_wait);
+    QVERIFY(rig.connection->bleDevice()->bufferedBytes() < PCR::BleUtils::BLE_DATA_SIZE);
+    QVERIFY(rig.connection->isDeviceInitialized());
+}
+
+} // namespace BleTransportChecks

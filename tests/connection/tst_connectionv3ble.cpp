@@ -1,0 +1,222 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "blerig.h"
+#include "connection/connectionv3ble.h"
+#include "core/programv3.h"
+#include "logcapture.h"
+#include "protocol/protoio.h"
+#include "simdevicev3.h"
+
+using PCR::BleUtils;
+using Shape = SimBleCycler::Shape;
+
+namespace {
+constexpr int sc_resend = 100;
+constexpr int sc_wait = 20000;
+
+SimDeviceV3::Config simConfig() {
+    SimDeviceV3::Config config;
+    config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
+    config.resendTimeout = sc_resend;
+    config.statePeriod = 100;
+    config.eepromWriteTime = 20;
+    return config;
+}
+
+ProtocolV3::PCRProtocol flexProgram() {
+    ProtocolV3::PCRProtocol message;
+    message.set_protocolname("Flex 40");
+    message.set_lidtemp(105.0F);
+    message.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
+    message.set_isflex(1);
+    message.set_finalcooling(ProtocolV3::ENABLE_COOLING_STATE);
+    for (int i = 0; i < 40; ++i) {
+        ProtocolV3::PCRStep* step = message.add_steps();
+        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
+        step->set_target(50.0F + float(i));
+        step->set_time(quint32(30 + i));
+        step->set_type(ProtocolV3::HOLD);
+        step->set_protocoltype(ProtocolV3::PCR_PROTOCOL_TYPE);
+    }
+    return message;
+}
+
+QByteArray serialized(const google::protobuf::MessageLite& message) {
+    return QByteArray::fromStdString(message.SerializeAsString());
+}
+
+class Rig : public BleRig<ConnectionV3BLE, SimDeviceV3> {
+public:
+    Rig()
+        : BleRig(3, simConfig(), [](const QBluetoothDeviceInfo& info) {
+            return new ConnectionV3BLE(info, nullptr, scaledBleTimings(), sc_resend);
+        }) {}
+
+    bool ready() {
+        return initialised() &&
+               QTest::qWaitFor([this] { return !connection->isEepromBusy(); }, sc_wait);
+    }
+};
+} // namespace
+
+class TestConnectionV3Ble : public QObject {
+    Q_OBJECT
+
+private slots:
+    void freshConnection() {
+        Rig rig;
+        ConnectionV3BLE connection(rig.peripheral.info());
+        QCOMPARE(connection.connectionID(),
+                 QStringLiteral("{00000000-0000-0000-0000-c44f330a1b40}"));
+        QVERIFY(connection.isConnected());
+        QVERIFY(!connection.isDeviceInitialized());
+        QCOMPARE(connection.modelName(), QStringLiteral("vela16"));
+        QCOMPARE(rig.peripheral.controllersCreated(), 0); // idle until connectionInit
+    }
+
+    void initialisationSequence() {
+        LogCapture log;
+        Rig rig;
+        rig.open();
+        QVERIFY2(rig.ready(), "the connection did not initialise");
+        QTRY_COMPARE_WITH_TIMEOUT(rig.programs->size(), 1, sc_wait);
+        QCOMPARE(rig.device.receivedLog(),
+                 (QStringList{QStringLiteral("SOFTWARE_SETTINGS"),
+                              QStringLiteral("ACTION GET_MACHINE_SETTINGS"),
+                              QStringLiteral("ACTION GET_CURRENT_PROGRAM")}));
+        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("BLE CONNECTED")));
+        bool settingsLine = false;
+        for (const auto& entry : log.entries()) {
+            settingsLine |= entry.text == QStringLiteral("Send SoftwareSettings 3.3") &&
+                            entry.category == QStringLiteral("pcr.ble");
+        }
+        QVERIFY(settingsLine);
+        QCOMPARE(rig.device.softwareSettings().softwareminorversion(), 3U);
+        QCOMPARE(rig.device.badPayloads(), 0);
+        QCOMPARE(rig.init->size(), 1);
+        QCOMPARE(rig.programs->constFirst().at(1).toInt(), 3);
+
+        // The 21-byte software settings: announced, then in chunks of 14 and 7 bytes.
+        const QByteArray payload =
+            QByteArray::fromHex("06100a0a51756f7276696e5f5633100318030000 00");
+        const QList<QByteArray> frames = rig.frames();
+        QVERIFY(frames.size() >= 3);
+        QCOMPARE(frames[0].left(5), QByteArray::fromHex("7e01701500"));
+        QCOMPARE(frames[1].mid(4, 14), payload.left(14));
+        QCOMPARE(frames[2].mid(4, 7), payload.mid(14));
+        for (const QByteArray& frame : frames) {
+            QCOMPARE(frame.size(), BleUtils::BLE_DATA_SIZE);
+        }
+    }
+
+    void uploadAndReadBack_data() {
+        QTest::addColumn<Shape>("shape");
+        QTest::addColumn<double>("loss");
+        QTest::addColumn<double>("duplicate");
+        QTest::addColumn<double>("corrupt");
+        QTest::newRow("clean") << Shape::Padded << 0.0 << 0.0 << 0.0;
+        QTest::newRow("faulty") << Shape::Padded << 0.03 << 0.03 << 0.03;
+        QTest::newRow("split notifications") << Shape::Split << 0.02 << 0.02 << 0.02;
+        QTest::newRow("junk before frames") << Shape::JunkBefore << 0.02 << 0.02 << 0.02;
+    }
+
+    // A program upload while the device streams: its memory busy, then ready; the program
+    // read back is the one sent.
+    void uploadAndReadBack() {
+        QFETCH(Shape, shape);
+        QFETCH(double, loss);
+        QFETCH(double, duplicate);
+        QFETCH(double, corrupt);
+        Rig rig;
+        rig.cycler.setShape(shape);
+        rig.open();
+        QVERIFY(rig.ready());
+        rig.cycler.setFaults(SimFaults{loss, duplicate, corrupt, 0.0, 0});
+        const ProtocolV3::PCRProtocol sent = flexProgram();
+        rig.connection->setProgram(ProgramPtr(new ProgramV3(ProtoIO::serializeDelimited(sent))));
+        rig.connection->initStartProgram();
+        rig.connection->sendCurrentProgram();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, sc_wait);
+        QCOMPARE(serialized(rig.device.program()), serialized(sent));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.stateReported(PCRConst::DS_RUNNING), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+        rig.connection->getProgramFromDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.programs->size() >= 2, sc_wait);
+        ProtocolV3::PCRProtocol readBack;
+        QVERIFY(ProtoIO::parseDelimited(readBack, rig.programs->last().at(0).toByteArray()));
+        QCOMPARE(serialized(readBack), serialized(sent));
+        QCOMPARE(rig.device.badPayloads(), 0);
+        QCOMPARE(rig.device.writesWhileBusy(), 0);
+        QCOMPARE(rig.notSent->size(), 0);
+    }
+
+    // Back within the window the application introduces itself again and asks nothing
+    // else: it still counts as initialised.
+    void linkLossReconnected() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.ready());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.programs->size(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 2, sc_wait);
+        const int logged = int(rig.device.receivedLog().size());
+        rig.peripheral.dropLink();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device.receivedLog().size() > logged, sc_wait);
+        const int points = int(rig.chart->size());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 3, sc_wait);
+        QCOMPARE(rig.device.receivedLog().mid(logged),
+                 QStringList{QStringLiteral("SOFTWARE_SETTINGS")});
+        QVERIFY(rig.connection->isDeviceInitialized());
+        QCOMPARE(rig.init->size(), 1);
+        QCOMPARE(rig.peripheral.controllersCreated(), 2);
+    }
+
+    void emptyMachineNameNeverInitialised() {
+        LogCapture log;
+        Rig rig;
+        rig.device.settings().set_machinename("");
+        rig.open();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 3, sc_wait);
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QVERIFY(log.count(QStringLiteral("PCR state received but device not initialized.")) > 1);
+    }
+
+    void framesPadded() {
+        Rig rig;
+        BleTransportChecks::framesPadded(rig);
+    }
+
+    void linkLostForGood() {
+        Rig rig;
+        BleTransportChecks::linkLostForGood(
+            rig, QStringLiteral("void ConnectionV3BLE::resetConnection()"));
+    }
+
+    void connectingFailedRelayed() {
+        Rig rig;
+        BleTransportChecks::connectingFailedRelayed(rig);
+    }
+
+    void disconnectHandle() {
+        Rig rig;
+        BleTransportChecks::disconnectHandle(rig);
+    }
+
+    void deviceUnavailable() {
+        Rig rig;
+        BleTransportChecks::deviceUnavailable(rig);
+    }
+
+    void destroyedWhileInitialised() {
+        Rig rig;
+        BleTransportChecks::destroyedWhileInitialised(rig);
+    }
+
+    void hostileNotifications() {
+        Rig rig;
+        BleTransportChecks::hostileNotifications(rig, BleUtils::WRITE_CHARACTERISTIC_V3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionV3Ble)
+#include "tst_connectionv3ble.moc"
