@@ -347,17 +347,15 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     using Fn = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
     QT_NEXT(Fn, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
                 "14ConnectionTypeEPv");
-    // Qt drops the call's functor where its last reference goes: in this thread once
-    // the other thread has run a blocking call, and in either thread for a queued one.
-    // Holding a reference moves that past the acquire, so that a functor freed here
-    // follows what the call read from it there.
-    const bool crossThread = type == Qt::BlockingQueuedConnection || type == Qt::QueuedConnection;
-    if (crossThread && slot)
+    // After a blocking call Qt drops the call's functor in this thread once the
+    // other thread has run it; holding a reference moves that past the acquire.
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    if (blocking)
         slot->ref();
     tsanRelease(object);
     const bool invoked = real(object, slot, type, ret);
     tsanRelease(object);
-    if (crossThread && slot) {
+    if (blocking) {
         tsanAcquire(object);
         slot->destroyIfLastRef();
     }
