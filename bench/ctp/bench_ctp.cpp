@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchsupport.h"
 #include "connection/connectionv4usb.h"
 #include "core/programv4.h"
 #include "protocol/ctpmanager.h"
@@ -20,13 +21,11 @@
 #include "simhidbackend.h"
 #include "simusbdevice.h"
 
+using BenchSupport::waitFor;
+
 namespace {
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-bench0"), 0x1A86, 0xE010,
                              QStringLiteral("BENCH-1"), 0};
-
-bool smallCounts() {
-    return qEnvironmentVariableIsSet("QUORVIN_BENCH_SMALL");
-}
 
 ProtocolV4::PCRProtocol flexProgram() {
     ProtocolV4::PCRProtocol program;
@@ -48,21 +47,6 @@ ProtocolV4::PCRProtocol flexProgram() {
 QByteArray flexPayload() {
     return QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) +
            ProtoIO::serializeDelimited(flexProgram());
-}
-
-// Waits in the event loop until done() holds or the timeout passes.
-template <typename Done>
-bool waitFor(Done done, int timeout = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeout) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
 }
 
 // Builds every frame of a payload's transfer and parses and checks it again; compares
@@ -140,21 +124,6 @@ private:
     }
 };
 
-// Round trips of one stop-and-wait transfer: the announcement and each chunk.
-int roundTrips(const QByteArray& payload, int capacity) {
-    int chunks = 0;
-    int used = capacity;
-    for (const char c : payload) {
-        const int cost = (quint8(c) == 0x7D || quint8(c) == 0x7E) ? 2 : 1;
-        if (used + cost > capacity) {
-            ++chunks;
-            used = 0;
-        }
-        used += cost;
-    }
-    return 1 + qMax(1, chunks);
-}
-
 void BM_FlexUploadUsb(benchmark::State& state) {
     UsbRig rig(1000);
     if (!rig.initialised()) {
@@ -181,7 +150,7 @@ void BM_FlexUploadUsb(benchmark::State& state) {
         total += ms;
         state.SetIterationTime(ms / 1000.0);
     }
-    const int trips = roundTrips(sent, ConnectionV4USB::sc_maxFrameSize - 6);
+    const int trips = BenchSupport::ctpRoundTrips(sent, ConnectionV4USB::sc_maxFrameSize - 6);
     const double minimum = trips * double(ConnectionV4USB::sc_pollInterval);
     const double mean = total / double(state.iterations());
     state.counters["payload_bytes"] = double(sent.size());
@@ -225,7 +194,8 @@ void BM_StateLatencyUsb(benchmark::State& state) {
         total += latest;
         state.SetIterationTime(latest / 1000.0);
     }
-    const int trips = roundTrips(QByteArray(44, 'x'), ConnectionV4USB::sc_maxFrameSize - 6);
+    const int trips =
+        BenchSupport::ctpRoundTrips(QByteArray(44, 'x'), ConnectionV4USB::sc_maxFrameSize - 6);
     state.counters["latency_ms"] = total / double(state.iterations());
     state.counters["model_ms"] = trips * double(ConnectionV4USB::sc_pollInterval);
 }
@@ -234,7 +204,7 @@ void BM_StateLatencyUsb(benchmark::State& state) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
-    const bool small = smallCounts();
+    const bool small = BenchSupport::smallCounts();
     auto* frames = benchmark::RegisterBenchmark("BM_FramesVsCrc32", BM_FramesVsCrc32)
                        ->Arg(1)
                        ->Arg(60)

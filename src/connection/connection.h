@@ -91,6 +91,9 @@ signals:
     void isHandleConnectedChanged(bool isHandleconnected) const;
     void currentStateChanged(PCRConst::DeviceStatus currentState) const;
     void startDateChanged();
+    // A message of the given type did not reach the device: refused, dropped undelivered
+    // or handed in while the link was closed.
+    void messageNotSent(int messageType);
 
 protected:
     virtual void setIsHandleConnected(bool isHandleConnected);

@@ -289,7 +289,7 @@ void ConnectionV1::sendMachineSettings() {
         QMetaObject::invokeMethod(this, &ConnectionV1::sendMachineSettings, Qt::QueuedConnection);
         return;
     }
-    if (!m_settingsWriteBack.requestWrite(true)) {
+    if (!m_machineSettingsReceived) {
         qInfo() << "Machine settings not received yet; the settings are sent after them";
         return;
     }
@@ -318,12 +318,13 @@ void ConnectionV1::setMachineName(const QString& newMachineName) {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_machinename(name.toStdString());
     }
-    if (m_settingsWriteBack.requestWrite(true)) {
-        writeMachineSettings();
-        getMachineSettings();
-    } else {
+    m_pendingSettings.setName(name.toStdString());
+    if (!m_machineSettingsReceived) {
         qInfo() << "Machine settings not received yet; the name is sent after them";
+        return;
     }
+    writeMachineSettings();
+    getMachineSettings();
 }
 
 void ConnectionV1::sendSoftwareSettings(bool) {
@@ -525,19 +526,20 @@ void ConnectionV1::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
-    const bool renamedEarly = m_settingsWriteBack.settingsArrived();
+    // The device's answer settles a name it reports; one it does not report yet is laid
+    // over its settings and, at the first settings of the link, written to it.
+    m_pendingSettings.settleWith(settings);
+    m_pendingSettings.mergeInto(settings);
+    const bool writeBack = !m_machineSettingsReceived && !m_pendingSettings.isEmpty();
+    m_machineSettingsReceived = true;
     {
         QWriteLocker locker(&m_lock);
-        if (renamedEarly) {
-            // A name asked for before the settings arrived is laid over them.
-            settings.set_machinename(m_machineSettings.machinename());
-        }
         m_machineSettings.Swap(&settings);
     }
     qInfo().noquote() << "Machine Settings Retrieved: " + machineName() +
                              " firmware: " + firmwareVersion();
     emit dataUpdated();
-    if (m_settingsWriteBack.takePending(true)) {
+    if (writeBack) {
         writeMachineSettings();
         getMachineSettings();
     }

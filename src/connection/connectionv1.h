@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 
 #include "connection/connection.h"
-#include "connection/settingswriteback.h"
+#include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv1.h"
 
 // Takes the type byte off the front of a generation-1 buffer and returns the message
@@ -72,10 +72,6 @@ public:
     static QByteArray frameMessage(ProtocolV1::MessageType type,
                                    const google::protobuf::MessageLite& message);
 
-signals:
-    // A message of the given type was refused and not sent.
-    void messageNotSent(int messageType);
-
 public slots:
     void connectionInit() override;
     void sendCurrentProgram() override;
@@ -130,5 +126,7 @@ private:
     QElapsedTimer m_staleSince;
     const int m_staleTimeLimit;
     QByteArray m_carried;
-    SettingsWriteBack m_settingsWriteBack;
+    bool m_machineSettingsReceived = false;
+    // A name the device has not reported back yet.
+    PendingSettings m_pendingSettings;
 };

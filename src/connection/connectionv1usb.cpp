@@ -88,13 +88,16 @@ void ConnectionV1USB::timerEvent(QTimerEvent* event) {
 }
 
 void ConnectionV1USB::disconnectHandle() {
-    if (!inOwnThread() && thread()->isRunning()) {
+    if (!inOwnThread()) {
         // The poll may be reading the handle right now: close it in the connection's
-        // own thread and wait for that.
-        QMetaObject::invokeMethod(this, &ConnectionV1USB::disconnectHandle,
-                                  Qt::BlockingQueuedConnection);
+        // own thread, or here once that thread has ended.
+        runInOwnThread([this] { closeLink(); });
         return;
     }
+    closeLink();
+}
+
+void ConnectionV1USB::closeLink() {
     qInfo() << "disconnectHandle: " << m_timerId;
     if (!m_link.isOpen()) {
         clearFirstPCRStateReceived();

@@ -36,5 +36,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Closes the link and forgets the initialisation; the body of disconnectHandle.
+    void closeLink();
     UsbHidLink m_link;
 };

@@ -1,13 +1,12 @@
 #include "connection/connectionv3.h"
 
-#include <QTimer>
-
 #include "connection/ctpmessages.h"
 #include "core/programv3.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "utils/helpers.h"
+#include "utils/oneshottimer.h"
 
 namespace {
 bool isMessageTypeV3(int type) {
@@ -22,11 +21,10 @@ constexpr quint32 sc_justStarted = 5;
 
 ConnectionV3::ConnectionV3(QObject* parent, int eepromBusyTimeout)
     : Connection(parent)
-    , m_eepromBusyTimer(new QTimer(this)) {
+    , m_eepromBusyTimer(
+          OneShotTimer::create(QStringLiteral("eepromBusy"), eepromBusyTimeout, this)) {
     setProgram(ProgramPtr(new ProgramV3()));
-    m_eepromBusyTimer->setInterval(eepromBusyTimeout);
-    m_eepromBusyTimer->setSingleShot(true);
-    connect(m_eepromBusyTimer, &QTimer::timeout, this, &ConnectionV3::onEepromBusyTimeout);
+    connect(m_eepromBusyTimer, &OneShotTimer::timeout, this, &ConnectionV3::onEepromBusyTimeout);
     connect(this, &Connection::isHandleConnectedChanged, this,
             &ConnectionV3::onHandleConnectedChanged);
 }
@@ -191,8 +189,10 @@ void ConnectionV3::sendMessageToTPManager(const QByteArray& payload) {
             this, [this, payload] { sendMessageToTPManager(payload); }, Qt::QueuedConnection);
         return;
     }
-    if (isConnected() && m_tpManager) {
-        m_tpManager->sendPayload(payload);
+    if (!isConnected() || !m_tpManager) {
+        reportNotSent(payload, "the link is closed");
+    } else if (!m_tpManager->sendPayload(payload)) {
+        reportNotSent(payload, "refused by the transfer engine");
     }
 }
 
@@ -284,12 +284,36 @@ void ConnectionV3::sendMachineSettings() {
         return;
     }
     qInfo() << "Send MachineSettings";
-    if (!m_settingsWriteBack.requestWrite(!isEepromBusy())) {
-        qInfo() << "Machine settings not received yet or program memory busy; the settings are "
-                   "sent later";
+    m_settingsWriteWaiting = true;
+    writeSettingsWhenPossible(true);
+}
+
+void ConnectionV3::writeSettingsWhenPossible(bool explain) {
+    if (m_pendingSettings.isEmpty() && !m_settingsWriteWaiting) {
         return;
     }
+    if (!m_machineSettingsReceived) {
+        if (explain) {
+            qInfo() << "Machine settings not received yet; the settings are sent after them";
+        }
+        return;
+    }
+    if (isEepromBusy()) {
+        if (explain) {
+            qInfo() << "Program memory busy; the settings are sent when it is ready";
+        }
+        return;
+    }
+    if (settingsWriteUnderWay()) {
+        return;
+    }
+    m_settingsWriteWaiting = false;
     writeMachineSettings();
+}
+
+bool ConnectionV3::settingsWriteUnderWay() const {
+    return m_tpManager &&
+           CtpMessages::containsType(m_tpManager->pendingPayloads(), ProtocolV3::MACHINE_SETTINGS);
 }
 
 void ConnectionV3::writeMachineSettings() {
@@ -326,8 +350,8 @@ void ConnectionV3::setMachineName(const QString& newMachineName) {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_machinename(name.toStdString());
     }
-    m_nameChangedEarly = m_nameChangedEarly || !m_settingsWriteBack.received();
-    sendMachineSettings();
+    m_pendingSettings.setName(name.toStdString());
+    writeSettingsWhenPossible(true);
 }
 
 void ConnectionV3::setAutoStartOn(const bool& on) {
@@ -341,8 +365,8 @@ void ConnectionV3::setAutoStartOn(const bool& on) {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_autostarton(on ? 1 : 0);
     }
-    m_autoStartChangedEarly = m_autoStartChangedEarly || !m_settingsWriteBack.received();
-    sendMachineSettings();
+    m_pendingSettings.setAutoStart(on);
+    writeSettingsWhenPossible(true);
 }
 
 void ConnectionV3::setProgram(ProgramPtr program) {
@@ -416,9 +440,8 @@ void ConnectionV3::sendWaitingWrites() {
         writeProgram();
         return;
     }
-    if (isConnected() && m_settingsWriteBack.takePending(!isEepromBusy())) {
-        qInfo() << "Send MachineSettings";
-        writeMachineSettings();
+    if (isConnected()) {
+        writeSettingsWhenPossible();
     }
 }
 
@@ -511,6 +534,8 @@ void ConnectionV3::handleProtobufMessage(QByteArray serialized) {
         qWarning().noquote() << "Invalid message: " << CtpMessages::hexForLog(message);
         break;
     }
+    // The device is heard again: a settings change it did not confirm goes now.
+    writeSettingsWhenPossible();
 }
 
 void ConnectionV3::handleState(const QByteArray& message) {
@@ -544,22 +569,13 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
-    const bool layOver = m_settingsWriteBack.settingsArrived();
-    const bool keepName = layOver && m_nameChangedEarly;
-    const bool keepAutoStart = layOver && m_autoStartChangedEarly;
-    m_nameChangedEarly = false;
-    m_autoStartChangedEarly = false;
+    // Changes not yet confirmed by the device are laid over what it reports.
+    m_pendingSettings.mergeInto(settings);
     {
         QWriteLocker locker(&m_lock);
-        // Changes asked for before the settings arrived are laid over them.
-        if (keepName) {
-            settings.set_machinename(m_machineSettings.machinename());
-        }
-        if (keepAutoStart) {
-            settings.set_autostarton(m_machineSettings.autostarton());
-        }
         m_machineSettings.Swap(&settings);
     }
+    m_machineSettingsReceived = true;
     setIsDeviceInitialized(true);
     emit dataUpdated();
     getProgramFromDevice();
@@ -567,19 +583,31 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
 }
 
 void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
-    if (CtpMessages::typeOf(messageData) == ProtocolV3::ACTION) {
+    const int type = CtpMessages::typeOf(messageData);
+    if (type == ProtocolV3::ACTION) {
         // Read for completeness; the end of a transfer moves nothing forward here.
         ProtocolV3::Action action;
         parseDelimetedFromByteArray(&action, messageData.mid(1));
+    } else if (type == ProtocolV3::MACHINE_SETTINGS) {
+        // A change is settled once a message that carries it has arrived.
+        ProtocolV3::MachineSettings delivered;
+        if (parseDelimetedFromByteArray(&delivered, messageData.mid(1))) {
+            m_pendingSettings.settleWith(delivered);
+        }
     }
+    // The device takes transfers again: a settings change that was not delivered goes
+    // when its memory is ready.
+    writeSettingsWhenPossible();
 }
 
 void ConnectionV3::onTransferFailed(const QByteArray& payload) {
+    reportNotSent(payload, "not confirmed by the device");
+}
+
+void ConnectionV3::reportNotSent(const QByteArray& payload, const char* reason) {
     const int type = CtpMessages::typeOf(payload);
-    qWarning() << "Message of type" << type << "not confirmed by the device; dropped";
-    if (type == ProtocolV3::MACHINE_SETTINGS) {
-        // A settings change is never lost: written again when the memory is next ready.
-        m_settingsWriteBack.writeLost();
-    }
+    // A settings change stays pending and is written again when the device takes
+    // transfers and its memory is ready.
+    qWarning() << "Message of type" << type << "not sent:" << reason;
     emit messageNotSent(type);
 }

@@ -5,10 +5,10 @@
 #include <QByteArray>
 
 #include "connection/connection.h"
-#include "connection/settingswriteback.h"
+#include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv3.8.h"
 
-class QTimer;
+class OneShotTimer;
 class TPManager;
 
 // The transport-independent connection of generation-3 devices. It holds the device's
@@ -71,8 +71,6 @@ public:
 signals:
     void eepromBusyChanged(bool busy);
     void deviceBusyChanged(bool busy);
-    // A payload of the given message type went unconfirmed and was dropped.
-    void messageNotSent(int messageType);
 
 public slots:
     void sendAction(ProtocolV3::Action* action) override;
@@ -122,12 +120,20 @@ private:
     void sendFramed(int type, const google::protobuf::MessageLite& message);
     void writeProgram();
     void writeMachineSettings();
+    // Writes the held settings when a change or a write waits, the device's own
+    // settings have arrived, its memory is ready and no settings write is on its way;
+    // explain logs why a write waits.
+    void writeSettingsWhenPossible(bool explain = false);
+    bool settingsWriteUnderWay() const;
     void sendWaitingWrites();
     void handleState(const QByteArray& message);
     void handleMachineSettings(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
+    // Logs and reports a payload that did not reach the device; a settings change in it
+    // waits to be written again.
+    void reportNotSent(const QByteArray& payload, const char* reason);
 
-    QTimer* m_eepromBusyTimer;
+    OneShotTimer* m_eepromBusyTimer;
     bool m_softwareSettingsSent = false;
 
     // Guarded by m_lock (read by the getters from other threads).
@@ -141,9 +147,9 @@ private:
     bool m_deviceBusy = false;
 
     // Used in the connection's thread only.
-    SettingsWriteBack m_settingsWriteBack;
-    // Fields changed before the device's settings arrived, to be laid over them.
-    bool m_nameChangedEarly = false;
-    bool m_autoStartChangedEarly = false;
+    bool m_machineSettingsReceived = false;
+    // Changes not yet confirmed by the device, and a write asked for that waits.
+    PendingSettings m_pendingSettings;
+    bool m_settingsWriteWaiting = false;
     bool m_programWaiting = false;
 };

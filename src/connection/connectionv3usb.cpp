@@ -83,13 +83,16 @@ void ConnectionV3USB::timerEvent(QTimerEvent* event) {
 }
 
 void ConnectionV3USB::disconnectHandle() {
-    if (!inOwnThread() && thread()->isRunning()) {
+    if (!inOwnThread()) {
         // The poll may be reading the handle right now: close it in the connection's
-        // own thread and wait for that.
-        QMetaObject::invokeMethod(this, &ConnectionV3USB::disconnectHandle,
-                                  Qt::BlockingQueuedConnection);
+        // own thread, or here once that thread has ended.
+        runInOwnThread([this] { closeLink(); });
         return;
     }
+    closeLink();
+}
+
+void ConnectionV3USB::closeLink() {
     qInfo() << "disconnectHandle: " << m_timerId;
     setIsDeviceInitialized(false);
     setSoftwareSettingsSent(false);

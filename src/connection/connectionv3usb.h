@@ -46,6 +46,8 @@ private slots:
     void onSendTpData(QByteArray frame);
 
 private:
+    // Closes the link and forgets the initialisation; the body of disconnectHandle.
+    void closeLink();
     const quint16 m_vendorId;
     const quint16 m_productId;
     const QString m_serialNumber;

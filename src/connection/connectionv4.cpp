@@ -4,6 +4,7 @@
 #include <iterator>
 #include <limits>
 
+#include "connection/ctpmessages.h"
 #include "core/programv4.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
@@ -11,33 +12,8 @@
 #include "utils/helpers.h"
 
 namespace {
-// Removes the payload's type byte and returns the message type, 0 when it is not one of
-// generation 4.
-int extractMessage(QByteArray& payload) {
-    if (payload.isEmpty()) {
-        qWarning() << "Message Type Error: buffer is too small.";
-        return 0;
-    }
-    int type = static_cast<qint8>(payload.at(0));
-    payload.remove(0, 1);
-    if (type <= 0) {
-        qWarning() << "Message Type Error: invalid type." << type;
-        type = 0;
-    }
-    if (!ProtocolV4::MessageType_IsValid(type)) {
-        qWarning() << "Message type value too large. Did you just add a new message type?";
-        type = 0;
-    }
-    return type;
-}
-
-QString hexForLog(const QByteArray& bytes) {
-    constexpr int maxBytes = 64;
-    QString text = QString::fromLatin1(bytes.left(maxBytes).toHex(' '));
-    if (bytes.size() > maxBytes) {
-        text += QStringLiteral(" ... (%1 bytes)").arg(bytes.size());
-    }
-    return text;
+bool isMessageTypeV4(int type) {
+    return ProtocolV4::MessageType_IsValid(type);
 }
 
 const char* initStepName(int step) {
@@ -46,9 +22,6 @@ const char* initStepName(int step) {
     return step >= 0 && step < int(std::size(names)) ? names[step] : "unknown";
 }
 
-QString fromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 } // namespace
 
 ConnectionV4::ConnectionV4(QObject* parent)
@@ -127,12 +100,12 @@ bool ConnectionV4::autoStartOn() const {
 
 QString ConnectionV4::machineName() const {
     QReadLocker locker(&m_lock);
-    return fromUtf8(m_machineSettings.machinename());
+    return CtpMessages::fromUtf8(m_machineSettings.machinename());
 }
 
 QString ConnectionV4::modelName() const {
     QReadLocker locker(&m_lock);
-    return fromUtf8(m_machineSettings.basename());
+    return CtpMessages::fromUtf8(m_machineSettings.basename());
 }
 
 QString ConnectionV4::firmwareVersion() const {
@@ -149,7 +122,7 @@ ProgramPtr ConnectionV4::getProgram() const {
 
 QString ConnectionV4::serialNumber() const {
     QReadLocker locker(&m_lock);
-    return fromUtf8(m_machineSettings.serialnumber());
+    return CtpMessages::fromUtf8(m_machineSettings.serialnumber());
 }
 
 bool ConnectionV4::supportsPCRProtocol() const {
@@ -386,10 +359,10 @@ void ConnectionV4::setMachineName(const QString& newMachineName) {
     const QByteArray name =
         PCRConst::trimToByteLength(newMachineName, PCRConst::machineNameMaxLength()).toUtf8();
     qCInfo(CTPLogs) << "Set machine name to:" << name;
-    m_pendingName = name.toStdString();
+    m_pendingSettings.setName(name.toStdString());
     {
         QWriteLocker locker(&m_lock);
-        m_machineSettings.set_machinename(*m_pendingName);
+        m_machineSettings.set_machinename(name.toStdString());
     }
     if (!m_machineSettingsReceived) {
         qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
@@ -410,7 +383,7 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
         return;
     }
     qCInfo(CTPLogs) << "Set auto start feature to:" << on;
-    m_pendingAutoStart = on;
+    m_pendingSettings.setAutoStart(on);
     {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_autostarton(on ? 1 : 0);
@@ -501,7 +474,7 @@ void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
         return;
     }
     QByteArray message = serialized;
-    switch (extractMessage(message)) {
+    switch (CtpMessages::extractMessageType(message, &isMessageTypeV4)) {
     case ProtocolV4::CURRENT_STATE:
         handleState(message);
         break;
@@ -540,7 +513,7 @@ void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
         handleCtpVersion(message);
         break;
     default:
-        qCWarning(CTPLogs).noquote() << "Invalid message: " << hexForLog(message);
+        qCWarning(CTPLogs).noquote() << "Invalid message: " << CtpMessages::hexForLog(message);
         break;
     }
 }
@@ -586,36 +559,23 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
 }
 
 void ConnectionV4::mergePendingSettings(ProtocolV4::MachineSettings& settings) {
-    if (m_pendingName) {
-        settings.set_machinename(*m_pendingName);
+    if (m_pendingSettings.hasAutoStart() && settings.autostart() != 1) {
+        qCWarning(CTPLogs) << "This device does not support auto start feature";
+        m_pendingSettings.dropAutoStart();
     }
-    if (m_pendingAutoStart) {
-        if (settings.autostart() == 1) {
-            settings.set_autostarton(*m_pendingAutoStart ? 1 : 0);
-        } else {
-            qCWarning(CTPLogs) << "This device does not support auto start feature";
-            m_pendingAutoStart.reset();
-        }
-    }
+    m_pendingSettings.mergeInto(settings);
 }
 
 void ConnectionV4::writeBackPendingSettings() {
-    if ((!m_pendingName && !m_pendingAutoStart) || !m_machineSettingsReceived ||
-        settingsWriteUnderWay()) {
+    if (m_pendingSettings.isEmpty() || !m_machineSettingsReceived || settingsWriteUnderWay()) {
         return;
     }
     sendMachineSettings();
 }
 
 bool ConnectionV4::settingsWriteUnderWay() const {
-    if (!m_tpManager) {
-        return false;
-    }
-    const QList<QByteArray> pending = m_tpManager->pendingPayloads();
-    return std::any_of(pending.cbegin(), pending.cend(), [](const QByteArray& payload) {
-        return !payload.isEmpty() &&
-               static_cast<quint8>(payload.at(0)) == ProtocolV4::MACHINE_SETTINGS;
-    });
+    return m_tpManager &&
+           CtpMessages::containsType(m_tpManager->pendingPayloads(), ProtocolV4::MACHINE_SETTINGS);
 }
 
 void ConnectionV4::onSettingsDelivered(const QByteArray& message) {
@@ -624,12 +584,7 @@ void ConnectionV4::onSettingsDelivered(const QByteArray& message) {
         return;
     }
     // A change is settled once a message that carries it has arrived.
-    if (m_pendingName && delivered.machinename() == *m_pendingName) {
-        m_pendingName.reset();
-    }
-    if (m_pendingAutoStart && delivered.autostarton() == (*m_pendingAutoStart ? 1U : 0U)) {
-        m_pendingAutoStart.reset();
-    }
+    m_pendingSettings.settleWith(delivered);
 }
 
 void ConnectionV4::handleCtpVersion(const QByteArray& message) {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include <QByteArray>
 
 #include "connection/connection.h"
+#include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv4.0.h"
 #include "utils/oneshottimer.h"
 
@@ -69,9 +69,6 @@ public:
 
 signals:
     void deviceBusyChanged(bool busy);
-    // A payload of the given message type was not delivered: refused by the engine,
-    // dropped after its re-announcements or by a busy device, or the link was closed.
-    void messageNotSent(int messageType);
 
 public slots:
     void sendAction(ProtocolV4::Action* action) override;
@@ -158,6 +155,5 @@ private:
     // Runs from the delivery of a step's request until its answer arrives.
     OneShotTimer* m_initAnswerTimer = nullptr;
     // Changes not yet confirmed by the device.
-    std::optional<std::string> m_pendingName;
-    std::optional<bool> m_pendingAutoStart;
+    PendingSettings m_pendingSettings;
 };

@@ -61,7 +61,7 @@ void ConnectionV4BLE::connectDevice() {
 void ConnectionV4BLE::connected() {
     qInfo() << "BLE CONNECTED";
     m_link.setInterfaceConnected();
-    sendSoftwareSettings(false);
+    startInitialisation();
 }
 
 void ConnectionV4BLE::sendSoftwareSettings(bool initial) {

@@ -1,7 +1,5 @@
 #include "connection/connectionv4usb.h"
 
-#include <array>
-
 #include <QThread>
 #include <QTimerEvent>
 
@@ -12,11 +10,10 @@
 ConnectionV4USB::ConnectionV4USB(const HidDeviceEntry& entry, QObject* parent, int pollInterval,
                                  int resendTimeout)
     : ConnectionV4(parent)
-    , m_path(entry.path)
     , m_vendorId(entry.vendorId)
     , m_productId(entry.productId)
     , m_serialNumber(entry.serialNumber)
-    , m_pollInterval(pollInterval) {
+    , m_link(this, entry.path, pollInterval, Qt::PreciseTimer) {
     m_tpManager = new TPManager(sc_maxFrameSize, this, resendTimeout);
     connect(m_tpManager, &TPManager::sendTPData, this, &ConnectionV4USB::onSendTpData);
     prepareTPManagerConnections();
@@ -24,13 +21,13 @@ ConnectionV4USB::ConnectionV4USB(const HidDeviceEntry& entry, QObject* parent, i
 
 ConnectionV4USB::~ConnectionV4USB() {
     // Whenever the device is open, it is closed: nothing leaks a HID handle.
-    if (m_handle) {
+    if (m_link.isOpen()) {
         disconnectHandle();
     }
 }
 
 bool ConnectionV4USB::isConnected() const {
-    return m_connected.load();
+    return m_link.isOpen();
 }
 
 QString ConnectionV4USB::connectionID() const {
@@ -47,16 +44,11 @@ void ConnectionV4USB::connectionInit() {
 }
 
 void ConnectionV4USB::connectDevice() {
-    m_handle = HidBackend::instance()->open(m_path);
-    if (!m_handle) {
-        qWarning() << "Connect device error: check if device is connected." << m_path;
+    if (!m_link.open()) {
+        qWarning() << "Connect device error: check if device is connected." << m_link.path();
         return;
     }
-    if (m_handle->setNonblocking(true) < 0) {
-        qWarning() << "Problem while hid_set_nonblocking";
-    }
-    m_connected.store(true);
-    m_timerId = startTimer(m_pollInterval, Qt::PreciseTimer);
+    m_timerId = m_link.startPolling();
     setIsHandleConnected(true);
     startInitialisation();
 }
@@ -80,7 +72,7 @@ void ConnectionV4USB::sendSoftwareSettings() {
 }
 
 void ConnectionV4USB::onSendTpData(QByteArray frame) {
-    if (!isConnected() || !m_handle) {
+    if (!isConnected()) {
         return;
     }
     if (frame.size() > sc_maxFrameSize) {
@@ -90,31 +82,22 @@ void ConnectionV4USB::onSendTpData(QByteArray frame) {
     QByteArray report(sc_reportSize, '\0');
     report[1] = char(0x1F);
     report.replace(2, frame.size(), frame);
-    const int written = m_handle->write(reinterpret_cast<const unsigned char*>(report.constData()),
-                                        std::size_t(report.size()));
-    if (written < 0) {
-        qWarning() << "HID write error" << m_handle->errorText();
-    }
+    m_link.writeReport(report);
 }
 
 void ConnectionV4USB::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_timerId || !m_handle) {
+    if (!m_link.isPollEvent(event)) {
         return;
     }
-    // Each tick drains the reports waiting, a bounded number at most.
-    for (int i = 0; i < sc_maxReadsPerPoll && m_handle; ++i) {
-        std::array<unsigned char, sc_reportSize> buffer{};
-        const int read = m_handle->read(buffer.data(), buffer.size());
-        if (read < 0) {
-            qCritical().noquote() << "HID read error: " + m_handle->errorText();
-            disconnectHandle();
-            return;
-        }
-        if (read == 0) {
-            return;
-        }
-        m_tpManager->receiveTPData(
-            QByteArray(reinterpret_cast<const char*>(buffer.data()) + 1, sc_reportSize - 1));
+    // Each tick drains the reports waiting, a bounded number at most; the first byte of
+    // a report is dropped and the rest goes to the engine.
+    const auto result =
+        m_link.drain(sc_reportSize, sc_maxReadsPerPoll, [this](const QByteArray& report, int) {
+            m_tpManager->receiveTPData(report.mid(1));
+        });
+    if (result == UsbHidLink::Drain::ReadError) {
+        qCritical().noquote() << "HID read error: " + m_link.errorText();
+        disconnectHandle();
     }
 }
 
@@ -132,21 +115,13 @@ void ConnectionV4USB::closeLink() {
     qInfo() << "disconnectHandle: " << m_timerId;
     setIsDeviceInitialized(false);
     m_softwareSettingsSent = false;
-    if (!m_handle) {
+    if (!m_link.isOpen()) {
         setIsHandleConnected(false);
         return;
     }
-    closeHandle();
+    m_link.close();
+    m_timerId = 0;
     setIsHandleConnected(false);
     m_tpManager->resetState();
     emit dataUpdated();
-}
-
-void ConnectionV4USB::closeHandle() {
-    m_connected.store(false);
-    m_handle.reset();
-    if (m_timerId > 0 && inOwnThread()) {
-        killTimer(m_timerId);
-    }
-    m_timerId = 0;
 }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <atomic>
-#include <memory>
-
 #include "connection/connectionv4.h"
 #include "connection/hiddeviceentry.h"
-#include "connection/hidhandle.h"
+#include "connection/usbhidlink.h"
 
 // The generation-4 connection over USB HID. It opens the device by its HID path, polls
 // it for input reports, writes each CTP frame as one 33-byte output report (report
@@ -48,13 +45,9 @@ private slots:
 private:
     // Closes the handle and forgets the initialisation; the body of disconnectHandle.
     void closeLink();
-    void closeHandle();
 
-    const QString m_path;
     const quint16 m_vendorId;
     const quint16 m_productId;
     const QString m_serialNumber;
-    const int m_pollInterval;
-    std::unique_ptr<HidHandle> m_handle;
-    std::atomic<bool> m_connected{false};
+    UsbHidLink m_link;
 };

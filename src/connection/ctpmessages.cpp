@@ -36,6 +36,15 @@ int typeOf(const QByteArray& payload) {
     return payload.isEmpty() ? 0 : static_cast<quint8>(payload.at(0));
 }
 
+bool containsType(const QList<QByteArray>& payloads, int type) {
+    for (const QByteArray& payload : payloads) {
+        if (typeOf(payload) == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString hexForLog(const QByteArray& bytes) {
     constexpr int maxBytes = 64;
     QString text = QString::fromLatin1(bytes.left(maxBytes).toHex(' '));

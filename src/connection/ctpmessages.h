@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace google::protobuf {
@@ -21,6 +22,8 @@ int extractMessageType(QByteArray& payload, bool (*isValid)(int));
 QByteArray frame(int type, const google::protobuf::MessageLite& message);
 // The type byte of a payload; 0 for an empty one.
 int typeOf(const QByteArray& payload);
+// Whether one of the payloads is a message of the given type.
+bool containsType(const QList<QByteArray>& payloads, int type);
 // Bytes for a log line, at most 64 of them in hexadecimal, with the full count.
 QString hexForLog(const QByteArray& bytes);
 // A device text (protobuf string) as a QString.

@@ -88,7 +88,9 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     }
     QSettings::setValue(key, value);
     sync();
-    const bool written = status() == QSettings::NoError && isStoredWhole();
+    // The file itself is asked, not status(), which keeps the first error for
+    // good, so that a write succeeds again once the disk can take it.
+    const bool written = isStoredWhole();
     if (!written) {
         const bool restored = hadFile ? std::rename(QFile::encodeName(kept).constData(),
                                                     QFile::encodeName(path).constData()) == 0

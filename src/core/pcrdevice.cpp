@@ -401,6 +401,14 @@ void PCRDevice::connectConnectionSignals() {
         },
         queued);
     connect(
+        connection, &Connection::messageNotSent, this,
+        [this, current](int messageType) {
+            if (current()) {
+                onMessageNotSent(messageType);
+            }
+        },
+        queued);
+    connect(
         connection, &Connection::programReceived, this,
         [this, current](const QByteArray& message, int generation) {
             if (current()) {
@@ -926,6 +934,17 @@ void PCRDevice::setProgramDelayed() {
     const ProgramPtr program = m_pendingProgram;
     m_pendingProgram.clear();
     setProgram(program);
+}
+
+void PCRDevice::onMessageNotSent(int messageType) {
+    // The program message has the same type number in every generation.
+    constexpr int programMessage = ProtocolV4::PCR_PROTOCOL;
+    static_assert(int(ProtocolV1::PCR_PROTOCOL) == programMessage &&
+                  int(ProtocolV3::PCR_PROTOCOL) == programMessage);
+    if (messageType == programMessage) {
+        qWarning() << "The program did not reach device" << m_deviceId;
+        emit protocolNotSent();
+    }
 }
 
 void PCRDevice::resetAfterForeignProgram() {

@@ -236,6 +236,8 @@ private:
     int clampedStep() const;
     int clampedCycle() const;
     void resetAfterForeignProgram();
+    // A message did not reach the device; a program that did not is reported.
+    void onMessageNotSent(int messageType);
     // Applies the program read back once the connection knows the run's start date.
     void watchStartDate();
 

@@ -170,7 +170,15 @@ void deviceUnavailable(Rig& rig) {
     rig.open();
     QVERIFY(rig.initialised());
     QSignalSpy updated(rig.connection.get(), &Connection::dataUpdated);
-    QMetaObject::invokeMethod(rig.connection.get(), "onDeviceAvailableChanged", Q_ARG(bool, false));
+    QSignalSpy relayed(rig.connection.get(),
+                       &std::remove_reference_t<decltype(*rig.connection)>::availableChanged);
+    // The link reports it from inside its own signal: the transport lets go of the link
+    // there, and the relay after it still runs on a live link.
+    BLEDevice* link = rig.connection->bleDevice().data();
+    link->setAvailable(true);
+    link->setAvailable(false);
+    QCOMPARE(relayed.size(), 2);
+    QCOMPARE(relayed.last().at(0).toBool(), false);
     QVERIFY(!rig.connection->isConnected());
     QVERIFY(!rig.connection->isDeviceInitialized());
     QVERIFY(rig.connection->connectionID().isEmpty());

@@ -7,6 +7,7 @@
 #include "connectionrig.h"
 #include "core/programv3.h"
 #include "core/programv4.h"
+#include "manualtimers.h"
 #include "protocol/protoio.h"
 #include "simusbdevicev3.h"
 
@@ -275,7 +276,8 @@ private slots:
         if (rename) {
             QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
                                       Q_ARG(QString, QStringLiteral("Renamed")));
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent later")), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent when it is ready")),
+                                     sc_wait);
         } else {
             handOver(rig.connection, program(5, "Waiting"));
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Program memory busy")), sc_wait);
@@ -292,6 +294,24 @@ private slots:
             QCOMPARE(rig.device().program().protocolname(), std::string("Waiting"));
         }
         QCOMPARE(rig.device().writesWhileBusy(), 0);
+    }
+
+    // A settings write that the device never confirmed is written again once the device
+    // is heard again and its memory is ready: the change is never lost.
+    void lostSettingsWriteRepeated() {
+        Rig rig(simConfig(), 300);
+        QVERIFY(rig.waitReady());
+        rig.device().powerCycle(); // the stream stops; only the settings travel
+        rig.usb.setIgnoringHost(true);
+        QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("Kept")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.notSent.contains(ProtocolV3::MACHINE_SETTINGS), sc_wait);
+        QCOMPARE(rig.device().settingsReceived(), 0);
+        rig.usb.setIgnoringHost(false);
+        rig.device().sendState(); // the device is heard again
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().settingsReceived(), 1, sc_wait);
+        QCOMPARE(rig.device().settings().machinename(), std::string("Kept"));
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Kept"));
     }
 
     // A rename asked for before the device's settings arrived waits for them; only the
@@ -333,18 +353,38 @@ private slots:
         QVERIFY(rig.connection->autoStartOn());
     }
 
-    // A device silent about its memory: the guard ends the busy state; a second busy
-    // report while busy does not restart the guard.
-    void eepromGuard() {
+    // A device silent about its memory: the guard ends the busy state of the link's start.
+    void eepromGuardOfASilentDevice() {
+        ManualTimers timers;
         SimDeviceV3::Config config = simConfig();
         config.silentEeprom = true;
-        Rig rig(config, 2000);
+        Rig rig(config);
         QVERIFY(rig.waitInitialised());
+        QVERIFY(rig.connection->isEepromBusy());
+        QVERIFY(timers.fire(QStringLiteral("eepromBusy")));
+        QVERIFY(!rig.connection->isEepromBusy());
         QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, QList<bool>{false}, sc_wait);
-        rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
-        QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, (QList<bool>{false, true}), sc_wait);
-        rig.device().sendRawPayload(QByteArray::fromHex("0900000000"));
-        QTRY_COMPARE_WITH_TIMEOUT(*rig.eeprom, (QList<bool>{false, true, false}), sc_wait);
+    }
+
+    // Two busy reports without a ready one: the guard runs from the first, and a second
+    // report while busy neither announces nor restarts anything.
+    void eepromGuardRunsFromTheFirstBusyReport() {
+        ManualTimers timers;
+        SimHidBackend backend;
+        ProbeConnection connection(g_entry);
+        QSignalSpy busy(&connection, &ConnectionV3::eepromBusyChanged);
+        connection.handleProtobufMessage(QByteArray::fromHex("0800000000")); // ready
+        connection.handleProtobufMessage(QByteArray::fromHex("0900000000")); // busy
+        QVERIFY(timers.newest(QStringLiteral("eepromBusy"))->isActive());
+        connection.handleProtobufMessage(QByteArray::fromHex("0900000000")); // busy again
+        QVERIFY(timers.fire(QStringLiteral("eepromBusy")));
+        QVERIFY(!connection.isEepromBusy());
+        QVERIFY(!timers.fire(QStringLiteral("eepromBusy"))); // not started again
+        QList<bool> seen;
+        for (const auto& arguments : busy) {
+            seen.append(arguments.first().toBool());
+        }
+        QCOMPARE(seen, (QList<bool>{false, true, false}));
     }
 
     void unplugAndReopen() {

@@ -182,17 +182,19 @@ public:
         QTRY_VERIFY_WITH_TIMEOUT(usb.device().peer().isIdle() && nothingToSend(), sc_wait);
     }
 
-    // True when the connection's engine has no payload in flight or waiting.
-    bool nothingToSend() {
-        bool empty = false;
+    // The payloads in flight or waiting in the connection's engine.
+    int pendingPayloads() {
+        int count = 0;
         QMetaObject::invokeMethod(
             connection,
-            [this, &empty] {
-                empty = connection->findChild<TPManager*>()->pendingPayloads().isEmpty();
+            [this, &count] {
+                count = int(connection->findChild<TPManager*>()->pendingPayloads().size());
             },
             Qt::BlockingQueuedConnection);
-        return empty;
+        return count;
     }
+
+    bool nothingToSend() { return pendingPayloads() == 0; }
 
     SimHidBackend backend;
     SimUsbDevice usb;
@@ -490,6 +492,31 @@ private slots:
         QCOMPARE(settings.basename(), std::string("Q-4 Sim"));
         QCOMPARE(settings.firmwareminorversion(), 12U);
         QCOMPARE(rig.connection->machineName(), sent);
+    }
+
+    // Pause asked during an upload waits for the resend timer; Resume asked after the
+    // upload has finished leaves after it, so the device ends running.
+    void commandsKeepTheirOrder() {
+        ManualTimers timers;
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        rig.stopStateStream();
+        rig.invoke("sendCurrentProgram");
+        rig.invoke("setState", Q_ARG(int, int(PCRConst::DS_PAUSED)));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().programsReceived(), 1, sc_wait);
+        // The upload is confirmed and Pause waits.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.pendingPayloads(), 1, sc_wait);
+        rig.invoke("setState", Q_ARG(int, int(PCRConst::DS_RUNNING)));
+        rig.sync();
+        QCOMPARE(rig.pendingPayloads(), 2);
+        for (int sent = 1; sent <= 2; ++sent) {
+            // Each waiting payload leaves at the timer once the one before is confirmed.
+            QTRY_COMPARE_WITH_TIMEOUT(rig.pendingPayloads(), 3 - sent, sc_wait);
+            QVERIFY(timers.fire(QStringLiteral("ctp.resend")));
+            QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().receivedLog().count("ACTION SET_STATE"),
+                                      sent, sc_wait);
+        }
+        QCOMPARE(rig.usb.device().status(), ProtocolV4::RUNNING);
     }
 
     // Changes asked for before the device's settings arrived are merged into them one by

@@ -23,6 +23,14 @@ private slots:
         QVERIFY(capture.contains(QtWarningMsg, QStringLiteral("Could not write setting")));
         // Readers go on with their defaults.
         QCOMPARE(AppSettings::value(AppSettings::bellActiveForAll, true).toBool(), true);
+
+        // Once the folder can be written, so can the settings.
+        QVERIFY(QFile::remove(AppLocalStorage::STORAGE_PATH));
+        QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        QVERIFY(AppSettings::setValue(AppSettings::langId, 2));
+        QSettings stored(AppLocalStorage::storageDir().filePath("settings.ini"),
+                         QSettings::IniFormat);
+        QCOMPARE(stored.value("langId").toInt(), 2);
     }
 };
 

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+// Changes to a device's machine settings (its name, its auto start) that the device has
+// not confirmed yet. A change is kept until a settings message that carries it has been
+// delivered, so that it survives a lost transfer and settings that the device sends
+// meanwhile: it is laid over every settings message received until then. Shared by the
+// connections of every generation; the settings message is the generation's own. Used
+// in the connection's thread only.
+class PendingSettings {
+public:
+    void setName(const std::string& name) { m_name = name; }
+    void setAutoStart(bool on) { m_autoStart = on; }
+    void dropAutoStart() { m_autoStart.reset(); }
+    bool hasAutoStart() const { return m_autoStart.has_value(); }
+    bool isEmpty() const { return !m_name && !m_autoStart; }
+
+    // Lays the changes over settings received from the device.
+    template <typename Settings>
+    void mergeInto(Settings& settings) const {
+        if (m_name) {
+            settings.set_machinename(*m_name);
+        }
+        if constexpr (carriesAutoStart<Settings>()) {
+            if (m_autoStart) {
+                settings.set_autostarton(*m_autoStart ? 1U : 0U);
+            }
+        }
+    }
+
+    // A settings message reached the device: the changes it carries are settled.
+    template <typename Settings>
+    void settleWith(const Settings& delivered) {
+        if (m_name && delivered.machinename() == *m_name) {
+            m_name.reset();
+        }
+        if constexpr (carriesAutoStart<Settings>()) {
+            if (m_autoStart && delivered.autostarton() == (*m_autoStart ? 1U : 0U)) {
+                m_autoStart.reset();
+            }
+        }
+    }
+
+private:
+    template <typename Settings, typename = void>
+    struct AutoStartField : std::false_type {};
+    template <typename Settings>
+    struct AutoStartField<Settings,
+                          std::void_t<decltype(std::declval<const Settings&>().autostarton())>>
+        : std::true_type {};
+    template <typename Settings>
+    static constexpr bool carriesAutoStart() {
+        return AutoStartField<Settings>::value;
+    }
+
+    std::optional<std::string> m_name;
+    std::optional<bool> m_autoStart;
+};
