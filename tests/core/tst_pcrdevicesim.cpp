@@ -91,6 +91,9 @@ public:
     virtual bool autoStartOn() const = 0;
     virtual bool hasDeviceBusy() const { return true; }
     virtual void sendDeviceBusy() = 0;
+    // The cycler starts afresh and hears nothing more from the host; false where the
+    // transport cannot be silenced.
+    virtual bool silence() { return false; }
 };
 
 // What differs between the generations, for the cyclers below.
@@ -214,6 +217,11 @@ public:
         return G::usbConnection(source.hidEntry);
     }
     void unplug() override { m_usb.unplug(); }
+    bool silence() override {
+        this->sim().powerCycle();
+        m_usb.setIgnoringHost(true);
+        return true;
+    }
     void replug(PCRDevice& device) override {
         m_usb.replug();
         device.reconnect(G::entry());
@@ -518,6 +526,21 @@ private slots:
         QCOMPARE(device->machineName(), "Lab 7");
         if (bench.cycler->hasAutoStart())
             QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->autoStartOn(), sc_wait);
+    }
+
+    // A program that never reaches the cycler is reported as not sent.
+    void programNotDelivered() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (bench.cycler->generation() == 1)
+            QSKIP("Generation 1 confirms no transfer");
+        auto device = bench.onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
+        if (!bench.cycler->silence())
+            QSKIP("This transport cannot be silenced");
+        device->setAndRunProgram(bench.cycler->program(3));
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(bench.cycler->programsReceived(), 0);
     }
 
     void deviceBusy() {
