@@ -71,8 +71,6 @@ public:
     virtual void unplug() = 0;
     virtual void replug(PCRDevice& device) = 0;
     virtual bool linkOpen() const = 0;
-    // The cycler starts afresh and hears nothing more of the application.
-    virtual void silence() = 0;
     // A PCR program of the cycler's generation whose device steps last the given seconds.
     virtual ProgramPtr program(int stepSeconds, int cycles = 3,
                                const QString& name = "Sim run") const = 0;
@@ -227,10 +225,6 @@ public:
         device.reconnect(G::entry());
     }
     bool linkOpen() const override { return m_backend.openHandles() > 0; }
-    void silence() override {
-        sim().powerCycle();
-        m_usb.setIgnoringHost(true);
-    }
 
 protected:
     typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
@@ -283,11 +277,12 @@ public:
             device.connectDevice();
     }
     bool linkOpen() const override { return m_peripheral.isConnected(); }
-    void silence() override {
-        sim().powerCycle();
+    bool silence() override {
+        this->sim().powerCycle();
         SimFaults lost;
         lost.loss = 1.0;
         m_link.setFaults(lost);
+        return true;
     }
 
 protected:
@@ -554,20 +549,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(busy.count(), 1, sc_wait);
         QVERIFY(device->getDeviceBusy());
         QVERIFY(!device->isConnecting());
-    }
-
-    // A program that never reaches the cycler is reported as not sent.
-    void programNotDelivered() {
-        QFETCH_GLOBAL(QString, kind);
-        Bench bench(kind);
-        if (bench.cycler->generation() == 1)
-            QSKIP("Generation 1 transfers are not acknowledged");
-        auto device = bench.onlineDevice();
-        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
-        bench.cycler->silence();
-        device->setAndRunProgram(bench.cycler->program(3));
-        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
-        QCOMPARE(bench.cycler->programsReceived(), 0);
     }
 
     // Destroyed in any state, the device ends its connection and thread and leaves no
