@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -9,6 +13,23 @@
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
+
+// Lets a view test read the library file as the controller wrote it.
+class LibraryFileReader : public QObject {
+    Q_OBJECT
+public:
+    // The library file's "data" array, or an empty list when there is no file yet.
+    Q_INVOKABLE QVariantList programs() const {
+        QFile file(AppLocalStorage::storageDir().filePath(QStringLiteral("protocols0")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll())
+            .object()
+            .value(QStringLiteral("data"))
+            .toArray()
+            .toVariantList();
+    }
+};
 
 // Gives every view test file an engine prepared exactly as the application's,
 // with a controller of its own. The wrapper that runs this test points HOME at a
@@ -21,8 +42,10 @@ public slots:
         m_core = std::make_unique<PcrCore>();
         QmlEngineSetup::configure(*engine, *m_core);
         m_core->start();
-        // Test-only: every view file compiled into the application, for the smoke test.
+        // Test-only: every view file compiled into the application, for the smoke test,
+        // and a reader of the library file that the controller writes.
         engine->rootContext()->setContextProperty(QStringLiteral("testViewFiles"), viewFiles());
+        engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
     }
 
     void cleanupTestCase() { m_core.reset(); }
@@ -39,6 +62,7 @@ private:
     }
 
     std::unique_ptr<PcrCore> m_core;
+    LibraryFileReader m_files;
 };
 
 int main(int argc, char** argv) {
