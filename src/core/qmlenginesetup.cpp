@@ -16,6 +16,7 @@
 #include "models/protocolsmodel.h"
 #include "models/runningprotocolsmodel.h"
 #include "utils/bellcontroller.h"
+#include "utils/chartseriesfeeder.h"
 #include "utils/focusnavigator.h"
 #include "utils/pcrconst.h"
 
@@ -41,6 +42,9 @@ void registerQmlTypes() {
         "PCR", 1, 0, "ConnectionType",
         QStringLiteral("Contain enum with possible connection types."));
     qmlRegisterType<FocusNavigator>("Utils", 1, 0, "FocusNavigator");
+    qmlRegisterSingletonType<ChartSeriesFeeder>(
+        "Utils", 1, 0, "ChartSeriesFeeder",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new ChartSeriesFeeder; });
 }
 } // namespace
 

@@ -10,6 +10,8 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "containers/dnachartdatacontainer.h"
+#include "containers/tempchartdatacontainer.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
@@ -31,6 +33,24 @@ public:
     }
 };
 
+// Test-only: point lists made and filled from the view tests, as a device fills
+// them from its run. The lists live as long as this object.
+class ChartTestLists : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QObject* makeTemp() { return new TempChartDataContainer(this); }
+    Q_INVOKABLE QObject* makeDna() { return new DnaChartDataContainer(this); }
+    Q_INVOKABLE void add(QObject* list, double x, double y) {
+        if (auto* points = qobject_cast<ChartDataContainer*>(list))
+            points->append({x, y});
+    }
+    Q_INVOKABLE void fill(QObject* list, int count, double step) {
+        for (int i = 0; i < count; ++i)
+            add(list, i * step, 20 + (i % 80));
+    }
+};
+
 // Gives every view test file an engine prepared exactly as the application's,
 // with a controller of its own. The wrapper that runs this test points HOME at a
 // fresh temporary folder.
@@ -46,23 +66,35 @@ public slots:
         // and a reader of the library file that the controller writes.
         engine->rootContext()->setContextProperty(QStringLiteral("testViewFiles"), viewFiles());
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
+        m_lists = std::make_unique<ChartTestLists>();
+        engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
     }
 
-    void cleanupTestCase() { m_core.reset(); }
+    void cleanupTestCase() {
+        m_core.reset();
+        m_lists.reset();
+    }
 
 private:
     static QStringList viewFiles() {
         QStringList files{QStringLiteral("qrc:/main")};
         QDirIterator it(QStringLiteral(":/qml"), {QStringLiteral("*.qml")}, QDir::Files,
                         QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files.append(QStringLiteral("qrc") + it.next());
+        while (it.hasNext()) {
+            const QString path = it.next();
+            // Singletons are reached through their imports, never created directly.
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readLine().startsWith("pragma Singleton"))
+                continue;
+            files.append(QStringLiteral("qrc") + path);
+        }
         files.sort();
         return files;
     }
 
     std::unique_ptr<PcrCore> m_core;
     LibraryFileReader m_files;
+    std::unique_ptr<ChartTestLists> m_lists;
 };
 
 int main(int argc, char** argv) {

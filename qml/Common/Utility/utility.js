@@ -32,3 +32,22 @@ function formatTime(milliseconds, format) {
 function wrapText(text, color) {
     return "<font color=\"" + color + "\">" + text + "</font>"
 }
+
+// Labels of an elapsed-time axis: one per step from `min`, up to max + step so
+// that the maximum gets its label despite rounding. A text that comes up again
+// gets n - 1 spaces on each side (n counting its appearances), so every text
+// is unique. Returns a list of { text, value } in order.
+function elapsedAxisLabels(min, max, tickCount, format) {
+    var labels = []
+    if (tickCount < 2 || !(max > min))
+        return labels
+    var step = (max - min) / (tickCount - 1)
+    var seen = {}
+    for (var t = min; t < max + step; t += step) {
+        var text = formatTime(t, format)
+        seen[text] = (seen[text] || 0) + 1
+        var pad = " ".repeat(seen[text] - 1)
+        labels.push({ text: pad + text + pad, value: t })
+    }
+    return labels
+}
