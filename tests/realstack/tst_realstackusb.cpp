@@ -5,7 +5,21 @@
 
 #include "connection/connectionv4usb.h"
 #include "connection/devicechecker.h"
+#include "core/programv4.h"
+#include "cyclerv4.h"
+#include "protocol/protoio.h"
 #include "uhidctpdevice.h"
+
+namespace {
+// The name of a program as the connection hands it over: delimited, no type byte.
+QString programName(const QByteArray& delimited) {
+    ProtocolV4::PCRProtocol program;
+    if (!CyclerV4::read(QByteArray(1, '\0') + delimited, &program)) {
+        return QStringLiteral("<unreadable>");
+    }
+    return QString::fromStdString(program.protocolname());
+}
+} // namespace
 
 // The generation-4 USB transport through the real stack: a cycler made through uhid,
 // found by hidapi over hidraw, opened and written by the application's HID backend.
@@ -18,6 +32,7 @@ private slots:
     void pollerFindsTheCycler();
     void connectionTransfersItsSettings_data();
     void connectionTransfersItsSettings();
+    void runsAProgram();
     void unplugReachesTheConnection();
     void cleanup();
 
@@ -112,6 +127,71 @@ void TestRealStackUsb::connectionTransfersItsSettings() {
         QCOMPARE(report.size(), ConnectionV4USB::sc_reportSize);
     }
     QVERIFY(m_connection->isConnected());
+}
+
+void TestRealStackUsb::runsAProgram() {
+    HidDeviceEntry entry;
+    plugAndFind(&entry);
+    QVERIFY(!entry.path.isEmpty());
+    CyclerV4 cycler(m_device.get());
+    startConnection(entry);
+    QStringList programs;
+    QList<PCRConst::DeviceStatus> states;
+    int initialised = 0;
+    // The connection's signals come from its thread; they are recorded in this one.
+    connect(
+        m_connection, &Connection::programReceived, this,
+        [&programs](const QByteArray& program) { programs.append(programName(program)); },
+        Qt::QueuedConnection);
+    connect(
+        m_connection, &Connection::currentStateChanged, this,
+        [&states](PCRConst::DeviceStatus state) { states.append(state); }, Qt::QueuedConnection);
+    connect(
+        m_connection, &Connection::deviceInitFinished, this, [&initialised] { ++initialised; },
+        Qt::QueuedConnection);
+
+    // Initialisation: settings, CTP version, machine settings, the stored program read
+    // back, then the states.
+    QTRY_VERIFY_WITH_TIMEOUT(initialised == 1 && m_connection->isDeviceInitialized(), sc_wait);
+    QCOMPARE(programs, QStringList{QStringLiteral("Stored on the cycler")});
+    QTRY_VERIFY_WITH_TIMEOUT(cycler.sendsStates() && !states.isEmpty(), sc_wait);
+    QCOMPARE(states.last(), PCRConst::DS_STOPPED);
+    QCOMPARE(m_connection->machineName(), QStringLiteral("Guest cycler"));
+
+    // Upload, then read it back.
+    ProtocolV4::PCRProtocol program;
+    program.set_protocolname("Uploaded from the host");
+    program.set_lidtemp(104.0F);
+    program.set_id(std::string(20, '\x22'));
+    program.set_isflex(1);
+    for (int i = 0; i < 12; ++i) {
+        ProtocolV4::PCRStep* step = program.add_steps();
+        step->set_stepname(QStringLiteral("Step ~%1~").arg(i).toStdString());
+        step->set_target(60.0F + float(i));
+        step->set_time(quint32(10 + i));
+        step->set_type(i % 4 == 0 ? ProtocolV4::HOLD : ProtocolV4::CYCLE);
+        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
+    }
+    const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(program)));
+    QMetaObject::invokeMethod(m_connection, "setProgram", Qt::QueuedConnection,
+                              Q_ARG(ProgramPtr, handedOver));
+    QMetaObject::invokeMethod(m_connection, "initStartProgram", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_connection, "sendCurrentProgram", Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(cycler.programsReceived(), 1, sc_wait);
+    QCOMPARE(cycler.program().SerializeAsString(), program.SerializeAsString());
+    QMetaObject::invokeMethod(m_connection, "getProgramFromDevice", Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(programs.size(), 2, sc_wait);
+    QCOMPARE(programs.last(), QStringLiteral("Uploaded from the host"));
+
+    // Run, then stop.
+    QMetaObject::invokeMethod(m_connection, "setState", Qt::QueuedConnection,
+                              Q_ARG(int, ProtocolV4::RUNNING));
+    QTRY_VERIFY_WITH_TIMEOUT(states.last() == PCRConst::DS_RUNNING, sc_wait);
+    QMetaObject::invokeMethod(m_connection, "setState", Qt::QueuedConnection,
+                              Q_ARG(int, ProtocolV4::STOPPED));
+    QTRY_VERIFY_WITH_TIMEOUT(states.last() == PCRConst::DS_STOPPED, sc_wait);
+    QCOMPARE(cycler.status(), ProtocolV4::STOPPED);
+    QCOMPARE(m_device->badFrames(), 0);
 }
 
 void TestRealStackUsb::unplugReachesTheConnection() {
