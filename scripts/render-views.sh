@@ -2,7 +2,9 @@
 # Renders the main window and each dialog to PNG on a virtual X display, for a
 # person to look at. The application itself (build/bin/quorvin) is started in a
 # fresh HOME and driven with xdotool; the dialogs that only the controller raises
-# are shown by tests/tools/render_dialogs with the application's engine set-up.
+# are shown by tests/tools/render_dialogs with the application's engine set-up,
+# which also shows the Library page (empty, then with fifty stand-in programs)
+# and each program editor.
 #   scripts/render-views.sh [output folder]      (default: build/views-png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +45,7 @@ click 112 175            # "Monitor"
 grab 05-monitor-page
 kill -TERM "$app"; wait "$app" || true
 
-build/bin/render_dialogs "$out" "$PWD/tests/qml/EditorStub.qml"
+build/bin/render_dialogs "$out" "$PWD/tests/qml/EditorStub.qml" "$PWD/tests/tools/LibraryFixture.qml"
 for f in "$out"/0[6-9]-*.png "$out"/1[0-9]-*.png; do echo "render-views: $f"; done
 rm -rf "$home"
 INNER

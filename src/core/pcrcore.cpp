@@ -1,15 +1,96 @@
 #include "pcrcore.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQmlEngine>
+#include <QUrl>
+
 #include "bluetooth/bledevicescanner.h"
+#include "bluetooth/bleutils.h"
+#include "connection/devicechecker.h"
+#include "core/applocalstorage.h"
 #include "core/appsettings.h"
+#include "core/programv1.h"
+#include "core/programv3.h"
+#include "logging/logger.h"
+#include "models/devicesmodel.h"
+#include "models/devicesproxymodel.h"
+#include "models/languagemodel.h"
+#include "models/nowrunningmodel.h"
+#include "models/onlinedevicesmodel.h"
+#include "models/protocolsmodel.h"
+#include "models/runningprotocolsmodel.h"
+#include "utils/bellcontroller.h"
 #include "utils/crashhandler.h"
 #include "utils/systemsleepguard.h"
 
-PcrCore::PcrCore(QObject* parent)
+namespace {
+// A path as the file dialogs give it, or a plain path, as a local-file URL.
+QUrl toFileUrl(const QString& path) {
+    const QUrl url(path);
+    if (url.isLocalFile() || url.isEmpty())
+        return url;
+    return QUrl::fromLocalFile(path);
+}
+} // namespace
+
+PcrCore::PcrCore(QObject* parent, int pollInterval)
     : QObject(parent)
+    , m_deviceChecker(std::make_unique<DeviceChecker>(pollInterval))
     , m_bleScanner(new BLEDeviceScanner(this)) {
     CrashHandler::instance(this);
     new SystemSleepGuard(this);
+    m_bellController = BellController::instance();
+
+    m_protocolsModel = new ProtocolsModel(this);
+    m_languageModel = new LanguageModel(this);
+    m_devicesModel = new DevicesModel(m_protocolsModel, this);
+    m_devicesProxyModel = new DevicesProxyModel(m_devicesModel, this);
+    m_nowRunningModel = new NowRunningModel(m_devicesModel, this);
+    m_runningProtocolsModel = new RunningProtocolsModel(m_protocolsModel, m_nowRunningModel, this);
+    m_onlineDevicesModel = new OnlineDevicesModel(m_devicesModel, this);
+
+    m_localStorage = new AppLocalStorage();
+    m_localStorage->moveToThread(&m_storageThread);
+    m_storageThread.setObjectName(QStringLiteral("storage"));
+    m_storageThread.start(QThread::LowestPriority);
+
+    connect(m_localStorage, &AppLocalStorage::loadedDevice, this,
+            &PcrCore::createConnectionFromJson);
+    connect(m_localStorage, &AppLocalStorage::loadedProtocol, m_protocolsModel,
+            &ProtocolsModel::addProtocolFromJson);
+    connect(m_localStorage, &AppLocalStorage::loadCompleted, m_deviceChecker.get(),
+            &DeviceChecker::start);
+    connect(m_onlineDevicesModel, &OnlineDevicesModel::countChanged, this,
+            &PcrCore::checkCurrentFirmware);
+    checkCurrentFirmware();
+    // The poller hands over value copies by a plain queued signal, so its thread
+    // never waits on this one.
+    connect(m_deviceChecker.get(), &DeviceChecker::hidDevicesDetected, this,
+            &PcrCore::onHidDevicesDetected, Qt::QueuedConnection);
+    connect(m_bleScanner, &BLEDeviceScanner::deviceDiscovered, this,
+            &PcrCore::createConnectionBluetooth);
+    connect(m_deviceChecker.get(), &DeviceChecker::emulateDevices, this, &PcrCore::onEmulateDevices,
+            Qt::QueuedConnection);
+
+    // The library file follows every change: a write asked for while loading was
+    // held and is made now, and changes of favourites and use data are written too.
+    connect(m_localStorage, &AppLocalStorage::heldSaveReleased, this, &PcrCore::saveLibrary);
+    connect(m_protocolsModel, &ProtocolsModel::storedDataChanged, this, &PcrCore::saveLibrary);
+    connect(m_protocolsModel, &ProtocolsModel::recordRefused, this, [this](const QString& name) {
+        emit showWarningDialog(
+            tr("Protocol not loaded"),
+            tr("The protocol \"%1\" could not be read and was left out.").arg(name));
+    });
+    connect(m_localStorage, &AppLocalStorage::unreadableRecordsKept, this, [this](int count) {
+        emit showWarningDialog(tr("Protocols not loaded"),
+                               tr("%1 protocol(s) of the library could not be read. They are "
+                                  "kept unchanged in the library file.")
+                                   .arg(count));
+    });
 
     // The display switches follow the language at every start.
     const bool show = !AppSettings::isLanguageFrench();
@@ -19,7 +100,520 @@ PcrCore::PcrCore(QObject* parent)
 
 PcrCore::~PcrCore() {
     qInfo() << "Stopping PCR Core";
+    m_deviceChecker->stop();
+    stopStorageThread();
+    deleteModels();
     qInfo() << "Stopping PCR Core: done";
 }
 
-void PcrCore::start() {}
+void PcrCore::stopStorageThread() {
+    // A load still running stops at its next record; it never writes.
+    m_storageThread.requestInterruption();
+    QObject::disconnect(m_localStorage, nullptr, this, nullptr);
+    m_localStorage->deleteLater();
+    m_storageThread.quit();
+    if (!m_storageThread.wait(sc_storageStopTimeout)) {
+        qWarning() << "Storage thread still running after" << sc_storageStopTimeout
+                   << "ms, waiting for it to end";
+        m_storageThread.wait();
+    }
+    m_localStorage = nullptr;
+}
+
+void PcrCore::deleteModels() {
+    // Nothing reaches the controller from the models any more, and every proxy goes
+    // before the model it reads; the devices go with the devices model.
+    for (QObject* model : std::initializer_list<QObject*>{
+             m_runningProtocolsModel, m_onlineDevicesModel, m_nowRunningModel, m_devicesProxyModel,
+             m_devicesModel, m_protocolsModel})
+        QObject::disconnect(model, nullptr, this, nullptr);
+    delete std::exchange(m_runningProtocolsModel, nullptr);
+    delete std::exchange(m_onlineDevicesModel, nullptr);
+    delete std::exchange(m_nowRunningModel, nullptr);
+    delete std::exchange(m_devicesProxyModel, nullptr);
+    delete std::exchange(m_devicesModel, nullptr);
+    delete std::exchange(m_protocolsModel, nullptr);
+}
+
+void PcrCore::start() {
+    QMetaObject::invokeMethod(m_localStorage, "loadData", Qt::QueuedConnection);
+}
+
+QObject* PcrCore::bleDevicesProvider() const {
+    return m_bleScanner;
+}
+
+// ---- Devices from discovery ----
+
+void PcrCore::onHidDevicesDetected(QList<HidDeviceEntry> devices, PCRConst::ConnectionType type) {
+    for (const HidDeviceEntry& entry : std::as_const(devices))
+        createConnectionUSB(entry, type);
+}
+
+void PcrCore::createConnectionUSB(const HidDeviceEntry& entry, PCRConst::ConnectionType type) {
+    if (entry.serialNumber.isEmpty())
+        return;
+    if (const PCRDevicePtr known = m_devicesModel->deviceByHidInfo(entry)) {
+        if (!known->isConnectionInitialized() && !known->isDeviceInitialization())
+            known->reconnect(entry);
+        return;
+    }
+    addDeviceToModel(PCRDevicePtr(new PCRDevice(entry, type)), false);
+}
+
+void PcrCore::createConnectionBluetooth(const QBluetoothDeviceInfo& info) {
+    const QList<QBluetoothUuid> services = info.serviceUuids();
+    PCRConst::ConnectionType type = PCRConst::UNDEFINED;
+    if (services.contains(PCR::BleUtils::QUORVIN_UUID_V3))
+        type = PCRConst::BLE_CTP_V3;
+    else if (services.contains(PCR::BleUtils::QUORVIN_UUID_V4))
+        type = PCRConst::BLE_CTP_V4;
+    if (type == PCRConst::UNDEFINED) {
+        qCWarning(BLELogs) << "Not supported BLE connection:" << info.name();
+        return;
+    }
+    if (const PCRDevicePtr known = m_devicesModel->deviceByBleInfo(info)) {
+        const bool replace =
+            !known->connection() || (!known->isConnectionInitialized() &&
+                                     known->bleId() != PCR::BleUtils::getDeviceId(info));
+        if (replace)
+            known->setBleDevice(info);
+        return;
+    }
+    addDeviceToModel(PCRDevicePtr(new PCRDevice(info, type)), false);
+}
+
+void PcrCore::createConnectionFromJson(const QJsonObject& deviceJson) {
+    addDeviceToModel(PCRDevicePtr(new PCRDevice(deviceJson)), true);
+}
+
+void PcrCore::onEmulateDevices() {
+    // Emulated devices are counted over every row, so there are never more than two.
+    int emulated = 0;
+    for (const PCRDevicePtr& device : m_devicesModel->getDevices()) {
+        if (device->connectionType() == PCRConst::EMUL_CTP_V3) {
+            ++emulated;
+            device->reconnect();
+        }
+    }
+    for (; emulated < 2; ++emulated)
+        addDeviceToModel(PCRDevicePtr(new PCRDevice(PCRConst::EMUL_CTP_V3)), false);
+}
+
+void PcrCore::addDeviceToModel(const PCRDevicePtr& device, bool hidden) {
+    connect(device.data(), &PCRDevice::newProgramReceived, this, &PcrCore::onNewProgramReceived);
+    connect(device.data(), &PCRDevice::deviceUnavailable, this,
+            &PcrCore::showDeviceUnavailableDialog);
+    connect(device.data(), &PCRDevice::connectingFailed, this,
+            &PcrCore::showDeviceUnavailableDialog);
+    connect(device.data(), &PCRDevice::protocolNotSent, this, &PcrCore::showProtocolNotSentDialog);
+    if (hidden) {
+        m_devicesModel->addHiddenDevice(device);
+        return;
+    }
+    qInfo() << "Device listed:" << device->deviceId() << device->connectionTypeName();
+    m_devicesModel->addDevice(device);
+}
+
+void PcrCore::checkCurrentFirmware() {
+    bool v1 = false;
+    bool v3 = false;
+    for (const PCRConst::ConnectionType type : m_devicesModel->activeConnectionTypes()) {
+        v1 = v1 || type == PCRConst::USB_CTP_V1;
+        v3 = v3 || type == PCRConst::USB_CTP_V3 || type == PCRConst::BLE_CTP_V3 ||
+             type == PCRConst::EMUL_CTP_V3;
+    }
+    setActiveFirmware(v1 && v3 ? AF_ver_1_AND_ver_3 : v1 ? AF_ver_1 : v3 ? AF_ver_3 : AF_none);
+}
+
+void PcrCore::setActiveFirmware(int activeFirmware) {
+    if (m_activeFirmware == activeFirmware)
+        return;
+    m_activeFirmware = activeFirmware;
+    emit activeFirmwareChanged(activeFirmware);
+}
+
+// ---- Run requests and uploads ----
+
+int PcrCore::runProgram(int programId, bool force, int deviceId) {
+    qInfo() << "PcrCore::runProgram id " << programId << "on device: " << deviceId << " with force "
+            << force;
+    const ProgramPtr program = m_protocolsModel->getProgramObjectById(programId);
+    if (!program) {
+        qWarning() << "RPR_PROTOCOL_IS_NULL";
+        return RPR_PROTOCOL_IS_NULL;
+    }
+    const int online = m_onlineDevicesModel->count();
+    PCRDevicePtr device;
+    if (online > 0 && (online == 1 || deviceId != -1)) {
+        device = m_onlineDevicesModel->getDevice(deviceId);
+        // A forced run replaces a running program without asking, so it goes only to
+        // the device the user answered for, never to another one.
+        if (!device && !(force && deviceId != -1))
+            device = m_onlineDevicesModel->getFirstDevice();
+    }
+    if (!device) {
+        qWarning() << "RPR_NO_DEVICE_SELECTED";
+        return RPR_NO_DEVICE_SELECTED;
+    }
+    deviceId = device->deviceId();
+
+    if (device->getEepromBusy()) {
+        emit showInfoDialog(PCR::InfoMessages::DEVICE_BUSY_TITLE,
+                            PCR::InfoMessages::DEVICE_BUSY_TEXT.arg(device->machineName()));
+        qWarning() << "RPR_DEVICE_BUSY";
+        return RPR_EEPROM_BUSY;
+    }
+    if (!supportedByDevice(programId, deviceId)) {
+        qWarning() << "RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE";
+        emit showWarningDialog(
+            tr("Protocol not supported"),
+            QStringLiteral("%1 %2").arg(device->machineName(),
+                                        tr("does not support this type of protocol.")));
+        return RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE;
+    }
+    if (device->isProtocolInProgress() && !force) {
+        const ProgramPtr running = device->getProgram();
+        const QString title = tr("%1 is running").arg(device->machineName());
+        const QString text =
+            running && running->programId() == programId
+                ? tr("Do you want to restart the current protocol \"%1\"?")
+                      .arg(program->programName())
+                : tr("Do you want to stop the current protocol \"%1\" and start the new protocol "
+                     "\"%2\"?")
+                      .arg(running ? running->programName() : QString(), program->programName());
+        emit showRunningProtocolDialog(title, text, programId, deviceId,
+                                       m_multiUploadProgramId != -1);
+        qInfo() << "RPR_OTHER_PROTOCOL_IS_RUNNING";
+        return RPR_OTHER_PROTOCOL_IS_RUNNING;
+    }
+    return runProgramOnDevice(programId, device);
+}
+
+int PcrCore::runProgramOnDevice(int programId, const PCRDevicePtr& device) {
+    qInfo() << "Finally run program on device: " << device->deviceId();
+    const ProgramPtr program = m_protocolsModel->getProgramObjectById(programId);
+    if (!program)
+        return RPR_PROTOCOL_IS_NULL;
+    // Before the hand-over: the device's Monitor tab is made during it and asks
+    // whether it should come to front.
+    m_lastActiveTab = device->deviceId();
+    device->setAndRunProgram(program);
+    emit showRunningScreen();
+    return RPR_SUCCESS;
+}
+
+bool PcrCore::supportedByDevice(int programId, int deviceId) const {
+    return supportedByDevice(m_protocolsModel->getProgramObjectById(programId),
+                             m_onlineDevicesModel->getDevice(deviceId));
+}
+
+bool PcrCore::supportedByDevice(const ProgramPtr& program, const PCRDevicePtr& device) const {
+    return program && device && device->isProgramTypeSupported(program->programType());
+}
+
+void PcrCore::startMultiUpload(int programId) {
+    const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
+    if (selected.size() == 1) {
+        const PCRDevicePtr device = selected.first();
+        device->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
+        runProgram(programId, false, device->deviceId());
+        return;
+    }
+    m_multiUploadProgramId = programId;
+    uploadSelection();
+}
+
+void PcrCore::uploadSelection() {
+    if (m_multiUploadProgramId == -1)
+        return;
+    const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
+    for (const PCRDevicePtr& device : selected) {
+        device->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
+        const int result =
+            runProgram(m_multiUploadProgramId, m_multiUploadForAll, device->deviceId());
+        if (result == RPR_OTHER_PROTOCOL_IS_RUNNING ||
+            result == RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE) {
+            qInfo() << "Please wait for dialog result";
+            return;
+        }
+    }
+    m_multiUploadProgramId = -1;
+    m_multiUploadForAll = false;
+}
+
+void PcrCore::setMultiUploadForAll() {
+    m_multiUploadForAll = true;
+}
+
+void PcrCore::runOnDevice(int programId, int deviceId) {
+    if (const PCRDevicePtr device = m_onlineDevicesModel->getDevice(deviceId))
+        startProgram(programId, device);
+}
+
+void PcrCore::startProgram(int programId, PCRDevicePtr device) {
+    const ProgramPtr program = m_protocolsModel->getProgramObjectById(programId);
+    if (!program || !device)
+        return;
+    int id = programId;
+    if (!supportedByDevice(program, device)) {
+        const ProgramPtr copy = program->makeCloneV1(true);
+        copy->adjustValuesToSupported();
+        id = m_protocolsModel->addProtocol(copy, false);
+        emit newProgramAdded(id);
+        saveLibrary();
+    }
+    runProgramOnDevice(id, device);
+}
+
+bool PcrCore::canRemoveNowRunning(int deviceId) {
+    const PCRDevicePtr device = m_devicesModel->deviceById(deviceId);
+    if (!device || !device->isOnline())
+        return true;
+    if (device->isPowerSupply() && !device->isProtocolProcessing())
+        return true;
+    const QString title = tr("Protocol cannot be removed");
+    if (device->isPowerSupply())
+        emit showInfoDialog(title, tr("Protocol is now running. Protocol must be stopped before "
+                                      "closing tab."));
+    else
+        emit showInfoDialog(title, tr("Device is not powered. Device must be disconnected or "
+                                      "protocol must be stopped before closing tab."));
+    return false;
+}
+
+void PcrCore::removeNowRunning(int deviceId) {
+    if (const PCRDevicePtr device = m_devicesModel->deviceById(deviceId))
+        device->setNullProgram();
+}
+
+// ---- Library commands ----
+
+void PcrCore::saveLibrary() {
+    if (!m_localStorage || !m_protocolsModel)
+        return;
+    const QString error = m_localStorage->saveProtocols(m_protocolsModel->getProtocols());
+    if (!error.isEmpty())
+        emit showWarningDialog(tr("Library not saved"), error);
+}
+
+int PcrCore::addProgram(const QByteArray& programName, const QByteArray& protocolSteps,
+                        int programType, bool finalCooling) {
+    qInfo() << "PcrCore::addProgram: " << programName << " with type: " << programType
+            << "Program data: " << protocolSteps;
+    const QString name = QString::fromUtf8(programName);
+    const auto type = Program::ProgramType(programType);
+    ProgramPtr program;
+    if (type != Program::PT_FLEX && type != Program::PT_TOUCHDOWN) {
+        program = ProgramPtr(new ProgramV1(name, protocolSteps, type));
+        if (!program->isSupportedByV1Device())
+            program.reset();
+    }
+    if (!program)
+        program = ProgramPtr(new ProgramV3(name, protocolSteps, finalCooling, type));
+    const int id = m_protocolsModel->addProtocol(program, true);
+    emit newProgramAdded(id);
+    saveLibrary();
+    return id;
+}
+
+void PcrCore::editProgram(int protocolId, const QString& newName, const QByteArray& protocolSteps,
+                          bool finalCooling) {
+    if (!m_protocolsModel->getProgramObjectById(protocolId))
+        return;
+    if (m_protocolsModel->editProtocol(protocolId, newName, protocolSteps, finalCooling))
+        saveLibrary();
+}
+
+int PcrCore::copyProgram(int protocolId) {
+    const int id = m_protocolsModel->copyProtocol(protocolId);
+    // The copy is written at once, so that it is not lost when the application quits.
+    if (id != -1)
+        saveLibrary();
+    return id;
+}
+
+void PcrCore::deleteProgram(int programId) {
+    if (m_nowRunningModel->isRunningProtocol(programId)) {
+        emit showInfoDialog(tr("Protocol cannot be deleted"),
+                            tr("Protocol is now running. Please stop protocol before deleting."));
+        return;
+    }
+    m_protocolsModel->deleteProtocol(programId);
+    saveLibrary();
+}
+
+void PcrCore::onNewProgramReceived(QByteArray protocol, int protocolVersion) {
+    auto* device = qobject_cast<PCRDevice*>(sender());
+    if (!device) {
+        qWarning() << "Sender Device is null";
+        return;
+    }
+    const bool v1Usb = device->connectionType() == PCRConst::USB_CTP_V1;
+    const ProgramPtr program = ProtocolsModel::getProgramPtr(protocol, protocolVersion);
+    if (v1Usb)
+        device->markDeviceInitialized();
+    if (!program) {
+        qCritical() << "INVALID PROGRAM!";
+        if (m_attemptsCounter.value(device->deviceId()) >= sc_maxReadBackAttempts) {
+            m_attemptsCounter.reset(device->deviceId());
+            emit showWarningDialog(tr("Protocol parsing issue"),
+                                   tr("It is not possible to read a protocol from the %1 device "
+                                      "- please run a new protocol.")
+                                       .arg(device->machineName()));
+        } else {
+            m_attemptsCounter.increase(device->deviceId());
+            device->getProgramFromDevice();
+        }
+        return;
+    }
+    m_attemptsCounter.reset(device->deviceId());
+    int id = m_protocolsModel->checkDuplicate(program, true);
+    if (id == -1)
+        id = m_protocolsModel->checkDuplicate(program, false);
+    if (id == -1) {
+        id = m_protocolsModel->addProtocol(program, false);
+        saveLibrary();
+    }
+    if (id != -1)
+        device->setActiveProgram(m_protocolsModel->getProgramObjectById(id));
+}
+
+void PcrCore::showDeviceUnavailableDialog() {
+    emit showWarningDialog(tr("Device unavailable"),
+                           tr("Connect to device failed. Please check in system settings if "
+                              "bluetooth is on and if device is paired and powered."));
+}
+
+void PcrCore::showProtocolNotSentDialog() {
+    emit showWarningDialog(tr("Protocol not sent"),
+                           tr("Due to connection problem, previously chosen protocol was not "
+                              "sent to the device. Application will show protocol currently "
+                              "running on the device."));
+}
+
+// ---- Import and export ----
+
+void PcrCore::importProtocols(const QString& importFile) {
+    const QString error = m_localStorage->importProtocols(toFileUrl(importFile));
+    if (!error.isEmpty())
+        emit showWarningDialog(tr("Import failed"), error);
+    saveLibrary();
+}
+
+void PcrCore::exportProtocols(const QString& exportFile) {
+    const QUrl url = toFileUrl(exportFile);
+    qInfo() << "exportProtocols" << url;
+    const QString error = m_localStorage->exportProtocols(m_protocolsModel->getProtocols(), url);
+    if (!error.isEmpty())
+        emit showWarningDialog(tr("Export failed"), error);
+}
+
+QStringList PcrCore::existingExportFiles(const QString& exportFile) const {
+    return AppLocalStorage::existingExportFiles(toFileUrl(exportFile));
+}
+
+void PcrCore::exportV3Protocols(const QString& exportFile) {
+    ProgramList programs;
+    for (const ProgramPtr& program : m_protocolsModel->getProtocols()) {
+        if (program->minimumFirmwareVer() == PCR::FIRMWARE_V3)
+            programs.append(program);
+    }
+    const QString path = toFileUrl(exportFile).toLocalFile();
+    const QString error = m_localStorage->saveProtocols(programs, path);
+    if (!error.isEmpty()) {
+        emit showWarningDialog(tr("Export failed"), error);
+        return;
+    }
+    qInfo() << "V3 file size:" << QFileInfo(path).size() << path
+            << "protocols count:" << programs.size();
+}
+
+bool PcrCore::exportRunData(const QString& target, int deviceId) {
+    const PCRDevicePtr device = m_devicesModel->deviceById(deviceId);
+    const QString error = device ? m_localStorage->exportRunData(device, toFileUrl(target))
+                                 : tr("Invalid device id.");
+    if (!error.isEmpty()) {
+        emit showWarningDialog(tr("Export run data failed."), QStringLiteral("%1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+QString PcrCore::programsAsString(const QStringList& firmwares) const {
+    QJsonArray records;
+    for (const ProgramPtr& program : m_protocolsModel->getProtocols()) {
+        if (firmwares.contains(program->minimumFirmwareVer()))
+            records.append(program->toStorageJson());
+    }
+    return QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Indented));
+}
+
+QString PcrCore::getProtocolsAsString() const {
+    return programsAsString({PCR::FIRMWARE_V1, PCR::FIRMWARE_V3, PCR::FIRMWARE_V4});
+}
+
+QString PcrCore::getV3ProtocolsAsString() const {
+    return programsAsString({PCR::FIRMWARE_V3});
+}
+
+QString PcrCore::tempFileName() const {
+    const QByteArray date = QDateTime::currentDateTimeUtc().toString(Qt::TextDate).toLatin1();
+    return QString::fromLatin1(QCryptographicHash::hash(date, QCryptographicHash::Md5).toHex());
+}
+
+// ---- View settings, languages and tabs ----
+
+bool PcrCore::showDnaChart() const {
+    return AppSettings::value(AppSettings::ShowDnaChart, false).toBool();
+}
+
+bool PcrCore::showAnimationGifs() const {
+    return AppSettings::value(AppSettings::ShowAnimationGifs, false).toBool();
+}
+
+bool PcrCore::toggleSetting(int setting) {
+    const auto key = AppSettings::Setting(setting);
+    const bool value = !AppSettings::value(key, false).toBool();
+    AppSettings::setValue(key, value);
+    return value;
+}
+
+void PcrCore::toggleDnaVisibilityButton() {
+    emit showDnaChartChanged(toggleSetting(AppSettings::ShowDnaChart));
+}
+
+void PcrCore::toggleAnimationGifsButton() {
+    emit showAnimationGifsChanged(toggleSetting(AppSettings::ShowAnimationGifs));
+}
+
+bool PcrCore::isLanguageEnglish() {
+    return AppSettings::isLanguageEnglish();
+}
+
+bool PcrCore::isLanguageFrench() {
+    return AppSettings::isLanguageFrench();
+}
+
+bool PcrCore::isLanguageRussian() {
+    return AppSettings::isLanguageRussian();
+}
+
+bool PcrCore::isLanguageSpanish() {
+    return AppSettings::isLanguageSpanish();
+}
+
+bool PcrCore::checkTabActivation(int deviceId) {
+    if (deviceId != m_lastActiveTab)
+        return false;
+    m_lastActiveTab = -1;
+    return true;
+}
+
+void PcrCore::setLastActiveTab(int deviceId) {
+    m_lastActiveTab = deviceId;
+}
+
+int PcrCore::countFlexPcrSteps(const QByteArray& protocolSteps) const {
+    return ProgramV3::countFlexPcrSteps(protocolSteps);
+}

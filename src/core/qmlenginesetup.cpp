@@ -5,10 +5,16 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
-#include "bluetooth/bledevicescanner.h"
 #include "containers/chartdata.h"
 #include "core/pcrcore.h"
 #include "core/program.h"
+#include "models/devicesmodel.h"
+#include "models/devicesproxymodel.h"
+#include "models/languagemodel.h"
+#include "models/nowrunningmodel.h"
+#include "models/onlinedevicesmodel.h"
+#include "models/protocolsmodel.h"
+#include "models/runningprotocolsmodel.h"
 #include "utils/bellcontroller.h"
 #include "utils/focusnavigator.h"
 #include "utils/pcrconst.h"
@@ -18,6 +24,8 @@ namespace {
 // the views, and the Tab-focus item creatable. Types are registered once per
 // process; every engine sees them.
 void registerQmlTypes() {
+    qmlRegisterUncreatableType<RunningProtocolsModel>(
+        "RunningProtocolsModel", 1, 0, "SortRoles", QStringLiteral("Contain enum with sort types"));
     qmlRegisterUncreatableType<Program>("PCR.Program", 1, 0, "ProgramType",
                                         QStringLiteral("Contain enum with protocol types"));
     qmlRegisterUncreatableType<PcrCore>("PCR.Program", 1, 0, "ActiveFirmware",
@@ -48,24 +56,26 @@ void QmlEngineSetup::configure(QQmlEngine& engine, PcrCore& core) {
     // The constants object belongs to the engine and goes with the views.
     auto* constants = new PCRConst(&engine);
 
-    // The views reach the controller and its objects by these names. An object
-    // the controller does not hold is null, and the views test it before use.
+    // The views reach the controller and its objects by these names; they stay
+    // owned by the controller.
     const std::pair<QString, QObject*> objects[] = {
         {QStringLiteral("PcrCore"), &core},
-        {QStringLiteral("BleDevicesProvider"), core.bleScanner()},
-        {QStringLiteral("LanguageModel"), nullptr},
-        {QStringLiteral("DevicesModel"), nullptr},
-        {QStringLiteral("DevicesProxyModel"), nullptr},
-        {QStringLiteral("ProtocolsModel"), nullptr},
-        {QStringLiteral("NowRunningModel"), nullptr},
-        {QStringLiteral("RunningProtocolsModel"), nullptr},
-        {QStringLiteral("OnlineDevicesModel"), nullptr},
+        {QStringLiteral("BleDevicesProvider"), core.bleDevicesProvider()},
+        {QStringLiteral("LanguageModel"), core.languageModel()},
+        {QStringLiteral("DevicesModel"), core.devicesModel()},
+        {QStringLiteral("DevicesProxyModel"), core.devicesProxyModel()},
+        {QStringLiteral("ProtocolsModel"), core.protocolsModel()},
+        {QStringLiteral("NowRunningModel"), core.nowRunningModel()},
+        {QStringLiteral("RunningProtocolsModel"), core.runningProtocolsModel()},
+        {QStringLiteral("OnlineDevicesModel"), core.onlineDeviceModel()},
         {QStringLiteral("PCRConst"), constants},
-        // The process-wide finish bell, the one the controller hands out.
-        {QStringLiteral("Bell"), BellController::instance()},
+        // The process-wide finish bell.
+        {QStringLiteral("Bell"), core.bellController()},
     };
-    for (const auto& [name, object] : objects)
+    for (const auto& [name, object] : objects) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
         context->setContextProperty(name, object);
+    }
 
     static std::once_flag registered;
     std::call_once(registered, registerQmlTypes);

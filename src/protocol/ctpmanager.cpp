@@ -477,6 +477,13 @@ void TPManager::handleNack(const Nack& frame) {
         return;
     }
     if (m_sendState != SendState::Idle && !m_lastSentFrame.isEmpty() && frame.id == m_lastSentId) {
+        // A resend like one on timeout: a device that asks again and again without ever
+        // confirming gets the payload announced anew, and dropped after the last time.
+        if (m_resendCounter >= sc_maxDataResends) {
+            reannounce();
+            return;
+        }
+        ++m_resendCounter;
         m_resendTimer->start();
         emit sendTPData(m_lastSentFrame);
     } else if (!m_lastReceiverFrame.isEmpty() && frame.id == m_lastReceiverFrameId) {

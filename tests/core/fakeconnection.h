@@ -3,9 +3,11 @@
 #include <atomic>
 
 #include <QMutex>
+#include <QPointer>
 #include <QStringList>
 
 #include "connection/connection.h"
+#include "connection/connectionfactory.h"
 
 // A scriptable connection for the device object's unit tests. A test drives it as the
 // device would hear a real one (finished initialisation, states, programs read back,
@@ -116,4 +118,23 @@ private:
     std::atomic<int> m_outsideCalls{0};
     mutable QMutex m_callsMutex;
     QStringList m_calls;
+};
+
+// Puts a fake in place of every connection a device makes, in the thread the
+// connection type calls for, while it lives.
+class FakeConnectionFactory {
+public:
+    FakeConnectionFactory() {
+        ConnectionFactory::setMaker([this](PCRConst::ConnectionType type, const ConnectionSource&) {
+            last = new FakeConnection(type);
+            made.append(last);
+            return last;
+        });
+    }
+    ~FakeConnectionFactory() { ConnectionFactory::setMaker({}); }
+    FakeConnectionFactory(const FakeConnectionFactory&) = delete;
+    FakeConnectionFactory& operator=(const FakeConnectionFactory&) = delete;
+
+    FakeConnection* last = nullptr;
+    QList<QPointer<FakeConnection>> made;
 };

@@ -174,6 +174,31 @@ private slots:
         QCOMPARE(countOfType(frames, FT_ACK_MES), announcements + 1);
     }
 
+    // A device that asks for every frame again and never confirms: the resends count,
+    // so the transfer ends after the re-announcements and is reported.
+    void endlessResendRequests() {
+        ManualTimers timers;
+        TPManager engine(31);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
+        connect(
+            &engine, &TPManager::sendTPData, &engine,
+            [&engine](const QByteArray& frame) {
+                engine.receiveTPData(Nack::build(frameId(frame)).toByteArray());
+            },
+            Qt::QueuedConnection);
+        engine.sendPayload("abc");
+        QVERIFY(failed.wait(5000));
+        // Each announcement, under its own id, leaves four times.
+        QSet<quint8> ids;
+        for (const auto& args : frames) {
+            QCOMPARE(frameType(args.at(0).toByteArray()), quint8(FT_ACK_MES));
+            ids.insert(frameId(args.at(0).toByteArray()));
+        }
+        QCOMPARE(int(ids.size()), 1 + TPManager::sc_maxReannouncements);
+        QCOMPARE(int(frames.size()), (1 + TPManager::sc_maxDataResends) * int(ids.size()));
+    }
+
     void badAcknowledgements() {
         TPManager engine(31, nullptr, 10000);
         QSignalSpy frames(&engine, &TPManager::sendTPData);

@@ -170,12 +170,17 @@ void SimDeviceV1::handleAction(const ProtocolV1::Action& action) {
         sendMessages({{ProtocolV1::PCR_PROTOCOL, bytesOf(m_program)}}, false);
         break;
     case ProtocolV1::SET_STATE:
+        ++m_stateRequests;
         if (action.status() == ProtocolV1::RESET) {
             startNewRun();
         } else {
             m_status = action.status();
             if (m_status == ProtocolV1::STOPPED) {
                 m_elapsed = 0;
+            }
+            // A start resumes the program.
+            if (m_status == ProtocolV1::START_UP) {
+                m_status = ProtocolV1::RUNNING;
             }
         }
         break;

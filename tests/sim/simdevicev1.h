@@ -43,6 +43,7 @@ public:
     QStringList receivedLog() const { return m_receivedLog; }
     int badMessages() const { return m_badMessages; }
     int programsReceived() const { return m_programsReceived; }
+    int stateRequests() const { return m_stateRequests; }
     bool isStreaming() const { return m_stateTimer.isActive(); }
 
     // The framed bytes of messages sent together: each padded to 64 bytes, or back to
@@ -82,4 +83,5 @@ private:
     QStringList m_receivedLog;
     int m_badMessages = 0;
     int m_programsReceived = 0;
+    int m_stateRequests = 0;
 };

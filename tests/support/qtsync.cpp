@@ -22,6 +22,7 @@
 #include <QMetaObject>
 #include <QMutex>
 #include <QReadWriteLock>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <QWaitCondition>
@@ -35,12 +36,12 @@ void __tsan_ignore_thread_end();
 }
 
 namespace {
-void acquire(const void* address) {
+void tsanAcquire(const void* address) {
     if (address)
         __tsan_acquire(const_cast<void*>(address));
 }
 
-void release(const void* address) {
+void tsanRelease(const void* address) {
     if (address)
         __tsan_release(const_cast<void*>(address));
 }
@@ -76,7 +77,7 @@ std::atomic<int>& activations(const void* sender) {
 void awaitAllActivations() {
     for (int round = 0; g_allActivations.load() > 0 && round < 100000; ++round)
         QThread::yieldCurrentThread();
-    acquire(&g_anyActivation);
+    tsanAcquire(&g_anyActivation);
 }
 
 void awaitActivations(const void* sender) {
@@ -85,7 +86,7 @@ void awaitActivations(const void* sender) {
     const auto& counter = activations(sender);
     for (int round = 0; counter.load() > 0 && round < 100000; ++round)
         QThread::yieldCurrentThread();
-    acquire(sender);
+    tsanAcquire(sender);
 }
 
 // The event being handed on to Qt's delivery by deliver() below; any other event
@@ -101,8 +102,8 @@ bool deliver(void** data) {
         return false; // Qt delivers it now
     }
     QThread* const thread = receiver->thread();
-    acquire(receiver);
-    acquire(thread);
+    tsanAcquire(receiver);
+    tsanAcquire(thread);
     // The event was filled in by Qt after the poster's last annotation.
     __tsan_ignore_thread_begin();
     const QObject* const sender = event->type() == QEvent::MetaCall
@@ -120,8 +121,8 @@ bool deliver(void** data) {
     // Qt destroys the event's copies of the arguments after this.
     awaitActivations(sender);
     // A blocking queued invocation, and whoever waits for this thread, waits for this.
-    release(receiver);
-    release(thread);
+    tsanRelease(receiver);
+    tsanRelease(thread);
     return true;
 }
 
@@ -136,7 +137,7 @@ void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT {
     using Fn = void (*)(QBasicMutex*);
     QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEv");
     real(this);
-    acquire(this);
+    tsanAcquire(this);
 }
 
 bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
@@ -144,14 +145,14 @@ bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
     QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEi");
     const bool locked = real(this, timeout);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
 void QBasicMutex::unlockInternal() noexcept {
     using Fn = void (*)(QBasicMutex*);
     QT_NEXT(Fn, "_ZN11QBasicMutex14unlockInternalEv");
-    release(this);
+    tsanRelease(this);
     real(this);
 }
 
@@ -159,14 +160,14 @@ void QReadWriteLock::lockForRead() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock11lockForReadEv");
     real(this);
-    acquire(this);
+    tsanAcquire(this);
 }
 
 void QReadWriteLock::lockForWrite() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock12lockForWriteEv");
     real(this);
-    acquire(this);
+    tsanAcquire(this);
 }
 
 bool QReadWriteLock::tryLockForRead() {
@@ -174,7 +175,7 @@ bool QReadWriteLock::tryLockForRead() {
     QT_NEXT(Fn, "_ZN14QReadWriteLock14tryLockForReadEv");
     const bool locked = real(this);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
@@ -183,7 +184,7 @@ bool QReadWriteLock::tryLockForRead(int timeout) {
     QT_NEXT(Fn, "_ZN14QReadWriteLock14tryLockForReadEi");
     const bool locked = real(this, timeout);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
@@ -192,7 +193,7 @@ bool QReadWriteLock::tryLockForWrite() {
     QT_NEXT(Fn, "_ZN14QReadWriteLock15tryLockForWriteEv");
     const bool locked = real(this);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
@@ -201,15 +202,49 @@ bool QReadWriteLock::tryLockForWrite(int timeout) {
     QT_NEXT(Fn, "_ZN14QReadWriteLock15tryLockForWriteEi");
     const bool locked = real(this, timeout);
     if (locked)
-        acquire(this);
+        tsanAcquire(this);
     return locked;
 }
 
 void QReadWriteLock::unlock() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock6unlockEv");
-    release(this);
+    tsanRelease(this);
     real(this);
+}
+
+// Semaphores: a release happens before the acquire that takes it.
+
+void QSemaphore::acquire(int n) {
+    using Fn = void (*)(QSemaphore*, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore7acquireEi");
+    real(this, n);
+    tsanAcquire(this);
+}
+
+bool QSemaphore::tryAcquire(int n) {
+    using Fn = bool (*)(QSemaphore*, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore10tryAcquireEi");
+    const bool taken = real(this, n);
+    if (taken)
+        tsanAcquire(this);
+    return taken;
+}
+
+bool QSemaphore::tryAcquire(int n, int timeout) {
+    using Fn = bool (*)(QSemaphore*, int, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore10tryAcquireEii");
+    const bool taken = real(this, n, timeout);
+    if (taken)
+        tsanAcquire(this);
+    return taken;
+}
+
+void QSemaphore::release(int n) {
+    using Fn = void (*)(QSemaphore*, int);
+    QT_NEXT(Fn, "_ZN10QSemaphore7releaseEi");
+    tsanRelease(this);
+    real(this, n);
 }
 
 // Waiting on a condition gives the lock up and takes it again inside Qt.
@@ -217,39 +252,57 @@ void QReadWriteLock::unlock() {
 bool QWaitCondition::wait(QMutex* mutex, QDeadlineTimer deadline) {
     using Fn = bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer);
     QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
-    release(mutex);
+    tsanRelease(mutex);
     const bool woken = real(this, mutex, deadline);
-    acquire(mutex);
+    tsanAcquire(mutex);
     return woken;
 }
 
 bool QWaitCondition::wait(QMutex* mutex, unsigned long time) {
     using Fn = bool (*)(QWaitCondition*, QMutex*, unsigned long);
     QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutexm");
-    release(mutex);
+    tsanRelease(mutex);
     const bool woken = real(this, mutex, time);
-    acquire(mutex);
+    tsanAcquire(mutex);
     return woken;
 }
 
 // Threads: what was done before asking a thread's event loop to end happens
-// before the deliveries that follow in that thread; a finished wait follows
-// everything the thread delivered.
+// before the deliveries that follow in that thread; a finished wait, or a
+// thread seen finished, follows everything the thread delivered.
 
 void QThread::exit(int returnCode) {
     using Fn = void (*)(QThread*, int);
     QT_NEXT(Fn, "_ZN7QThread4exitEi");
-    release(this);
+    tsanRelease(this);
     real(this, returnCode);
-    release(this);
+    tsanRelease(this);
 }
 
 void QThread::quit() {
     using Fn = void (*)(QThread*);
     QT_NEXT(Fn, "_ZN7QThread4quitEv");
-    release(this);
+    tsanRelease(this);
     real(this);
-    release(this);
+    tsanRelease(this);
+}
+
+bool QThread::isFinished() const {
+    using Fn = bool (*)(const QThread*);
+    QT_NEXT(Fn, "_ZNK7QThread10isFinishedEv");
+    const bool finished = real(this);
+    if (finished)
+        tsanAcquire(this);
+    return finished;
+}
+
+bool QThread::isRunning() const {
+    using Fn = bool (*)(const QThread*);
+    QT_NEXT(Fn, "_ZNK7QThread9isRunningEv");
+    const bool running = real(this);
+    if (!running)
+        tsanAcquire(this);
+    return running;
 }
 
 bool QThread::wait(QDeadlineTimer deadline) {
@@ -257,7 +310,7 @@ bool QThread::wait(QDeadlineTimer deadline) {
     QT_NEXT(Fn, "_ZN7QThread4waitE14QDeadlineTimer");
     const bool finished = real(this, deadline);
     if (finished)
-        acquire(this);
+        tsanAcquire(this);
     return finished;
 }
 
@@ -268,10 +321,10 @@ void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int index, 
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     ++activations(sender);
     ++g_allActivations;
-    release(sender);
+    tsanRelease(sender);
     real(sender, meta, index, argv);
-    release(sender);
-    release(&g_anyActivation);
+    tsanRelease(sender);
+    tsanRelease(&g_anyActivation);
     --g_allActivations;
     --activations(sender);
 }
@@ -281,10 +334,10 @@ void QMetaObject::activate(QObject* sender, int signalOffset, int index, void** 
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectiiPPv");
     ++activations(sender);
     ++g_allActivations;
-    release(sender);
+    tsanRelease(sender);
     real(sender, signalOffset, index, argv);
-    release(sender);
-    release(&g_anyActivation);
+    tsanRelease(sender);
+    tsanRelease(&g_anyActivation);
     --g_allActivations;
     --activations(sender);
 }
@@ -299,11 +352,11 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     const bool blocking = type == Qt::BlockingQueuedConnection;
     if (blocking)
         slot->ref();
-    release(object);
+    tsanRelease(object);
     const bool invoked = real(object, slot, type, ret);
-    release(object);
+    tsanRelease(object);
     if (blocking) {
-        acquire(object);
+        tsanAcquire(object);
         slot->destroyIfLastRef();
     }
     return invoked;
@@ -320,28 +373,28 @@ bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::Connecti
                         QGenericArgument, QGenericArgument);
     QT_NEXT(Fn, "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGeneric"
                 "ReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
-    release(object);
+    tsanRelease(object);
     const bool invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-    release(object);
+    tsanRelease(object);
     if (type == Qt::BlockingQueuedConnection)
-        acquire(object);
+        tsanAcquire(object);
     return invoked;
 }
 
 void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority) {
     using Fn = void (*)(QObject*, QEvent*, int);
     QT_NEXT(Fn, "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-    release(receiver);
+    tsanRelease(receiver);
     real(receiver, event, priority);
-    release(receiver);
+    tsanRelease(receiver);
 }
 
 void QObject::deleteLater() {
     using Fn = void (*)(QObject*);
     QT_NEXT(Fn, "_ZN7QObject11deleteLaterEv");
-    release(this);
+    tsanRelease(this);
     real(this);
-    release(this);
+    tsanRelease(this);
 }
 
 void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* receiver,
@@ -349,9 +402,9 @@ void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* re
     using Fn = void (*)(int, Qt::TimerType, const QObject*, QtPrivate::QSlotObjectBase*);
     QT_NEXT(Fn,
             "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
-    release(receiver);
+    tsanRelease(receiver);
     real(msec, timerType, receiver, slot);
-    release(receiver);
+    tsanRelease(receiver);
 }
 
 // Destroying an object discards the events still waiting for it, arguments and

@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
@@ -11,13 +14,17 @@
 
 // Shows the main window with the engine set-up of the application and raises each
 // dialog the controller can ask for, saving a picture of the window after each:
-// render_dialogs <output folder> <editor stand-in .qml>
+// Then the Library page, empty and with fifty programs, and each program editor:
+// render_dialogs <output folder> <editor stand-in .qml> <library fixture .qml>
 namespace {
 QQuickWindow* g_window = nullptr;
 QString g_folder;
 
 void save(const QString& name) {
-    QCoreApplication::processEvents();
+    // Lets the row height animations of the editors finish.
+    QEventLoop settle;
+    QTimer::singleShot(600, &settle, &QEventLoop::quit);
+    settle.exec();
     const QString file = QDir(g_folder).filePath(name + QStringLiteral(".png"));
     if (!g_window->grabWindow().save(file))
         qCritical() << "render_dialogs: cannot write" << file;
@@ -36,8 +43,9 @@ void closeDialog() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 3) {
-        qCritical("usage: render_dialogs <output folder> <editor stand-in .qml>");
+    if (args.size() != 4) {
+        qCritical(
+            "usage: render_dialogs <output folder> <editor stand-in .qml> <library fixture .qml>");
         return 2;
     }
     g_folder = args.at(1);
@@ -90,6 +98,39 @@ int main(int argc, char** argv) {
                                 QStringLiteral("Device unavailable: %1").arg(name));
     save(QStringLiteral("12-notice-over-editor"));
     closeDialog();
+    QMetaObject::invokeMethod(g_window->property("noticeWindow").value<QObject*>(), "hide");
+    save(QStringLiteral("13-library-empty"));
+
+    QQmlComponent fixtureComponent(engine.get(), QUrl::fromLocalFile(args.at(3)));
+    std::unique_ptr<QObject> fixture(fixtureComponent.create());
+    if (!fixture) {
+        qCritical() << "render_dialogs:" << fixtureComponent.errorString();
+        return 4;
+    }
+    QObject* page =
+        g_window->property("pageLoader").value<QObject*>()->property("item").value<QObject*>();
+    page->setProperty("library", fixture->property("library"));
+    page->setProperty("sortModel", fixture->property("sortModel"));
+    page->property("list").value<QObject*>()->setProperty("currentIndex", 2);
+    save(QStringLiteral("14-library-50-programs"));
+
+    const QStringList editors{QStringLiteral("PcrDialog"), QStringLiteral("HeatBlockDialog"),
+                              QStringLiteral("LinearRampDialog"), QStringLiteral("FlexDialog")};
+    int number = 15;
+    for (const QString& editorName : editors) {
+        callRoot("showDialog", editorName + QStringLiteral(".qml"), QVariantMap{});
+        QObject* shown = g_window->property("dialogItem").value<QObject*>();
+        if (editorName == QStringLiteral("FlexDialog")) {
+            for (const char* kind : {"PCR", "Touchdown", "HeatBlock", "LinearRamp"})
+                QMetaObject::invokeMethod(shown, "addPart",
+                                          Q_ARG(QVariant, QString::fromLatin1(kind)));
+            QMetaObject::invokeMethod(shown->property("stepList").value<QObject*>(), "scrollTo",
+                                      Q_ARG(QVariant, 0));
+        }
+        save(QStringLiteral("%1-editor-%2").arg(number++).arg(editorName));
+        closeDialog();
+    }
+    fixture.reset();
     engine.reset();
     return 0;
 }

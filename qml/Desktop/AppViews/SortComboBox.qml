@@ -32,7 +32,9 @@ Row {
             { item: AppStyle.sortTypeRecent, text: qsTr("Recent") },
             { item: AppStyle.sortTypeFavorite, text: qsTr("Favorites") },
         ]
-        currentIndex: Math.max(0, indexOfValue(sortBox.sortType))
+        // count makes the binding run again once the entries exist.
+        currentIndex: count > 0 ? Math.max(0, indexOfValue(sortBox.sortType)) : -1
+        objectName: "sortCombo"
         onItemSelected: (item) => {
             sortBox.sortType = item
             sortBox.sortSelected(item)

@@ -1,0 +1,160 @@
+import QtQuick
+import Common.AppStyle
+import Common.AppControls
+import Common.AppViews
+import Desktop.AppControls
+import PCR.Program
+
+// The program library as the sort proxy orders it, with the row actions on
+// the current row.
+AutoScrollingListView {
+    id: list
+
+    property Item addButton: null
+    // The sort orders of the library's sort proxy.
+    readonly property int azProtocolNameRole: 1
+    readonly property int favoriteRole: 2
+    readonly property int recentRole: 3
+    readonly property int mostUsedRole: 4
+
+    signal runClicked(int programId)
+    signal editClicked(int programId)
+    signal copyClicked(int programId)
+    signal deleteClicked(int programId)
+
+    function sortBy(role) {
+        if (model && model.setSortRole)
+            model.setSortRole(role)
+    }
+
+    function sortByProtocolName() { sortBy(azProtocolNameRole) }
+    function sortByFavorite() { sortBy(favoriteRole) }
+    function sortByRecent() { sortBy(recentRole) }
+    function sortByUsed() { sortBy(mostUsedRole) }
+
+    function setCurrentByProgramId(programId) {
+        if (model && model.protocolIndex)
+            currentIndex = model.protocolIndex(programId)
+    }
+
+    delegate: Item {
+        id: row
+
+        required property int index
+        required property var model
+        readonly property bool current: ListView.isCurrentItem
+        readonly property bool running: model.nowRunning === true
+        // Keeps the buttons clear of the add button when the row passes under it.
+        readonly property real buttonsRightMargin: {
+            if (!current || !list.addButton)
+                return AppStyle.runningItemMargin
+            list.listView.contentY
+            const rowTop = mapToItem(null, 0, 0).y
+            const rowBottom = rowTop + height
+            const buttonTop = list.addButton.mapToItem(null, 0, 0).y
+            const buttonBottom = buttonTop + list.addButton.height
+            const overlap = (buttonTop >= rowTop && buttonTop <= rowBottom)
+                            || (buttonBottom >= rowTop && buttonBottom <= rowBottom)
+                            || (rowTop >= buttonTop && rowBottom <= buttonBottom)
+            return overlap ? list.addButton.width + 5 : AppStyle.runningItemMargin
+        }
+
+        width: list.width
+        height: AppStyle.libraryListItemHeight
+
+        Rectangle {
+            anchors.fill: parent
+            color: row.current ? AppStyle.backgroundBlue : row.running ? AppStyle.backgroundBlueDark : "transparent"
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: list.currentIndex = row.index
+        }
+
+        SimpleImageButton {
+            id: star
+            objectName: "star"
+            anchors.left: parent.left
+            anchors.leftMargin: height * 0.2
+            anchors.verticalCenter: parent.verticalCenter
+            height: parent.height * 0.45
+            width: height
+            focusPolicy: Qt.NoFocus
+            readonly property string kind: row.current ? "selected" : "unselected"
+            upImg: "qrc:/resources/images/star_" + kind + (row.model.isFavorite ? "_down.svg" : "_up.svg")
+            downImg: "qrc:/resources/images/star_" + kind + (row.model.isFavorite ? "_down.svg" : "_up.svg")
+            hoverImg: "qrc:/resources/images/star_" + kind + "_hover.svg"
+            onClicked: row.model.isFavorite = !row.model.isFavorite
+        }
+
+        Row {
+            anchors.left: star.right
+            anchors.leftMargin: AppStyle.runningItemMargin
+            anchors.right: buttons.left
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: AppStyle.layoutSpacing * 2
+            clip: true
+
+            Text {
+                objectName: "name"
+                text: row.model.protocolName + (row.running ? " (" + qsTr("Running") + "...)" : "")
+                textFormat: Text.PlainText
+                font.pixelSize: AppStyle.libraryProtocolText
+                font.underline: row.current
+                color: row.current ? "black" : AppStyle.textWhite
+            }
+            Text {
+                objectName: "flexTag"
+                visible: row.model.programType === ProgramType.PT_FLEX
+                anchors.verticalCenter: parent.verticalCenter
+                text: "[" + qsTr("FLEX") + "]"
+                textFormat: Text.PlainText
+                font.pixelSize: AppStyle.desktopNormalText
+                color: row.current ? "black" : AppStyle.textTitle
+            }
+        }
+
+        Row {
+            id: buttons
+            objectName: "buttons"
+            anchors.right: parent.right
+            anchors.rightMargin: row.buttonsRightMargin
+            anchors.verticalCenter: parent.verticalCenter
+            height: parent.height
+            spacing: AppStyle.runningItemMargin
+            visible: row.current
+
+            PageListButton {
+                objectName: "runButton"
+                anchors.verticalCenter: parent.verticalCenter
+                bottomText: qsTr("RUN")
+                upImageSource: "qrc:/resources/images/run.svg"
+                onClicked: list.runClicked(row.model.programId)
+            }
+            PageListButton {
+                objectName: "editButton"
+                anchors.verticalCenter: parent.verticalCenter
+                bottomText: qsTr("EDIT")
+                upImageSource: "qrc:/resources/images/edit.svg"
+                onClicked: list.editClicked(row.model.programId)
+            }
+            PageListButton {
+                objectName: "copyButton"
+                anchors.verticalCenter: parent.verticalCenter
+                bottomText: qsTr("COPY")
+                upImageSource: "qrc:/resources/images/copy.svg"
+                onClicked: list.copyClicked(row.model.programId)
+            }
+            PageListButton {
+                objectName: "deleteButton"
+                anchors.verticalCenter: parent.verticalCenter
+                bottomText: qsTr("DELETE")
+                upImageSource: "qrc:/resources/images/delete.svg"
+                onClicked: list.deleteClicked(row.model.programId)
+            }
+        }
+
+        BottomBorder {}
+    }
+}

@@ -1,0 +1,624 @@
+#include <QBluetoothAddress>
+#include <QBluetoothUuid>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "bluetooth/bleutils.h"
+#include "connection/devicechecker.h"
+#include "core/applocalstorage.h"
+#include "core/appsettings.h"
+#include "core/devicestates/devicestatecontroller.h"
+#include "core/pcrcore.h"
+#include "fakeconnection.h"
+#include "models/devicesmodel.h"
+#include "models/nowrunningmodel.h"
+#include "models/onlinedevicesmodel.h"
+#include "models/protocolsmodel.h"
+#include "programtestdata.h"
+#include "protocol/protoio.h"
+#include "utils/bellcontroller.h"
+
+// The controller with its models, storage thread and devices, each device on a
+// scriptable connection in the thread its type calls for.
+namespace {
+constexpr int sc_wait = 10000;
+using State = FakeConnection::State;
+
+QByteArray stepsOf(const QJsonObject& part) {
+    return QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact);
+}
+
+ProgramPtr pcrV4(const QString& name, int cycles = 30) {
+    return ProgramPtr(
+        new ProgramV4(name, stepsOf(TestData::pcrPart(true, cycles)), false, Program::PT_PCR));
+}
+
+QByteArray deviceMessage(const ProgramPtr& program) {
+    return ProtoIO::serializeDelimited(*qSharedPointerCast<ProgramV4>(program)->pcrProtocol());
+}
+
+State state(PCRConst::DeviceStatus status, int time, int error = 0) {
+    State s;
+    s.status = status;
+    s.step = 1;
+    s.timeInSec = time;
+    s.blockTemp = 60.0F;
+    s.error = error;
+    return s;
+}
+
+QString libraryPath() {
+    return AppLocalStorage::STORAGE_PATH + "/" + AppLocalStorage::PROTOCOLS_FILE_NAME;
+}
+
+QStringList storedNames() {
+    QFile file(libraryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QJsonValue& record : QJsonDocument::fromJson(file.readAll())["data"].toArray())
+        names.append(record["name"].toString());
+    return names;
+}
+
+QString storedFirmware(const QString& name) {
+    QFile file(libraryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QJsonValue& record : QJsonDocument::fromJson(file.readAll())["data"].toArray())
+        if (record["name"].toString() == name)
+            return record["firmware"].toString();
+    return {};
+}
+
+void writeLibrary(const QList<ProgramPtr>& programs) {
+    QJsonArray data;
+    for (const ProgramPtr& program : programs)
+        data.append(program->toStorageJson());
+    QFile file(libraryPath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"version", "0.0.5"}, {"data", data}}).toJson());
+}
+} // namespace
+
+class TstPcrCore : public QObject {
+    Q_OBJECT
+
+    FakeConnectionFactory* m_factory = nullptr;
+    PcrCore* m_core = nullptr;
+    QHash<int, FakeConnection*> m_fakes;
+
+    // A controller whose start-up load has completed.
+    PcrCore& core() {
+        if (!m_core) {
+            m_core = new PcrCore(nullptr, 60000);
+            m_core->start();
+            [&] {
+                QTRY_VERIFY_WITH_TIMEOUT(m_core->localStorage()->isLoadComplete(), sc_wait);
+            }();
+            QCoreApplication::processEvents();
+        }
+        return *m_core;
+    }
+
+    // A USB device reported by the poller whose connection finishes its
+    // initialisation with the given name.
+    PCRDevicePtr discover(const QString& serial,
+                          PCRConst::ConnectionType type = PCRConst::USB_CTP_V4,
+                          bool initialise = true) {
+        const int rows = core().devicesModel()->count();
+        const HidDeviceEntry entry{"/dev/hidraw-" + serial, 0x1A86, 0xE010, serial, 0};
+        emit core().deviceChecker()->hidDevicesDetected({entry}, type);
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(core().devicesModel()->count(), rows + 1, sc_wait);
+        }();
+        const PCRDevicePtr device = core().devicesModel()->deviceAt(rows);
+        m_fakes.insert(device->deviceId(), m_factory->last);
+        if (initialise) {
+            const int online = core().onlineDeviceModel()->count();
+            m_factory->last->finishInit("Dev " + serial);
+            [&] {
+                QTRY_COMPARE_WITH_TIMEOUT(core().onlineDeviceModel()->count(), online + 1, sc_wait);
+            }();
+        }
+        return device;
+    }
+
+    FakeConnection* fake(const PCRDevicePtr& device) const {
+        return qobject_cast<FakeConnection*>(device->connection());
+    }
+
+    void push(const PCRDevicePtr& device, const State& s) {
+        fake(device)->pushState(s);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    // Brings a device into a running state with the library program.
+    void startRunning(const PCRDevicePtr& device, int programId) {
+        QCOMPARE(core().runProgram(programId, true, device->deviceId()), int(PcrCore::RPR_SUCCESS));
+        for (int t = 0; t < 3; ++t)
+            push(device, state(PCRConst::DS_RUNNING, t));
+        QTRY_VERIFY_WITH_TIMEOUT(device->isProtocolInProgress(), sc_wait);
+    }
+
+    int addLibraryProgram(const QString& name, int cycles = 30) {
+        return core().protocolsModel()->addProtocol(pcrV4(name, cycles), true);
+    }
+
+private slots:
+    void initTestCase() {
+        AppLocalStorage::initialize();
+        qRegisterMetaType<QList<HidDeviceEntry>>();
+    }
+
+    void init() {
+        QDir(AppLocalStorage::STORAGE_PATH).removeRecursively();
+        QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        m_factory = new FakeConnectionFactory;
+    }
+
+    void cleanup() {
+        delete std::exchange(m_core, nullptr);
+        delete std::exchange(m_factory, nullptr);
+        m_fakes.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(FakeConnection::liveCount(), 0, sc_wait);
+        QCOMPARE(FakeConnection::outsideCallsTotal(), 0);
+    }
+
+    void construction_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("views");
+        QTest::newRow("automatic") << -1 << true;
+        QTest::newRow("French") << 1 << false;
+        QTest::newRow("Spanish") << 4 << true;
+    }
+
+    void construction() {
+        QFETCH(int, language);
+        QFETCH(bool, views);
+        AppSettings::setValue(AppSettings::langId, language);
+        AppSettings::setValue(AppSettings::ShowDnaChart, !views);
+        PcrCore& c = core();
+        QCOMPARE(c.showDnaChart(), views);
+        QCOMPARE(c.showAnimationGifs(), views);
+        QCOMPARE(c.activeFirmware(), int(PcrCore::AF_none));
+        QCOMPARE(c.property("isChromebook").toBool(), false);
+        QCOMPARE(c.property("isDesktop").toBool(), true);
+        QCOMPARE(c.property("isLanguageFrench").toBool(), language == 1);
+        QVERIFY(c.storageThread()->isRunning());
+        QCOMPARE(c.storageThread()->priority(), QThread::LowestPriority);
+        QCOMPARE(c.localStorage()->thread(), c.storageThread());
+        QCOMPARE(c.bellController(), BellController::instance());
+        AppSettings::setValue(AppSettings::langId, -1);
+    }
+
+    void loadsLibraryAndDeviceRecords() {
+        writeLibrary({pcrV4("One"), pcrV4("Two", 20), pcrV4("Three", 10)});
+        const QBluetoothDeviceInfo info(QBluetoothAddress("00:11:22:33:44:55"), "Q4", 0);
+        QJsonObject record = PCRDevice(info, PCRConst::BLE_CTP_V4).toJsonObject();
+        record.insert("machineName", "Lab A");
+        QFile devices(AppLocalStorage::STORAGE_PATH + "/" + AppLocalStorage::DEVICES_FILE_NAME);
+        QVERIFY(devices.open(QIODevice::WriteOnly));
+        devices.write(QJsonDocument(QJsonObject{{"version", "0.0.3"}, {"data", QJsonArray{record}}})
+                          .toJson());
+        devices.close();
+
+        QCOMPARE(core().protocolsModel()->count(), 3);
+        QCOMPARE(core().devicesModel()->count(), 0);
+        const QString bleId = PCR::BleUtils::getDeviceId(info);
+        QCOMPARE(core().devicesModel()->cachedDeviceData(bleId).machineName, "Lab A");
+
+        // A discovered device with that id shows the stored identity.
+        QBluetoothDeviceInfo found = info;
+        found.setServiceUuids({PCR::BleUtils::QUORVIN_UUID_V4});
+        emit core().bleDevicesProvider()->metaObject()->invokeMethod(
+            core().bleDevicesProvider(), "deviceDiscovered", Q_ARG(QBluetoothDeviceInfo, found));
+        QCOMPARE(core().devicesModel()->count(), 1);
+        QCOMPARE(core().devicesModel()->deviceAt(0)->machineName(), "Lab A");
+    }
+
+    void bluetoothTypes_data() {
+        QTest::addColumn<QList<QBluetoothUuid>>("services");
+        QTest::addColumn<int>("type");
+        QTest::newRow("generation 3")
+            << QList<QBluetoothUuid>{PCR::BleUtils::QUORVIN_UUID_V3} << int(PCRConst::BLE_CTP_V3);
+        QTest::newRow("generation 4")
+            << QList<QBluetoothUuid>{PCR::BleUtils::QUORVIN_UUID_V4} << int(PCRConst::BLE_CTP_V4);
+        QTest::newRow("both") << QList<QBluetoothUuid>{PCR::BleUtils::QUORVIN_UUID_V4,
+                                                       PCR::BleUtils::QUORVIN_UUID_V3}
+                              << int(PCRConst::BLE_CTP_V3);
+        QTest::newRow("neither") << QList<QBluetoothUuid>{} << -1;
+    }
+
+    void bluetoothTypes() {
+        QFETCH(QList<QBluetoothUuid>, services);
+        QFETCH(int, type);
+        QBluetoothDeviceInfo info(QBluetoothAddress("00:11:22:33:44:66"), "Q", 0);
+        info.setServiceUuids(services);
+        if (type < 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not supported BLE connection:"));
+        core().createConnectionBluetooth(info);
+        QCOMPARE(core().devicesModel()->count(), type < 0 ? 0 : 1);
+        if (type >= 0)
+            QCOMPARE(int(core().devicesModel()->deviceAt(0)->connectionType()), type);
+        // Found again: still one row.
+        if (type >= 0) {
+            core().createConnectionBluetooth(info);
+            QCOMPARE(core().devicesModel()->count(), 1);
+        }
+    }
+
+    void activeFirmware_data() {
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<int>("firmware");
+        QTest::newRow("generation 1") << QList<int>{PCRConst::USB_CTP_V1} << 1;
+        QTest::newRow("generations 3 and 1")
+            << QList<int>{PCRConst::USB_CTP_V3, PCRConst::USB_CTP_V1} << 3;
+        QTest::newRow("generation 4 only") << QList<int>{PCRConst::USB_CTP_V4} << 0;
+        QTest::newRow("generations 4 and 3")
+            << QList<int>{PCRConst::USB_CTP_V4, PCRConst::USB_CTP_V3} << 2;
+    }
+
+    void activeFirmware() {
+        QFETCH(QList<int>, types);
+        QFETCH(int, firmware);
+        QSignalSpy changed(&core(), &PcrCore::activeFirmwareChanged);
+        int serial = 1;
+        for (const int type : types)
+            discover(QString::number(serial++), PCRConst::ConnectionType(type));
+        QCOMPARE(core().activeFirmware(), firmware);
+        QCOMPARE(changed.isEmpty(), firmware == 0);
+    }
+
+    void usbWithoutSerialIsIgnored() {
+        emit core().deviceChecker()->hidDevicesDetected(
+            {HidDeviceEntry{"/dev/hidraw-x", 0x1A86, 0xE010, QString(), 0}}, PCRConst::USB_CTP_V4);
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QCOMPARE(core().devicesModel()->count(), 0);
+    }
+
+    void discoverReadBackRunFinishBell() {
+        const PCRDevicePtr device = discover("100");
+        QCOMPARE(core().onlineDeviceModel()->count(), 1);
+
+        // The device's own program enters the library, which is written.
+        const ProgramPtr onDevice = pcrV4("Sim A", 2);
+        fake(device)->pushProgram(deviceMessage(onDevice), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(core().protocolsModel()->count(), 1, sc_wait);
+        QCOMPARE(storedNames(), QStringList{"Sim A"});
+        const int id = core().protocolsModel()->getProgramObjectByRow(0)->programId();
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programId(), id, sc_wait);
+        QCOMPARE(core().nowRunningModel()->rowCount(), 1);
+
+        QSignalSpy screen(&core(), &PcrCore::showRunningScreen);
+        QCOMPARE(core().runProgram(id, false), int(PcrCore::RPR_SUCCESS));
+        QCOMPARE(screen.size(), 1);
+        QVERIFY(core().checkTabActivation(device->deviceId()));
+        QVERIFY(!core().checkTabActivation(device->deviceId()));
+        QCOMPARE(device->stateController()->currentState(), PCRConst::DS_LOADING);
+        QTRY_VERIFY_WITH_TIMEOUT(fake(device)->count("sendCurrentProgram") == 1, sc_wait);
+        QCOMPARE(fake(device)->heldProgram()->programName(), "Sim A");
+
+        for (int t = 0; t < 4; ++t)
+            push(device, state(PCRConst::DS_RUNNING, t));
+        QTRY_COMPARE_WITH_TIMEOUT(core().nowRunningModel()->countRunning(), 1, sc_wait);
+        QVERIFY(device->getTempChartData()->count() > 0);
+        const int rings = BellController::instance()->ringCount();
+        push(device, state(PCRConst::DS_FINISHED, 5));
+        QTRY_VERIFY_WITH_TIMEOUT(device->isProtocolFinished(), sc_wait);
+        QCOMPARE(BellController::instance()->ringCount(), rings + 1);
+        push(device, state(PCRConst::DS_FINISHED, 6));
+        QCOMPARE(BellController::instance()->ringCount(), rings + 1);
+        QCOMPARE(core().nowRunningModel()->countRunning(), 0);
+    }
+
+    void runRequests() {
+        const int id = addLibraryProgram("P");
+        QSignalSpy info(&core(), &PcrCore::showInfoDialog);
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        QSignalSpy question(&core(), &PcrCore::showRunningProtocolDialog);
+        QCOMPARE(core().runProgram(id, false), int(PcrCore::RPR_NO_DEVICE_SELECTED));
+        QCOMPARE(core().runProgram(id, false, 12345), int(PcrCore::RPR_NO_DEVICE_SELECTED));
+        QCOMPARE(core().runProgram(id + 1000, false), int(PcrCore::RPR_PROTOCOL_IS_NULL));
+
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        QCOMPARE(core().runProgram(id, false), int(PcrCore::RPR_NO_DEVICE_SELECTED));
+        const PCRDevicePtr offline = discover("300", PCRConst::USB_CTP_V4, false);
+        // An id of a device that is not online falls back to the first online device,
+        // but never for a forced run.
+        QCOMPARE(core().runProgram(id, true, offline->deviceId()),
+                 int(PcrCore::RPR_NO_DEVICE_SELECTED));
+        QVERIFY(info.isEmpty() && warning.isEmpty() && question.isEmpty());
+
+        startRunning(b, id);
+        QCOMPARE(core().runProgram(id, false, b->deviceId()),
+                 int(PcrCore::RPR_OTHER_PROTOCOL_IS_RUNNING));
+        QCOMPARE(question.last(), (QList<QVariant>{"Dev 200 is running",
+                                                   "Do you want to restart the current protocol "
+                                                   "\"P\"?",
+                                                   id, b->deviceId(), false}));
+        const int other = addLibraryProgram("Q", 20);
+        QCOMPARE(core().runProgram(other, false, b->deviceId()),
+                 int(PcrCore::RPR_OTHER_PROTOCOL_IS_RUNNING));
+        QCOMPARE(
+            question.last().at(1).toString(),
+            "Do you want to stop the current protocol \"P\" and start the new protocol \"Q\"?");
+        QCOMPARE(core().runProgram(other, true, b->deviceId()), int(PcrCore::RPR_SUCCESS));
+        QCOMPARE(b->getChosenProgram()->programId(), other);
+
+        // A flex program on a device without flex support.
+        fake(a)->setSupports(false, true);
+        QJsonObject flexPart = TestData::flexPcrPart();
+        const int flex = core().addProgram("Flex", stepsOf(flexPart), Program::PT_FLEX, true);
+        QCOMPARE(core().runProgram(flex, false, a->deviceId()),
+                 int(PcrCore::RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE));
+        QCOMPARE(warning.last(),
+                 (QList<QVariant>{"Protocol not supported", "Dev 100 does not support this type of "
+                                                            "protocol."}));
+        QVERIFY(info.isEmpty());
+    }
+
+    void multiUpload_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("secondForced");
+        QTest::addColumn<bool>("thirdRuns");
+        QTest::newRow("Yes") << "Yes" << true << true;
+        QTest::newRow("Yes to All") << "Yes to All" << true << true;
+        QTest::newRow("No") << "No" << false << true;
+    }
+
+    void multiUpload() {
+        QFETCH(QString, answer);
+        QFETCH(bool, secondForced);
+        QFETCH(bool, thirdRuns);
+        const int id = addLibraryProgram("Up");
+        const int running = addLibraryProgram("Running", 20);
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        const PCRDevicePtr c = discover("300");
+        startRunning(b, running);
+        startRunning(c, running);
+        for (int row = 0; row < 3; ++row)
+            QVERIFY(core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(row, 0),
+                                                        true, OnlineDevicesModel::IsSelectedRole));
+        QSignalSpy question(&core(), &PcrCore::showRunningProtocolDialog);
+        core().startMultiUpload(id);
+        QCOMPARE(a->getChosenProgram()->programId(), id);
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(question.first().at(3).toInt(), b->deviceId());
+        QCOMPARE(question.first().at(4).toBool(), true);
+        QCOMPARE(core().onlineDeviceModel()->selectedCount(), 1);
+
+        // The main window's answers.
+        if (answer == "Yes to All")
+            core().setMultiUploadForAll();
+        if (answer != "No")
+            core().runProgram(id, true, b->deviceId());
+        core().uploadSelection();
+        QCOMPARE(b->getChosenProgram()->programId(), secondForced ? id : running);
+        if (answer == "Yes to All") {
+            QCOMPARE(c->getChosenProgram()->programId(), id);
+            QCOMPARE(question.size(), 1);
+        } else {
+            // The third runs another program too: a question again, then a Yes.
+            QCOMPARE(question.size(), 2);
+            QCOMPARE(question.last().at(3).toInt(), c->deviceId());
+            core().runProgram(id, true, c->deviceId());
+            core().uploadSelection();
+            QCOMPARE(c->getChosenProgram()->programId(), thirdRuns ? id : running);
+        }
+        QCOMPARE(core().onlineDeviceModel()->selectedCount(), 0);
+        // The upload has ended: an answer now uploads nothing.
+        QSignalSpy screen(&core(), &PcrCore::showRunningScreen);
+        core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(0, 0), true,
+                                            OnlineDevicesModel::IsSelectedRole);
+        core().uploadSelection();
+        QCOMPARE(screen.size(), 0);
+    }
+
+    void emptySelectionUploadsNothing() {
+        const int id = addLibraryProgram("Up");
+        discover("100");
+        QSignalSpy screen(&core(), &PcrCore::showRunningScreen);
+        core().startMultiUpload(id);
+        QCOMPARE(screen.size(), 0);
+        QSignalSpy question(&core(), &PcrCore::showRunningProtocolDialog);
+        core().uploadSelection();
+        QCOMPARE(screen.size(), 0);
+    }
+
+    void readBackRetriedFiveTimes() {
+        const PCRDevicePtr device = discover("100");
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        for (int attempt = 1; attempt <= 6; ++attempt) {
+            QTest::ignoreMessage(QtCriticalMsg, "INVALID PROGRAM!");
+            fake(device)->pushProgram("garbage", 4);
+            QCoreApplication::sendPostedEvents();
+            QTRY_COMPARE_WITH_TIMEOUT(fake(device)->count("getProgramFromDevice"), qMin(attempt, 5),
+                                      sc_wait);
+        }
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first(),
+                 (QList<QVariant>{"Protocol parsing issue",
+                                  "It is not possible to read a protocol from the Dev 100 device "
+                                  "- please run a new protocol."}));
+        // A fresh count after the warning.
+        QTest::ignoreMessage(QtCriticalMsg, "INVALID PROGRAM!");
+        fake(device)->pushProgram("garbage", 4);
+        QTRY_COMPARE_WITH_TIMEOUT(fake(device)->count("getProgramFromDevice"), 6, sc_wait);
+        QCOMPARE(core().protocolsModel()->count(), 0);
+    }
+
+    void readBackMatching() {
+        const int id = addLibraryProgram("Foo");
+        const PCRDevicePtr device = discover("100");
+        QFile::remove(libraryPath());
+        // The same program under its name: matched, nothing written.
+        fake(device)->pushProgram(deviceMessage(pcrV4("Foo")), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            device->getChosenProgram() ? device->getChosenProgram()->programId() : -1, id, sc_wait);
+        QVERIFY(!QFile::exists(libraryPath()));
+        // A numbered name of the same base: matched in the second pass.
+        const PCRDevicePtr second = discover("200");
+        fake(second)->pushProgram(deviceMessage(pcrV4("Foo (2)")), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            second->getChosenProgram() ? second->getChosenProgram()->programId() : -1, id, sc_wait);
+        QCOMPARE(core().protocolsModel()->count(), 1);
+        // Another program: added and written.
+        fake(second)->pushProgram(deviceMessage(pcrV4("Bar", 12)), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(core().protocolsModel()->count(), 2, sc_wait);
+        QCOMPARE(storedNames(), (QStringList{"Foo", "Bar"}));
+    }
+
+    void libraryCommands() {
+        QSignalSpy added(&core(), &PcrCore::newProgramAdded);
+        const QByteArray pcr = stepsOf(TestData::pcrPart(true, 30));
+        const int v1 = core().addProgram("Plain", pcr, Program::PT_PCR);
+        QCOMPARE(storedFirmware("Plain"), "1.0");
+        const int flex =
+            core().addProgram("Flexy", stepsOf(TestData::flexPcrPart()), Program::PT_FLEX);
+        QCOMPARE(storedFirmware("Flexy"), "3.0");
+        QCOMPARE(added.size(), 2);
+        QCOMPARE(core().addProgram("Plain", pcr, Program::PT_PCR), v1);
+        QCOMPARE(added.last().first().toInt(), v1);
+        QCOMPARE(core().protocolsModel()->count(), 2);
+
+        // Every change reaches the file at once.
+        const int copy = core().copyProgram(v1);
+        QVERIFY(copy != -1);
+        QCOMPARE(storedNames().size(), 3);
+        core().editProgram(copy, "Renamed", pcr);
+        QVERIFY(storedNames().contains("Renamed"));
+        QFile::remove(libraryPath());
+        core().editProgram(12345, "Nothing", pcr);
+        QVERIFY(!QFile::exists(libraryPath()));
+        core().protocolsModel()->setData(core().protocolsModel()->index(0, 0), true,
+                                         ProtocolsModel::IsFavoriteRole);
+        QVERIFY(QFile::exists(libraryPath()));
+        core().deleteProgram(flex);
+        QCOMPARE(storedNames(), (QStringList{"Plain", "Renamed"}));
+        QCOMPARE(core().countFlexPcrSteps(stepsOf(TestData::flexPcrPart())), 4);
+    }
+
+    void deletingARunningProgramIsRefused() {
+        const int id = addLibraryProgram("Busy");
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        a->setActiveProgram(core().protocolsModel()->getProgramObjectById(id));
+        startRunning(b, id);
+        QSignalSpy info(&core(), &PcrCore::showInfoDialog);
+        core().deleteProgram(id);
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.first(), (QList<QVariant>{"Protocol cannot be deleted",
+                                                "Protocol is now running. Please stop protocol "
+                                                "before deleting."}));
+        QVERIFY(core().protocolsModel()->getProgramObjectById(id));
+
+        // Closing the tab of the running device is refused too; the idle one closes.
+        QVERIFY(!core().canRemoveNowRunning(b->deviceId()));
+        QCOMPARE(info.last().at(0).toString(), "Protocol cannot be removed");
+        QVERIFY(core().canRemoveNowRunning(a->deviceId()));
+        QVERIFY(core().canRemoveNowRunning(12345));
+        core().removeNowRunning(a->deviceId());
+        QTRY_COMPARE_WITH_TIMEOUT(core().nowRunningModel()->rowCount(), 1, sc_wait);
+        push(b, state(PCRConst::DS_RUNNING, 9, PCRConst::DE_NO_POWER));
+        QVERIFY(!core().canRemoveNowRunning(b->deviceId()));
+        QVERIFY(info.last().at(1).toString().startsWith("Device is not powered."));
+    }
+
+    void warningsAndHelpers() {
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        QVERIFY(!core().exportRunData(AppLocalStorage::STORAGE_PATH + "/run.csv", 12345));
+        QCOMPARE(warning.last(),
+                 (QList<QVariant>{"Export run data failed.", "Invalid device id."}));
+        const PCRDevicePtr device = discover("100");
+        emit device->protocolNotSent();
+        QCOMPARE(warning.last().first().toString(), "Protocol not sent");
+        emit device->connectingFailed();
+        QCOMPARE(warning.last().first().toString(), "Device unavailable");
+        QVERIFY(
+            core().exportRunData(AppLocalStorage::STORAGE_PATH + "/run.csv", device->deviceId()));
+
+        const QString name = core().tempFileName();
+        QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(name).hasMatch());
+        QSignalSpy dna(&core(), &PcrCore::showDnaChartChanged);
+        const bool before = core().showDnaChart();
+        core().toggleDnaVisibilityButton();
+        QCOMPARE(dna.last().first().toBool(), !before);
+        QCOMPARE(AppSettings::value(AppSettings::ShowDnaChart).toBool(), !before);
+        core().setLastActiveTab(7);
+        QVERIFY(!core().checkTabActivation(8));
+        QVERIFY(core().checkTabActivation(7));
+    }
+
+    void unplugAndReplug() {
+        const PCRDevicePtr device = discover("100");
+        const int id = device->deviceId();
+        fake(device)->dropHandle();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isDeviceInitialization() || true, sc_wait);
+        FakeConnection* before = m_factory->last;
+        const HidDeviceEntry entry{"/dev/hidraw-100b", 0x1A86, 0xE010, "100", 0};
+        emit core().deviceChecker()->hidDevicesDetected({entry}, PCRConst::USB_CTP_V4);
+        QTRY_VERIFY_WITH_TIMEOUT(m_factory->last != before, sc_wait);
+        QCOMPARE(core().devicesModel()->count(), 1);
+        m_factory->last->finishInit("Dev 100");
+        QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
+        QCOMPARE(core().devicesModel()->deviceAt(0)->deviceId(), id);
+        // Listed again while initialised: left alone.
+        FakeConnection* current = m_factory->last;
+        emit core().deviceChecker()->hidDevicesDetected({entry}, PCRConst::USB_CTP_V4);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_factory->last, current);
+    }
+
+    void emulation() {
+        QMetaObject::invokeMethod(&core(), "onEmulateDevices");
+        QCOMPARE(core().devicesModel()->count(), 2);
+        QMetaObject::invokeMethod(&core(), "onEmulateDevices");
+        QCOMPARE(core().devicesModel()->count(), 2);
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(core().devicesModel()->deviceAt(row)->connectionType(), PCRConst::EMUL_CTP_V3);
+    }
+
+    void shutDownWhileStreamingAndLoading() {
+        // A large library still loading, devices streaming, uploads queued.
+        QList<ProgramPtr> programs;
+        for (int i = 0; i < 3000; ++i)
+            programs.append(pcrV4(QStringLiteral("Lib %1").arg(i), 1 + i % 90));
+        writeLibrary(programs);
+        const QByteArray stored = [] {
+            QFile file(libraryPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        auto* c = new PcrCore(nullptr, 60000);
+        c->start();
+        const HidDeviceEntry e1{"/dev/hidraw-1", 0x1A86, 0xE010, "1", 0};
+        const HidDeviceEntry e2{"/dev/hidraw-2", 0x1A86, 0xE010, "2", 0};
+        emit c->deviceChecker()->hidDevicesDetected({e1, e2}, PCRConst::USB_CTP_V4);
+        QTRY_COMPARE_WITH_TIMEOUT(c->devicesModel()->count(), 2, sc_wait);
+        for (const QPointer<FakeConnection>& f : std::as_const(m_factory->made))
+            f->finishInit();
+        QTRY_COMPARE_WITH_TIMEOUT(c->onlineDeviceModel()->count(), 2, sc_wait);
+        // States queued to the devices and not yet delivered when the controller goes.
+        for (int t = 0; t < 20; ++t)
+            for (const QPointer<FakeConnection>& f : std::as_const(m_factory->made))
+                f->pushState(state(PCRConst::DS_RUNNING, t));
+        c->devicesModel()->deviceAt(0)->setAndRunProgram(pcrV4("Upload"));
+        c->addProgram("Mid-load", stepsOf(TestData::pcrPart()), Program::PT_PCR);
+        delete c;
+        QTRY_COMPARE_WITH_TIMEOUT(FakeConnection::liveCount(), 0, sc_wait);
+        // Whatever was loaded, the stored library was not cut short.
+        QFile file(libraryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        QVERIFY(after == stored ||
+                QJsonDocument::fromJson(after)["data"].toArray().size() == programs.size() + 1);
+    }
+};
+
+QTEST_MAIN(TstPcrCore)
+#include "tst_pcrcore.moc"

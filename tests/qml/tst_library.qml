@@ -1,0 +1,280 @@
+import QtQuick
+import QtTest
+import PCR.Program
+import Desktop.Pages
+import Desktop.AppViews
+
+// The Library page over a stand-in of the library and its sort proxy, with the
+// controller's commands and the root window's dialog requests recorded.
+Item {
+    id: scene
+    width: 1000
+    height: 600
+
+    Item {
+        id: rootItem
+        property var controller: recorder
+        property var dialogs: []
+        property Item windowLayer: null
+        function showWindowCover() {}
+        function hideWindowCover() {}
+        function showDialog(url, properties) {
+            dialogs = dialogs.concat([[url, properties.protocolId]])
+        }
+    }
+
+    QtObject {
+        id: recorder
+        property var calls: []
+        property int runResult: RunResult.RPR_SUCCESS
+        property int copyId: 7
+        signal newProgramAdded(int programId)
+        function runProgram(id, force) {
+            calls = calls.concat([["runProgram", id, force]])
+            return runResult
+        }
+        function copyProgram(id) {
+            calls = calls.concat([["copyProgram", id]])
+            if (copyId !== -1)
+                programs.append({ programId: copyId, programType: 1, protocolName: "Copy", isFavorite: false,
+                                  nowRunning: false })
+            return copyId
+        }
+        function deleteProgram(id) { calls = calls.concat([["deleteProgram", id]]) }
+    }
+
+    QtObject {
+        id: libraryStub
+        property int count: programs.count
+        function getProgramNameById(id) {
+            const row = programs.protocolIndex(id)
+            return row >= 0 ? programs.get(row).protocolName : "New Protocol"
+        }
+        function protocolType(id) {
+            for (let i = 0; i < programs.count; ++i)
+                if (programs.get(i).programId === id)
+                    return programs.get(i).programType
+            return ProgramType.PT_INVALID
+        }
+    }
+
+    ListModel {
+        id: programs
+        property var sortRoles: []
+        function setSortRole(role) { sortRoles = sortRoles.concat([role]) }
+        function protocolIndex(id) {
+            for (let i = 0; i < count; ++i)
+                if (get(i).programId === id)
+                    return i
+            return -1
+        }
+    }
+
+    Component {
+        id: pageComponent
+        LibraryPage {
+            width: scene.width
+            height: scene.height
+            library: libraryStub
+            sortModel: programs
+        }
+    }
+
+    Component {
+        id: editRowComponent
+        Item {
+            width: 300
+            height: 60
+            property alias row: row
+            EditListItemView { id: row; editText: "Cycler"; maximumLength: 22 }
+        }
+    }
+
+    TestCase {
+        name: "Library"
+        when: windowShown
+
+        property var page: null
+
+        function fill(rows) {
+            programs.clear()
+            rows.forEach(r => programs.append(r))
+        }
+
+        function init() {
+            failOnWarning(/.*/)
+            recorder.calls = []
+            recorder.runResult = RunResult.RPR_SUCCESS
+            recorder.copyId = 7
+            rootItem.dialogs = []
+            programs.sortRoles = []
+            fill([
+                { programId: 1, programType: ProgramType.PT_PCR, protocolName: "PCR", isFavorite: false, nowRunning: false },
+                { programId: 2, programType: ProgramType.PT_FLEX, protocolName: "<b>Flex</b>", isFavorite: true, nowRunning: true },
+                { programId: 3, programType: ProgramType.PT_TOUCHDOWN, protocolName: "Touch", isFavorite: false, nowRunning: false },
+                { programId: 4, programType: ProgramType.PT_HEAT_BLOCK, protocolName: "Heat", isFavorite: false, nowRunning: false }
+            ])
+            page = createTemporaryObject(pageComponent, scene)
+            verify(page !== null)
+        }
+
+        function findNamed(item, name) {
+            if (item.objectName === name)
+                return item
+            const kids = item.children || []
+            for (let i = 0; i < kids.length; ++i) {
+                const found = findNamed(kids[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function row(index) {
+            return page.list.listView.itemAtIndex(index)
+        }
+
+        function test_emptyLibrary() {
+            programs.clear()
+            verify(findNamed(page, "emptyText").visible)
+            compare(page.pageMenu.disableActions.indexOf("library_export") >= 0, true)
+            compare(page.pageMenu.disableActions.indexOf("library_import"), -1)
+        }
+
+        function test_sortOrders_data() {
+            return [
+                { tag: "az", type: "az", role: 1 },
+                { tag: "favorite", type: "favorite", role: 2 },
+                { tag: "recent", type: "recent", role: 3 },
+                { tag: "used", type: "used", role: 4 }
+            ]
+        }
+
+        function test_startsWithRecent() {
+            compare(findNamed(page, "sortCombo").currentText, "Recent")
+            compare(page.sortType, "recent")
+        }
+
+        function test_sortOrders(data) {
+            compare(programs.sortRoles[programs.sortRoles.length - 1], 3)
+            verify(!findNamed(page, "emptyText").visible)
+            page.sortType = data.type
+            compare(programs.sortRoles[programs.sortRoles.length - 1], data.role)
+        }
+
+        function test_rowTexts() {
+            tryVerify(() => row(1) !== null)
+            compare(findNamed(row(1), "name").text, "<b>Flex</b> (Running...)")
+            compare(findNamed(row(1), "name").textFormat, Text.PlainText)
+            verify(findNamed(row(1), "flexTag").visible)
+            verify(!findNamed(row(0), "flexTag").visible)
+        }
+
+        function test_starTogglesOnlyItsRow() {
+            tryVerify(() => row(2) !== null)
+            page.list.currentIndex = 0
+            mouseClick(findNamed(row(2), "star"))
+            compare(programs.get(2).isFavorite, true)
+            compare(programs.get(0).isFavorite, false)
+            compare(page.list.currentIndex, 0)
+        }
+
+        function test_actions_data() {
+            return [
+                { tag: "run", button: "runButton", index: 0, calls: [["runProgram", 1, false]], dialogs: [] },
+                { tag: "run without device", button: "runButton", index: 0, runResult: RunResult.RPR_NO_DEVICE_SELECTED,
+                  calls: [["runProgram", 1, false]], dialogs: [["RunDialog.qml", 1]] },
+                { tag: "edit pcr", button: "editButton", index: 0, calls: [], dialogs: [["PcrDialog.qml", 1]] },
+                { tag: "edit flex", button: "editButton", index: 1, calls: [], dialogs: [["FlexDialog.qml", 2]] },
+                { tag: "edit touchdown", button: "editButton", index: 2, calls: [], dialogs: [] },
+                { tag: "edit heat block", button: "editButton", index: 3, calls: [], dialogs: [["HeatBlockDialog.qml", 4]] },
+                { tag: "delete asks", button: "deleteButton", index: 3, calls: [], dialogs: [] }
+            ]
+        }
+
+        function test_actions(data) {
+            if (data.runResult !== undefined)
+                recorder.runResult = data.runResult
+            tryVerify(() => row(data.index) !== null)
+            mouseClick(row(data.index), 200, 10)
+            compare(page.list.currentIndex, data.index)
+            const button = findNamed(row(data.index), data.button)
+            verify(button.visible)
+            mouseClick(button)
+            compare(recorder.calls, data.calls)
+            compare(rootItem.dialogs, data.dialogs)
+        }
+
+        function test_deleteAfterConfirmation() {
+            const confirm = findNamed(page, "deleteConfirm")
+            page.remove(2)
+            verify(confirm.visible)
+            compare(confirm.msg, "Do you want to delete the '<b>Flex</b>' protocol?")
+            confirm.rejected()
+            compare(recorder.calls, [])
+            page.remove(4)
+            confirm.accepted()
+            verify(!confirm.visible)
+            compare(recorder.calls, [["deleteProgram", 4]])
+        }
+
+        function test_copySelectsCopy() {
+            page.list.currentIndex = 0
+            page.copy(1)
+            compare(page.list.currentIndex, 4)
+            recorder.copyId = -1
+            page.copy(1)
+            compare(page.list.currentIndex, 4)
+        }
+
+        function test_newProgramSelected() {
+            recorder.newProgramAdded(3)
+            compare(page.list.currentIndex, 2)
+        }
+
+        function test_addMenu() {
+            const add = page.addButton
+            mouseClick(add, add.width / 2, add.height / 2)
+            verify(add.active)
+            verify(findNamed(page, "addMenu").visible)
+            // A click on the list closes the menu and selects nothing.
+            mouseClick(page.list, 100, 20)
+            verify(!add.active)
+            compare(page.list.currentIndex, -1)
+            // Corners of the square lie outside the circle.
+            mouseClick(add, 2, 2)
+            verify(!add.active)
+            mouseClick(add, add.width / 2, add.height / 2)
+            mouseClick(findNamed(page, "addLinearRamp"))
+            verify(!add.active)
+            compare(rootItem.dialogs, [["LinearRampDialog.qml", undefined]])
+        }
+
+        function test_buttonsClearOfAddButton() {
+            tryVerify(() => row(0) !== null)
+            page.list.currentIndex = 0
+            compare(findNamed(row(0), "buttons").anchors.rightMargin, page.addButton.width + 5)
+        }
+
+        function test_editRow() {
+            const holder = createTemporaryObject(editRowComponent, scene)
+            const editRow = holder.row
+            let applied = []
+            let canceled = 0
+            editRow.applyClicked.connect(t => applied.push(t))
+            editRow.canceled.connect(() => canceled += 1)
+            compare(editRow.textInput.text, "Cycler")
+            editRow.textInput.forceActiveFocus()
+            editRow.textInput.text = ""
+            keyClick(Qt.Key_Return)
+            mouseClick(findNamed(holder, "approveButton"))
+            compare(applied, [])
+            editRow.textInput.text = "ĄĄĄĄĄĄĄĄĄĄĄĄ"
+            compare(editRow.textInput.text, "ĄĄĄĄĄĄĄĄĄĄĄ")
+            keyClick(Qt.Key_Return)
+            compare(applied, ["ĄĄĄĄĄĄĄĄĄĄĄ"])
+            keyClick(Qt.Key_Escape)
+            compare(canceled, 1)
+        }
+    }
+}
