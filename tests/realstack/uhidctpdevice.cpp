@@ -14,14 +14,15 @@ constexpr quint8 sc_ack = 0x71;
 constexpr quint8 sc_nack = 0x72;
 constexpr quint8 sc_dataN = 0x73;
 constexpr quint8 sc_ackMesResp = 0x74;
-constexpr int sc_reportSize = 33;
-constexpr int sc_chunkCapacity = 26;
 
-// Vendor-defined page; one unnumbered 33-byte input and one 33-byte output report.
-const unsigned char g_descriptor[] = {0x06,          0x00,          0xFF, 0x09, 0x01, 0xA1, 0x01,
-                                      0x15,          0x00,          0x26, 0xFF, 0x00, 0x75, 0x08,
-                                      0x95,          sc_reportSize, 0x09, 0x01, 0x81, 0x02, 0x95,
-                                      sc_reportSize, 0x09,          0x01, 0x91, 0x02, 0xC0};
+// Vendor-defined page; one unnumbered input and one output report of size bytes.
+QByteArray descriptor(int size) {
+    const unsigned char bytes[] = {0x06,         0x00,         0xFF, 0x09, 0x01, 0xA1, 0x01,
+                                   0x15,         0x00,         0x26, 0xFF, 0x00, 0x75, 0x08,
+                                   0x95,         quint8(size), 0x09, 0x01, 0x81, 0x02, 0x95,
+                                   quint8(size), 0x09,         0x01, 0x91, 0x02, 0xC0};
+    return QByteArray(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+}
 
 void copyText(const QString& text, __u8* target, std::size_t size) {
     const QByteArray bytes = text.toUtf8().left(int(size) - 1);
@@ -29,9 +30,10 @@ void copyText(const QString& text, __u8* target, std::size_t size) {
 }
 } // namespace
 
-UhidCtpDevice::UhidCtpDevice(const Ids& ids, QObject* parent)
+UhidCtpDevice::UhidCtpDevice(const Ids& ids, const Layout& layout, QObject* parent)
     : QObject(parent)
-    , m_ids(ids) {}
+    , m_ids(ids)
+    , m_layout(layout) {}
 
 UhidCtpDevice::~UhidCtpDevice() {
     unplug();
@@ -50,11 +52,13 @@ bool UhidCtpDevice::plug() {
     copyText(QStringLiteral("quorvin-test/usb0"), event.u.create2.phys,
              sizeof(event.u.create2.phys));
     copyText(m_ids.serialNumber, event.u.create2.uniq, sizeof(event.u.create2.uniq));
-    event.u.create2.rd_size = sizeof(g_descriptor);
+    const QByteArray reportDescriptor = descriptor(m_layout.reportSize);
+    event.u.create2.rd_size = quint16(reportDescriptor.size());
     event.u.create2.bus = 0x03; // USB
     event.u.create2.vendor = m_ids.vendorId;
     event.u.create2.product = m_ids.productId;
-    std::memcpy(event.u.create2.rd_data, g_descriptor, sizeof(g_descriptor));
+    std::memcpy(event.u.create2.rd_data, reportDescriptor.constData(),
+                std::size_t(reportDescriptor.size()));
     if (!writeEvent(&event, sizeof(event))) {
         ::close(m_fd);
         m_fd = -1;
@@ -109,12 +113,12 @@ void UhidCtpDevice::onReadable() {
 
 void UhidCtpDevice::handleOutput(const QByteArray& report) {
     m_reports.append(report);
-    // The report number 0 of an unnumbered report comes along first, then the marker.
-    if (report.size() < 3 || quint8(report[0]) != 0x00 || quint8(report[1]) != 0x1F) {
+    // The report number 0 of an unnumbered report comes along first.
+    if (!report.startsWith(m_layout.outputPrefix)) {
         ++m_badFrames;
         return;
     }
-    handleFrame(report.mid(2));
+    handleFrame(report.mid(m_layout.outputPrefix.size()));
 }
 
 void UhidCtpDevice::handleFrame(const QByteArray& frame) {
@@ -207,14 +211,12 @@ void UhidCtpDevice::sendFrame(const QByteArray& frame) {
 }
 
 void UhidCtpDevice::sendReport(const QByteArray& frame) {
-    // The host drops the first byte of every input report; the frame follows it.
-    QByteArray report(1, char(0x1F));
-    report += frame;
-    report.append(sc_reportSize - report.size(), '\0');
+    QByteArray report = m_layout.inputPrefix + frame;
+    report.append(m_layout.reportSize - report.size(), '\0');
     uhid_event event{};
     event.type = UHID_INPUT2;
-    event.u.input2.size = sc_reportSize;
-    std::memcpy(event.u.input2.data, report.constData(), sc_reportSize);
+    event.u.input2.size = quint16(m_layout.reportSize);
+    std::memcpy(event.u.input2.data, report.constData(), std::size_t(m_layout.reportSize));
     writeEvent(&event, sizeof(event));
 }
 
@@ -248,7 +250,7 @@ void UhidCtpDevice::startNextPayload() {
         int stuffed = 0;
         while (from + length < payload.size()) {
             const int grow = stuff(payload.mid(from + length, 1)).size();
-            if (stuffed + grow > sc_chunkCapacity) {
+            if (stuffed + grow > m_layout.chunkCapacity) {
                 break;
             }
             stuffed += grow;

@@ -8,12 +8,12 @@
 #include <QSocketNotifier>
 #include <QString>
 
-// A generation-4 cycler made in software through the kernel's uhid driver: it appears
-// to the host as a USB HID device with an unnumbered 33-byte input and output report,
-// and it takes the CTP transfers the host sends, written here from the wire format
-// alone: 33-byte output reports (0x00, 0x1F, frame, padding), frames with a CRC-8
-// (polynomial 0x07) and byte stuffing (0x7D, then the byte XOR 0x20), payloads
-// announced with their size and CRC-32. Runs in the thread that creates it.
+// A generation-3 or -4 cycler made in software through the kernel's uhid driver: it
+// appears to the host as a USB HID device with one unnumbered input and one output
+// report, and it takes and sends CTP transfers, written here from the wire format alone:
+// frames with a CRC-8 (polynomial 0x07) and byte stuffing (0x7D, then the byte XOR
+// 0x20), payloads announced with their size and CRC-32 and carried in chunks that each
+// get an answer. Runs in the thread that creates it.
 class UhidCtpDevice : public QObject {
     Q_OBJECT
 
@@ -29,7 +29,19 @@ public:
     enum class Fault { None, DropFirstAnswer, CorruptFirstAnswer };
     Q_ENUM(Fault)
 
-    explicit UhidCtpDevice(const Ids& ids, QObject* parent = nullptr);
+    // How the frames sit in the reports of a generation.
+    struct Layout {
+        int reportSize;          // bytes of each report in the descriptor
+        QByteArray outputPrefix; // before the frame in each output report
+        QByteArray inputPrefix;  // before the frame in each input report
+        int chunkCapacity;       // stuffed data bytes per data frame
+    };
+    // Generation 4: output 0x00 (report number), 0x1F, the frame; input 0x1F, the frame.
+    static Layout usbV4() { return {33, QByteArray("\x00\x1F", 2), QByteArray("\x1F", 1), 26}; }
+    // Generation 3: output 0x00 (report number), the frame; input the frame alone.
+    static Layout usbV3() { return {64, QByteArray(1, '\0'), QByteArray(), 58}; }
+
+    UhidCtpDevice(const Ids& ids, const Layout& layout, QObject* parent = nullptr);
     void setFault(Fault fault) { m_fault = fault; }
     ~UhidCtpDevice() override;
 
@@ -76,6 +88,7 @@ private:
     bool writeEvent(const void* event, std::size_t size);
 
     const Ids m_ids;
+    const Layout m_layout;
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QString m_error;
