@@ -58,9 +58,13 @@ private:
     TempChartDataContainer m_list;
 };
 
+// Made at first use and destroyed by main while the application object still lives.
+std::unique_ptr<ChartFixture> g_fixture;
+
 ChartFixture& fixture() {
-    static ChartFixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<ChartFixture>();
+    return *g_fixture;
 }
 
 // A new point at the start (first 1,000 points) or at the end (last 1,000 points)
@@ -128,6 +132,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    g_fixture.reset();
     benchmark::Shutdown();
     return 0;
 }
