@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "connection/connectionv1usb.h"
 #include "connection/connectionv3usb.h"
 #include "connection/connectionv4usb.h"
 #include "connection/devicechecker.h"
@@ -64,7 +65,7 @@ private slots:
     void cleanup();
 
 private:
-    static void addGenerations();
+    static void addGenerations(bool withFirst);
     // Plugs the cycler of the row's generation and waits until the poller lists it;
     // found gets the entry.
     void plugAndFind(HidDeviceEntry* found);
@@ -83,8 +84,11 @@ void TestRealStackUsb::initTestCase() {
     }
 }
 
-void TestRealStackUsb::addGenerations() {
+void TestRealStackUsb::addGenerations(bool withFirst) {
     QTest::addColumn<int>("generation");
+    if (withFirst) {
+        QTest::newRow("generation 1") << 1;
+    }
     QTest::newRow("generation 3") << 3;
     QTest::newRow("generation 4") << 4;
 }
@@ -120,6 +124,8 @@ void TestRealStackUsb::startConnection(const HidDeviceEntry& entry) {
     QFETCH(int, generation);
     if (generation == 4) {
         m_connection = new ConnectionV4USB(entry);
+    } else if (generation == 1) {
+        m_connection = new ConnectionV1USB(entry, nullptr, 100);
     } else {
         m_connection = new ConnectionV3USB(entry);
     }
@@ -141,7 +147,7 @@ void TestRealStackUsb::cleanup() {
 }
 
 void TestRealStackUsb::pollerFindsTheCycler_data() {
-    addGenerations();
+    addGenerations(true);
 }
 
 void TestRealStackUsb::pollerFindsTheCycler() {
@@ -153,6 +159,7 @@ void TestRealStackUsb::pollerFindsTheCycler() {
 }
 
 void TestRealStackUsb::connectionTransfersItsSettings_data() {
+    // Generation 1 has no CTP transfer to disturb.
     QTest::addColumn<int>("generation");
     QTest::addColumn<UhidCtpDevice::Fault>("fault");
     for (const int generation : {3, 4}) {
@@ -190,7 +197,7 @@ void TestRealStackUsb::connectionTransfersItsSettings() {
 }
 
 void TestRealStackUsb::runsAProgram_data() {
-    addGenerations();
+    addGenerations(false);
 }
 
 void TestRealStackUsb::runsAProgram() {
@@ -266,7 +273,7 @@ void TestRealStackUsb::runProgram(CtpCycler<Schema>& cycler) {
 }
 
 void TestRealStackUsb::unplugReachesTheConnection_data() {
-    addGenerations();
+    addGenerations(true);
 }
 
 void TestRealStackUsb::unplugReachesTheConnection() {
@@ -274,8 +281,8 @@ void TestRealStackUsb::unplugReachesTheConnection() {
     plugAndFind(&entry);
     QVERIFY(!entry.path.isEmpty());
     startConnection(entry);
-    QSignalSpy payloads(m_device.get(), &UhidCtpDevice::payloadReceived);
-    QVERIFY(payloads.wait(sc_wait));
+    // The host has opened the device and written to it.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_device->reports().isEmpty(), sc_wait);
     QSignalSpy handle(m_connection, &Connection::isHandleConnectedChanged);
     m_device->unplug();
     QTRY_VERIFY_WITH_TIMEOUT(!handle.isEmpty() && !handle.last().first().toBool(), sc_wait);

@@ -118,6 +118,10 @@ void UhidCtpDevice::handleOutput(const QByteArray& report) {
         ++m_badFrames;
         return;
     }
+    if (m_layout.chunkCapacity == 0) {
+        emit reportReceived(report.mid(m_layout.outputPrefix.size()));
+        return;
+    }
     handleFrame(report.mid(m_layout.outputPrefix.size()));
 }
 

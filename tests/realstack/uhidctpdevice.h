@@ -40,6 +40,10 @@ public:
     static Layout usbV4() { return {33, QByteArray("\x00\x1F", 2), QByteArray("\x1F", 1), 26}; }
     // Generation 3: output 0x00 (report number), the frame; input the frame alone.
     static Layout usbV3() { return {64, QByteArray(1, '\0'), QByteArray(), 58}; }
+    // Generation 1 has no CTP: its messages go straight into 64-byte reports, which
+    // reportReceived hands over after the report number; this device leaves them
+    // unanswered.
+    static Layout usbV1() { return {64, QByteArray(1, '\0'), QByteArray(), 0}; }
 
     UhidCtpDevice(const Ids& ids, const Layout& layout, QObject* parent = nullptr);
     void setFault(Fault fault) { m_fault = fault; }
@@ -75,6 +79,7 @@ public:
 
 signals:
     void payloadReceived(QByteArray payload);
+    void reportReceived(QByteArray report);
 
 private:
     void onReadable();
