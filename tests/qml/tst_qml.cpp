@@ -31,6 +31,19 @@ public:
     }
 };
 
+// Test-only: brings up the controller's two emulated generation-3 devices (one
+// online, one offline), as the "--emulate" option of the application does.
+class TestDevices : public QObject {
+    Q_OBJECT
+public:
+    explicit TestDevices(PcrCore* core)
+        : m_core(core) {}
+    Q_INVOKABLE void emulate() { QMetaObject::invokeMethod(m_core, "onEmulateDevices"); }
+
+private:
+    PcrCore* m_core;
+};
+
 // Gives every view test file an engine prepared exactly as the application's,
 // with a controller of its own. The wrapper that runs this test points HOME at a
 // fresh temporary folder.
@@ -45,10 +58,13 @@ public slots:
         // Test-only: every view file compiled into the application, for the smoke test.
         engine->rootContext()->setContextProperty(QStringLiteral("testViewFiles"), viewFiles());
         m_lists = std::make_unique<ChartTestLists>();
+        m_devices = std::make_unique<TestDevices>(m_core.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());
         engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
     }
 
     void cleanupTestCase() {
+        m_devices.reset();
         m_core.reset();
         m_lists.reset();
     }
@@ -72,6 +88,7 @@ private:
 
     std::unique_ptr<PcrCore> m_core;
     std::unique_ptr<ChartTestLists> m_lists;
+    std::unique_ptr<TestDevices> m_devices;
 };
 
 int main(int argc, char** argv) {
