@@ -60,8 +60,26 @@ Item {
         RunningTab { anchors.fill: parent }
     }
 
+    Component {
+        id: animationComponent
+        AnimatedImage {}
+    }
+
     TestCase {
         name: "RunningTab"
+
+        function test_stepAnimations_data() {
+            return ["denaturation", "annealing", "extension"].map(n => ({ tag: n, name: n }))
+        }
+
+        function test_stepAnimations(data) {
+            const image = createTemporaryObject(animationComponent, scene,
+                                                { source: "qrc:/resources/animations/" + data.name + ".gif" })
+            tryCompare(image, "status", Image.Ready)
+            compare(image.frameCount, 16)
+            compare(image.sourceSize, Qt.size(160, 160))
+        }
+
         when: windowShown
 
         function makeTab() {
