@@ -24,6 +24,8 @@ packages=(
   libbenchmark-dev fonts-lato xvfb xauth
   # driving the application in the picture tour (scripts/render-views.sh)
   xdotool
+  # the qemu guest in which the real-stack tests meet the kernel's HID stack
+  qemu-system-x86 busybox-static kmod xz-utils zstd
 )
 
 missing=()

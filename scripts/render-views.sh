@@ -3,7 +3,8 @@
 # person to look at. The application itself (build/bin/quorvin) is started in a
 # fresh HOME and driven with xdotool; the dialogs that only the controller raises
 # are shown by tests/tools/render_dialogs with the application's engine set-up,
-# which also shows the Library page (empty, then with fifty stand-in programs)
+# which also shows the Library page (empty, then with fifty programs loaded from
+# a library file written here)
 # and each program editor; tests/tools/render_monitor shows the Devices page and
 # the run dialog with the two emulated devices, and a Monitor tab in mid-run.
 #   scripts/render-views.sh [output folder]      (default: build/views-png)
@@ -46,7 +47,34 @@ click 112 175            # "Monitor"
 grab 05-monitor-page
 kill -TERM "$app"; wait "$app" || true
 
-build/bin/render_dialogs "$out" "$PWD/tests/qml/EditorStub.qml" "$PWD/tests/tools/LibraryFixture.qml"
+# Fifty programs of every kind for the filled Library page (the names include
+# markup and non-ASCII letters, which must show as typed).
+python3 - "$home/Documents/QuorvinData/protocols0" <<'PY'
+import json, sys
+parts = {
+    1: {"objectType": "PCR", "initTemp": 94, "initTime": 120, "denaturationTemp": 94, "denaturationTime": 30,
+        "annealingTemp": 60, "annealingTime": 30, "extensionTemp": 72, "extensionTime": 30, "finalTemp": 72,
+        "finalTime": 60, "cyclesNum": 30, "heatedLid": True},
+    2: {"objectType": "Heat Block", "startTemp": 37, "time": 1800, "heatedLid": True},
+    3: {"objectType": "Linear Ramp", "time": 3600, "startTemp": 27, "finalTemp": 99},
+    5: {"objectType": "Touchdown", "denaturationTemp": 94, "denaturationTime": 30, "annealingTemp": 65,
+        "annealingTime": 30, "annealingEndTemp": 55, "extensionTemp": 72, "extensionTime": 30,
+        "extensionEndTime": 60, "cyclesNum": 10, "heatedLid": True},
+}
+names = ["PCR", "Touchdown 55", "Heat Block 37", "Linear Ramp", "Flex <b>mix</b>", "\u0104\u0107\u2013\u00e9 gradient"]
+kinds = [1, 5, 2, 3, 4, 1]
+data = []
+for i in range(50):
+    kind = kinds[i % 6]
+    steps = [parts[1], parts[3]] if kind == 4 else [parts[kind]]
+    data.append({"name": names[i % 6] + (" (%d)" % (i // 6 + 1) if i >= 6 else ""), "type": kind,
+                 "firmware": "3.0", "isFavorite": i % 4 == 0, "usedCount": i % 7,
+                 "lastUsed": "2026-12-%02dT10:00:00" % (i % 28 + 1), "finalCooling": True,
+                 "protocol_array": steps})
+with open(sys.argv[1], "w") as f:
+    json.dump({"version": "0.0.5", "data": data}, f, indent=4)
+PY
+build/bin/render_dialogs "$out" "$PWD/tests/qml/EditorStub.qml"
 build/bin/render_monitor "$out" "$PWD/tests/tools/MonitorFixture.qml"
 for f in "$out"/0[6-9]-*.png "$out"/[12][0-9]-*.png; do echo "render-views: $f"; done
 rm -rf "$home"

@@ -25,6 +25,11 @@ cmake --build build-make -j "$jobs" --target quorvin_proto
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The USB transport through the kernel's real HID stack (uhid, hidraw, hidapi), in a
+# qemu guest that runs the test programs of the normal build.
+echo "== real HID stack in a qemu guest =="
+bash tests/realstack/run.sh build
+
 echo "== sanitizer build =="
 # Leaks are checked; the suppressions list only allocations Qt itself keeps until
 # exit. They are matched against full allocation stacks, which Debian's Qt

@@ -159,7 +159,8 @@ void Connection::runInOwnThread(const std::function<void()>& call) {
         },
         Qt::QueuedConnection);
     while (!handover->done.tryAcquire(1, sc_threadEndPollMs)) {
-        if (own->isFinished() && !handover->claimed.exchange(true)) {
+        // A finished wait also orders everything that thread did before this call.
+        if (own->isFinished() && own->wait() && !handover->claimed.exchange(true)) {
             call();
             return;
         }

@@ -24,11 +24,6 @@ bool ConnectionFactory::runsInOwnThread(PCRConst::ConnectionType type) {
            type == PCRConst::USB_CTP_V4;
 }
 
-bool ConnectionFactory::isAvailable(PCRConst::ConnectionType type) {
-    return type != PCRConst::UNDEFINED && type >= PCRConst::USB_CTP_V1 &&
-           type <= PCRConst::BLE_CTP_V4;
-}
-
 void ConnectionFactory::setMaker(Maker newMaker) {
     maker() = std::move(newMaker);
 }

@@ -31,8 +31,6 @@ public:
     static Connection* create(PCRConst::ConnectionType type, const ConnectionSource& source);
     // Whether connections of the type run in a thread of their own (the USB types).
     static bool runsInOwnThread(PCRConst::ConnectionType type);
-    // Whether the type has a connection class in this build.
-    static bool isAvailable(PCRConst::ConnectionType type);
     // Replaces the maker; an empty one restores the application's.
     static void setMaker(Maker maker);
     // The application's maker.

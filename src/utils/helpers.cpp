@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include <QObject>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include "core/programvalues.h"
@@ -260,13 +260,14 @@ QString generateRandomString(int length) {
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     if (length <= 0)
         return QString();
-    std::random_device device;
-    std::minstd_rand generator(device());
-    std::uniform_int_distribution<int> index(0, static_cast<int>(sizeof(sc_alphabet)) - 2);
+    // The process-wide generator is seeded once; opening the system's random source
+    // for every id made loading a large library several times slower.
+    QRandomGenerator* generator = QRandomGenerator::global();
+    const int alphabetSize = static_cast<int>(sizeof(sc_alphabet)) - 1;
     QString text;
     text.reserve(length);
     for (int i = 0; i < length; ++i)
-        text.append(QLatin1Char(sc_alphabet[index(generator)]));
+        text.append(QLatin1Char(sc_alphabet[generator->bounded(alphabetSize)]));
     return text;
 }
 

@@ -47,8 +47,14 @@ void FakeConnection::record(const QString& call) {
 }
 
 QStringList FakeConnection::calls() const {
+    // A list of its own, not a shared copy: the recording thread grows the original
+    // in place once the copy's reference is dropped, outside this lock.
     QMutexLocker locker(&m_callsMutex);
-    return m_calls;
+    QStringList copy;
+    copy.reserve(m_calls.size());
+    for (const QString& call : m_calls)
+        copy.append(call);
+    return copy;
 }
 
 ProgramPtr FakeConnection::heldProgram() const {

@@ -502,6 +502,24 @@ private slots:
         QCOMPARE(core().countFlexPcrSteps(stepsOf(TestData::flexPcrPart())), 4);
     }
 
+    void exportAndImport() {
+        const QString target = AppLocalStorage::STORAGE_PATH + "/../shared";
+        const int id = core().addProgram("Shared", stepsOf(TestData::pcrPart()), Program::PT_PCR);
+        QVERIFY(core().existingExportFiles(target).isEmpty());
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        core().exportProtocols(QUrl::fromLocalFile(target).toString());
+        // Both files of the pair exist now, so a second export asks first.
+        QCOMPARE(core().existingExportFiles(target).size(), 2);
+        core().deleteProgram(id);
+        QVERIFY(storedNames().isEmpty());
+        core().importProtocols(target + ".plfx");
+        QCOMPARE(core().protocolsModel()->count(), 1);
+        QCOMPARE(storedNames(), QStringList{"Shared"});
+        core().importProtocols(target + "-missing.plfx");
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first().first().toString(), "Import failed");
+    }
+
     void deletingARunningProgramIsRefused() {
         const int id = addLibraryProgram("Busy");
         const PCRDevicePtr a = discover("100");

@@ -277,6 +277,13 @@ public:
             device.connectDevice();
     }
     bool linkOpen() const override { return m_peripheral.isConnected(); }
+    bool silence() override {
+        this->sim().powerCycle();
+        SimFaults lost;
+        lost.loss = 1.0;
+        m_link.setFaults(lost);
+        return true;
+    }
 
 protected:
     typename G::Sim& sim() const override { return const_cast<typename G::Sim&>(m_sim); }

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -12,6 +15,23 @@
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
+
+// Lets a view test read the library file as the controller wrote it.
+class LibraryFileReader : public QObject {
+    Q_OBJECT
+public:
+    // The library file's "data" array, or an empty list when there is no file yet.
+    Q_INVOKABLE QVariantList programs() const {
+        QFile file(AppLocalStorage::storageDir().filePath(QStringLiteral("protocols0")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll())
+            .object()
+            .value(QStringLiteral("data"))
+            .toArray()
+            .toVariantList();
+    }
+};
 
 // Test-only: point lists made and filled from the view tests, as a device fills
 // them from its run. The lists live as long as this object.
@@ -76,8 +96,10 @@ public slots:
         m_core = std::make_unique<PcrCore>();
         QmlEngineSetup::configure(*engine, *m_core);
         m_core->start();
-        // Test-only: every view file compiled into the application, for the smoke test.
+        // Test-only: every view file compiled into the application, for the smoke test,
+        // and a reader of the library file that the controller writes.
         engine->rootContext()->setContextProperty(QStringLiteral("testViewFiles"), viewFiles());
+        engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
         m_lists = std::make_unique<ChartTestLists>();
         m_devices = std::make_unique<TestDevices>(m_core.get());
         m_scanner = std::make_unique<TestScanner>();
@@ -112,6 +134,7 @@ private:
     }
 
     std::unique_ptr<PcrCore> m_core;
+    LibraryFileReader m_files;
     std::unique_ptr<ChartTestLists> m_lists;
     std::unique_ptr<TestDevices> m_devices;
     std::unique_ptr<TestScanner> m_scanner;

@@ -4,7 +4,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
+#include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -15,7 +15,8 @@
 // Shows the main window with the engine set-up of the application and raises each
 // dialog the controller can ask for, saving a picture of the window after each:
 // Then the Library page, empty and with fifty programs, and each program editor:
-// render_dialogs <output folder> <editor stand-in .qml> <library fixture .qml>
+// The library file of the data folder is loaded only after the empty page's picture:
+// render_dialogs <output folder> <editor stand-in .qml>
 namespace {
 QQuickWindow* g_window = nullptr;
 QString g_folder;
@@ -43,9 +44,8 @@ void closeDialog() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 4) {
-        qCritical(
-            "usage: render_dialogs <output folder> <editor stand-in .qml> <library fixture .qml>");
+    if (args.size() != 3) {
+        qCritical("usage: render_dialogs <output folder> <editor stand-in .qml>");
         return 2;
     }
     g_folder = args.at(1);
@@ -101,16 +101,21 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(g_window->property("noticeWindow").value<QObject*>(), "hide");
     save(QStringLiteral("13-library-empty"));
 
-    QQmlComponent fixtureComponent(engine.get(), QUrl::fromLocalFile(args.at(3)));
-    std::unique_ptr<QObject> fixture(fixtureComponent.create());
-    if (!fixture) {
-        qCritical() << "render_dialogs:" << fixtureComponent.errorString();
-        return 4;
-    }
+    // Now the library that the script put into the data folder: fifty programs.
+    core.start();
+    QObject* library =
+        engine->rootContext()->contextProperty(QStringLiteral("ProtocolsModel")).value<QObject*>();
+    QEventLoop loading;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loading, [&] {
+        if (library->property("count").toInt() >= 50)
+            loading.quit();
+    });
+    poll.start(50);
+    QTimer::singleShot(20000, &loading, &QEventLoop::quit);
+    loading.exec();
     QObject* page =
         g_window->property("pageLoader").value<QObject*>()->property("item").value<QObject*>();
-    page->setProperty("library", fixture->property("library"));
-    page->setProperty("sortModel", fixture->property("sortModel"));
     page->property("list").value<QObject*>()->setProperty("currentIndex", 2);
     save(QStringLiteral("14-library-50-programs"));
 
@@ -130,7 +135,6 @@ int main(int argc, char** argv) {
         save(QStringLiteral("%1-editor-%2").arg(number++).arg(editorName));
         closeDialog();
     }
-    fixture.reset();
     engine.reset();
     return 0;
 }

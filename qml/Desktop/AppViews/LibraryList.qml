@@ -4,6 +4,7 @@ import Common.AppControls
 import Common.AppViews
 import Desktop.AppControls
 import PCR.Program
+import RunningProtocolsModel
 
 // The program library as the sort proxy orders it, with the row actions on
 // the current row.
@@ -11,11 +12,6 @@ AutoScrollingListView {
     id: list
 
     property Item addButton: null
-    // The sort orders of the library's sort proxy.
-    readonly property int azProtocolNameRole: 1
-    readonly property int favoriteRole: 2
-    readonly property int recentRole: 3
-    readonly property int mostUsedRole: 4
 
     signal runClicked(int programId)
     signal editClicked(int programId)
@@ -27,10 +23,10 @@ AutoScrollingListView {
             model.setSortRole(role)
     }
 
-    function sortByProtocolName() { sortBy(azProtocolNameRole) }
-    function sortByFavorite() { sortBy(favoriteRole) }
-    function sortByRecent() { sortBy(recentRole) }
-    function sortByUsed() { sortBy(mostUsedRole) }
+    function sortByProtocolName() { sortBy(SortRoles.AZProtocolNameRole) }
+    function sortByFavorite() { sortBy(SortRoles.FavoriteRole) }
+    function sortByRecent() { sortBy(SortRoles.RecentRole) }
+    function sortByUsed() { sortBy(SortRoles.MostUsedRole) }
 
     function setCurrentByProgramId(programId) {
         if (model && model.protocolIndex)

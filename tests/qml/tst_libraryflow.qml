@@ -1,0 +1,217 @@
+import QtQuick
+import QtTest
+import PCR.Program
+import Desktop.Pages
+
+// The Library page and the editors with the real controller and models: every
+// change is looked up in the library file on disk afterwards.
+Item {
+    id: scene
+    width: 1280
+    height: 768
+
+    // The root window as the page and the editors see it: dialogs open in this scene.
+    Item {
+        id: rootItem
+        property var controller: PcrCore
+        property var dialogs: []
+        property var editor: null
+        property Item windowLayer: null
+        function showWindowCover() {}
+        function hideWindowCover() {}
+        function showDialog(url, properties) {
+            dialogs = dialogs.concat([url])
+            if (url === "RunDialog.qml")
+                return
+            const component = Qt.createComponent("qrc:/qml/Desktop/AppDialogs/" + url)
+            editor = component.createObject(scene, properties)
+        }
+        function showWaitDialog(url, properties, interval) {
+            dialogs = dialogs.concat(["wait:" + url])
+        }
+    }
+
+    Component {
+        id: pageComponent
+        LibraryPage { width: scene.width; height: scene.height }
+    }
+
+    TestCase {
+        name: "LibraryFlow"
+        when: windowShown
+
+        property var page: null
+
+        function init() {
+            // The controller logs each write of the library file and a run without a device.
+            failOnWarning(/^(?!Name of protocols file is empty|RPR_NO_DEVICE_SELECTED).*/)
+            rootItem.dialogs = []
+            page = createTemporaryObject(pageComponent, scene)
+        }
+
+        function cleanup() {
+            if (rootItem.editor)
+                rootItem.editor.destroy()
+            rootItem.editor = null
+        }
+
+        function findNamed(item, name) {
+            if (item.objectName === name)
+                return item
+            const kids = item.children || []
+            for (let i = 0; i < kids.length; ++i) {
+                const found = findNamed(kids[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function stored(name) {
+            return testFiles.programs().filter(p => p.name === name)
+        }
+
+        function currentName() {
+            const item = page.list.listView.currentItem
+            return item ? item.model.protocolName : ""
+        }
+
+        function createProgram(file, name) {
+            page.addButton.active = true
+            page.openEditor(file)
+            const editor = rootItem.editor
+            verify(editor !== null)
+            editor.nameField.text = name
+            const id = editor.save()
+            verify(id > -1)
+            editor.close()
+            return id
+        }
+
+        function test_1_newProgramsStoredAndSelected_data() {
+            return [
+                { tag: "pcr", file: "PcrDialog.qml", name: "Flow PCR", type: ProgramType.PT_PCR, part: "PCR" },
+                { tag: "heat block", file: "HeatBlockDialog.qml", name: "Flow Heat", type: ProgramType.PT_HEAT_BLOCK,
+                  part: "Heat Block" },
+                { tag: "linear ramp", file: "LinearRampDialog.qml", name: "Flow Ramp", type: ProgramType.PT_LINEAR_RAMP,
+                  part: "Linear Ramp" },
+                { tag: "non-ASCII name", file: "PcrDialog.qml", name: "Ąć–é Ąć–é Ąć–é Ąć–é", type: ProgramType.PT_PCR,
+                  part: "PCR", storedName: "Ąć–é Ąć–é Ąć" },
+                { tag: "markup name", file: "HeatBlockDialog.qml", name: "<b>bold</b>", type: ProgramType.PT_HEAT_BLOCK,
+                  part: "Heat Block" }
+            ]
+        }
+
+        function test_1_newProgramsStoredAndSelected(data) {
+            createProgram(data.file, data.name)
+            const name = data.storedName || data.name
+            const records = stored(name)
+            compare(records.length, 1)
+            compare(records[0].type, data.type)
+            compare(records[0].protocol_array[0].objectType, data.part)
+            compare(currentName(), name)
+            const nameText = findNamed(page.list.listView.currentItem, "name")
+            compare(nameText.text, name)
+            compare(nameText.textFormat, Text.PlainText)
+        }
+
+        function test_2_flexStored() {
+            page.openEditor("FlexDialog.qml")
+            const editor = rootItem.editor
+            editor.nameField.text = "Flow Flex"
+            editor.addPart("PCR")
+            editor.addPart("LinearRamp")
+            editor.coolingSwitch.checked = false
+            verify(editor.save() > -1)
+            editor.close()
+            const records = stored("Flow Flex")
+            compare(records.length, 1)
+            compare(records[0].type, ProgramType.PT_FLEX)
+            compare(records[0].finalCooling, false)
+            compare(records[0].protocol_array.length, 2)
+        }
+
+        function test_3_editStored() {
+            const row = page.list.model.protocolIndex(idOf("Flow Heat"))
+            verify(row >= 0)
+            page.edit(idOf("Flow Heat"))
+            const editor = rootItem.editor
+            compare(editor.title, "Edit Heat Block protocol")
+            compare(editor.nameField.text, "Flow Heat")
+            editor.stepList.views()[0].body.item.tempField.text = "65"
+            editor.nameField.text = "Flow Heat 65"
+            editor.saveAndClose()
+            compare(stored("Flow Heat").length, 0)
+            compare(stored("Flow Heat 65")[0].protocol_array[0].startTemp, 65)
+        }
+
+        // The program id of a name, through the rows of the sorted list.
+        function idOf(name) {
+            const list = page.list.listView
+            for (let r = 0; r < list.count; ++r) {
+                page.list.currentIndex = r
+                const item = list.currentItem
+                if (item && item.model.protocolName === name)
+                    return item.model.programId
+            }
+            return -1
+        }
+
+        function test_4_copyStoredAndSelected() {
+            const id = idOf("Flow PCR")
+            page.copy(id)
+            compare(currentName(), "Flow PCR (2)")
+            tryCompare(stored("Flow PCR (2)"), "length", 1)
+        }
+
+        function test_5_favouriteStored() {
+            const id = idOf("Flow Ramp")
+            const star = findNamed(page.list.listView.currentItem, "star")
+            mouseClick(star)
+            tryVerify(() => stored("Flow Ramp")[0].isFavorite === true, 2000, "the favourite flag reaches the file")
+            page.sortType = "favorite"
+            page.list.currentIndex = 0
+            compare(page.list.listView.currentItem.model.isFavorite, true)
+            verify(id > -1)
+        }
+
+        function test_6_sortOrders() {
+            page.sortType = "az"
+            const list = page.list.listView
+            const names = []
+            for (let r = 0; r < list.count; ++r) {
+                page.list.currentIndex = r
+                names.push(list.currentItem.model.protocolName.toUpperCase())
+            }
+            const sorted = names.slice().sort()
+            compare(names, sorted)
+        }
+
+        function test_7_runWithoutDeviceAsksForOne() {
+            page.run(idOf("Flow PCR"))
+            compare(rootItem.dialogs[rootItem.dialogs.length - 1], "RunDialog.qml")
+        }
+
+        // The next test file shares this HOME: it finds the library empty again.
+        function cleanupTestCase() {
+            const list = createTemporaryObject(pageComponent, scene).list
+            const ids = []
+            for (let r = 0; r < list.count; ++r) {
+                list.currentIndex = r
+                ids.push(list.listView.currentItem.model.programId)
+            }
+            ids.forEach(id => PcrCore.deleteProgram(id))
+            compare(testFiles.programs().length, 0)
+        }
+
+        function test_8_deleteStored() {
+            const before = testFiles.programs().length
+            page.remove(idOf("Flow Ramp"))
+            const confirm = findNamed(page, "deleteConfirm")
+            verify(confirm.visible)
+            confirm.accepted()
+            compare(stored("Flow Ramp").length, 0)
+            compare(testFiles.programs().length, before - 1)
+        }
+    }
+}

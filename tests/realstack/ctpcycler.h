@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include "Quorvin_v3.8_03.02.2018.pb.h"
+#include "Quorvin_v4.0_2022.09.01.pb.h"
+#include "uhidctpdevice.h"
+
+// The schema of each CTP generation, as the cycler below needs it. The message types and
+// the action and status values are the same numbers in both schemas.
+struct CyclerSchemaV3 {
+    using State = ProtocolV3::PCRState;
+    using Action = ProtocolV3::Action;
+    using Program = ProtocolV3::PCRProtocol;
+    using Settings = ProtocolV3::MachineSettings;
+    // Generation 3 sends its states on its own once the host has introduced itself.
+    static constexpr bool statesOnRequest = false;
+    static QByteArray ctpVersion() { return QByteArray(); }
+};
+
+struct CyclerSchemaV4 {
+    using State = ProtocolV4::PCRState;
+    using Action = ProtocolV4::Action;
+    using Program = ProtocolV4::PCRProtocol;
+    using Settings = ProtocolV4::MachineSettings;
+    static constexpr bool statesOnRequest = true;
+    static QByteArray ctpVersion();
+};
+
+namespace CyclerMessages {
+enum Type {
+    CurrentState = 1,
+    Action = 2,
+    Program = 3,
+    MachineSettings = 5,
+    SoftwareSettings = 6,
+    CtpVersion = 10
+};
+enum ActionType {
+    SetState = 0,
+    GetProgram = 1,
+    GetSettings = 3,
+    StartStates = 5,
+    StopStates = 6,
+    GetCtpVersion = 7
+};
+enum Status { Running = 1, Stopped = 2 };
+
+// A message as the cycler sends it: the type byte, then the protobuf message in
+// length-delimited form (a base-128 varint length, low groups first).
+QByteArray message(int type, const google::protobuf::MessageLite& body);
+// Reads the delimited message after the type byte; false when it does not parse.
+bool read(const QByteArray& payload, google::protobuf::MessageLite* body);
+} // namespace CyclerMessages
+
+// The message side of a generation-3 or -4 cycler on a uhid device: it answers the
+// requests for its CTP version (generation 4), machine settings and current program,
+// stores a program sent to it, follows SET_STATE actions and reports its state after
+// each change once states are on.
+template <typename Schema>
+class CtpCycler {
+public:
+    explicit CtpCycler(UhidCtpDevice* device)
+        : m_device(device) {
+        m_program.set_protocolname("Stored on the cycler");
+        m_program.set_lidtemp(105.0F);
+        m_program.set_id(std::string(20, '\x11'));
+        auto* step = m_program.add_steps();
+        step->set_stepname("Hold");
+        step->set_target(95.0F);
+        step->set_time(30);
+        step->set_type(decltype(step->type())(1));                 // HOLD
+        step->set_protocoltype(decltype(step->protocoltype())(1)); // PCR
+        m_state.set_status(decltype(m_state.status())(CyclerMessages::Stopped));
+        m_state.set_blocktemp(25.0F);
+        m_state.set_lidtemp(25.0F);
+        QObject::connect(device, &UhidCtpDevice::payloadReceived, device,
+                         [this](const QByteArray& payload) { onPayload(payload); });
+    }
+
+    const typename Schema::Program& program() const { return m_program; }
+    int programsReceived() const { return m_programsReceived; }
+    int status() const { return m_state.status(); }
+    bool sendsStates() const { return m_sendStates; }
+
+private:
+    void onPayload(const QByteArray& payload) {
+        if (payload.isEmpty()) {
+            return;
+        }
+        switch (quint8(payload[0])) {
+        case CyclerMessages::Action: {
+            typename Schema::Action action;
+            if (CyclerMessages::read(payload, &action)) {
+                onAction(action);
+            }
+            break;
+        }
+        case CyclerMessages::Program: {
+            typename Schema::Program program;
+            if (CyclerMessages::read(payload, &program)) {
+                m_program = program;
+                ++m_programsReceived;
+            }
+            break;
+        }
+        case CyclerMessages::SoftwareSettings:
+            if (!Schema::statesOnRequest) {
+                m_sendStates = true;
+                sendState();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void onAction(const typename Schema::Action& action) {
+        switch (int(action.type())) {
+        case CyclerMessages::GetCtpVersion:
+            if (!Schema::ctpVersion().isEmpty()) {
+                m_device->sendPayload(Schema::ctpVersion());
+            }
+            break;
+        case CyclerMessages::GetSettings: {
+            typename Schema::Settings settings;
+            settings.set_machinename("Guest cycler");
+            settings.set_firmwaremajorversion(4);
+            settings.set_firmwareminorversion(1);
+            settings.set_serialnumber("RS-0001");
+            m_device->sendPayload(
+                CyclerMessages::message(CyclerMessages::MachineSettings, settings));
+            break;
+        }
+        case CyclerMessages::GetProgram:
+            m_device->sendPayload(CyclerMessages::message(CyclerMessages::Program, m_program));
+            break;
+        case CyclerMessages::StartStates:
+            m_sendStates = true;
+            sendState();
+            break;
+        case CyclerMessages::StopStates:
+            m_sendStates = false;
+            break;
+        case CyclerMessages::SetState:
+            m_state.set_status(action.status());
+            m_state.set_timeinsec(int(action.status()) == CyclerMessages::Running ? 1 : 0);
+            sendState();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void sendState() {
+        if (m_sendStates) {
+            m_device->sendPayload(CyclerMessages::message(CyclerMessages::CurrentState, m_state));
+        }
+    }
+
+    UhidCtpDevice* const m_device;
+    typename Schema::Program m_program;
+    typename Schema::State m_state;
+    int m_programsReceived = 0;
+    bool m_sendStates = false;
+};
