@@ -5,7 +5,8 @@
 # are shown by tests/tools/render_dialogs with the application's engine set-up,
 # which also shows the Library page (empty, then with fifty programs loaded from
 # a library file written here)
-# and each program editor.
+# and each program editor; tests/tools/render_monitor shows the Devices page and
+# the run dialog with the two emulated devices, and a Monitor tab in mid-run.
 #   scripts/render-views.sh [output folder]      (default: build/views-png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,9 +15,9 @@ mkdir -p "$out"
 for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "render-views: $tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
-[ -x build/bin/quorvin ] && [ -x build/bin/render_dialogs ] && [ -x build/bin/screengrab ] || {
+[ -x build/bin/quorvin ] && [ -x build/bin/render_dialogs ] && [ -x build/bin/render_monitor ] && [ -x build/bin/screengrab ] || {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j4 --target quorvin render_dialogs screengrab
+  cmake --build build -j4 --target quorvin render_dialogs render_monitor screengrab
 }
 
 inner=$(mktemp)
@@ -74,7 +75,8 @@ with open(sys.argv[1], "w") as f:
     json.dump({"version": "0.0.5", "data": data}, f, indent=4)
 PY
 build/bin/render_dialogs "$out" "$PWD/tests/qml/EditorStub.qml"
-for f in "$out"/0[6-9]-*.png "$out"/1[0-9]-*.png; do echo "render-views: $f"; done
+build/bin/render_monitor "$out" "$PWD/tests/tools/MonitorFixture.qml"
+for f in "$out"/0[6-9]-*.png "$out"/[12][0-9]-*.png; do echo "render-views: $f"; done
 rm -rf "$home"
 INNER
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$inner" "$out"

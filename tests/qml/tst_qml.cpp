@@ -51,6 +51,40 @@ public:
     }
 };
 
+// Test-only: brings up the controller's two emulated generation-3 devices (one
+// online, one offline), as the "--emulate" option of the application does.
+class TestDevices : public QObject {
+    Q_OBJECT
+public:
+    explicit TestDevices(PcrCore* core)
+        : m_core(core) {}
+    Q_INVOKABLE void emulate() { QMetaObject::invokeMethod(m_core, "onEmulateDevices"); }
+
+private:
+    PcrCore* m_core;
+};
+
+// Test-only: stands in for the Bluetooth LE scanner, which a machine without an
+// adapter answers with warnings; it only records whether the views scan.
+class TestScanner : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool scanning MEMBER m_scanning NOTIFY scanningChanged)
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void startScan() { setScanning(true); }
+    Q_INVOKABLE void stopScan() { setScanning(false); }
+
+signals:
+    void scanningChanged();
+
+private:
+    void setScanning(bool scanning) {
+        m_scanning = scanning;
+        emit scanningChanged();
+    }
+    bool m_scanning = false;
+};
+
 // Gives every view test file an engine prepared exactly as the application's,
 // with a controller of its own. The wrapper that runs this test points HOME at a
 // fresh temporary folder.
@@ -67,12 +101,19 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testViewFiles"), viewFiles());
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
         m_lists = std::make_unique<ChartTestLists>();
+        m_devices = std::make_unique<TestDevices>(m_core.get());
+        m_scanner = std::make_unique<TestScanner>();
+        engine->rootContext()->setContextProperty(QStringLiteral("BleDevicesProvider"),
+                                                  m_scanner.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());
         engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
     }
 
     void cleanupTestCase() {
+        m_devices.reset();
         m_core.reset();
         m_lists.reset();
+        m_scanner.reset();
     }
 
 private:
@@ -95,6 +136,8 @@ private:
     std::unique_ptr<PcrCore> m_core;
     LibraryFileReader m_files;
     std::unique_ptr<ChartTestLists> m_lists;
+    std::unique_ptr<TestDevices> m_devices;
+    std::unique_ptr<TestScanner> m_scanner;
 };
 
 int main(int argc, char** argv) {

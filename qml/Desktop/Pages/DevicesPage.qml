@@ -3,7 +3,7 @@ import Common.AppStyle
 import Desktop.AppControls
 import Desktop.AppViews
 
-// The Devices page: header and page menu; the device list fills the rest.
+// The Devices page: header and page menu above the list of every known device.
 Item {
     id: page
 
@@ -16,6 +16,19 @@ Item {
         anchors.right: parent.right
         title: qsTr("Devices")
         onMenuClicked: pageMenu.open()
+    }
+
+    Rectangle {
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        color: AppStyle.backgroundLight
+
+        DevicesList {
+            objectName: "devicesList"
+            anchors.fill: parent
+        }
     }
 
     PageMenu {

@@ -1,4 +1,6 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Common.AppStyle
 import Common.AppControls
 import Desktop.AppControls
@@ -9,10 +11,20 @@ import Desktop.AppViews
 Item {
     id: page
 
-    property int currentDeviceId: PCRConst.nullID
+    readonly property var runs: NowRunningModel
+    readonly property var commands: typeof rootItem !== "undefined" && rootItem && rootItem.controller
+                                    ? rootItem.controller : PcrCore
+    readonly property alias tabBar: tabBar
+    readonly property alias tabs: contents
+    property int currentDeviceId: tabBar.currentItem ? tabBar.currentItem.deviceId : PCRConst.nullID
     readonly property bool hasCurrentTab: currentDeviceId !== PCRConst.nullID
 
     signal menuItemSelected(string item)
+
+    function closeTab(deviceId) {
+        if (commands.canRemoveNowRunning(deviceId))
+            commands.removeNowRunning(deviceId)
+    }
 
     Item {
         id: header
@@ -21,7 +33,52 @@ Item {
         anchors.right: parent.right
         height: AppStyle.tabHeight
 
+        TabBar {
+            id: tabBar
+            objectName: "tabBar"
+            anchors.left: parent.left
+            anchors.right: extra.left
+            height: parent.height
+            background: Item {}
+
+            Repeater {
+                id: tabButtons
+                model: page.runs
+                onItemRemoved: {
+                    // Shows a content again after a tab has gone.
+                    const index = tabBar.currentIndex
+                    tabBar.currentIndex = -1
+                    tabBar.currentIndex = Math.min(index, tabBar.count - 1)
+                }
+
+                TabButton {
+                    id: tabButton
+                    required property var model
+                    required property int index
+                    readonly property int deviceId: model.deviceId
+                    readonly property bool current: TabBar.index === tabBar.currentIndex
+                    width: AppStyle.tabWidth
+                    height: tabBar.height
+                    background: Rectangle {
+                        color: tabButton.current ? AppStyle.tabviewTabActive : AppStyle.tabviewTabInactive
+                        Rectangle {
+                            width: 4
+                            height: parent.height
+                            color: AppStyle.selection
+                            visible: tabButton.current
+                        }
+                    }
+                    contentItem: RunningTabTitle {
+                        row: tabButton.model
+                        current: tabButton.current
+                        onCloseClicked: page.closeTab(tabButton.model.deviceId)
+                    }
+                }
+            }
+        }
+
         TopPageExtra {
+            id: extra
             anchors.right: parent.right
             anchors.rightMargin: AppStyle.runningItemMargin / 2
             height: parent.height
@@ -29,6 +86,29 @@ Item {
         }
 
         BottomBorder {}
+    }
+
+    StackLayout {
+        id: contents
+        objectName: "tabContents"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        currentIndex: tabBar.currentIndex
+
+        Repeater {
+            model: page.runs
+            RunningTab {
+                required property var model
+                required property int index
+                row: model
+                Component.onCompleted: {
+                    if (page.commands.checkTabActivation(model.deviceId))
+                        tabBar.currentIndex = index
+                }
+            }
+        }
     }
 
     PageMenu {

@@ -1,0 +1,238 @@
+import QtQuick
+import QtQuick.Controls
+import Common.AppStyle
+import Common.AppControls
+import Desktop.AppControls
+import Desktop.AppDialogs.Windows
+import PCR
+
+// Every device the application knows, one row each: name, details, auto start,
+// connect, rename, delete and details. Bluetooth LE scanning runs while the list exists.
+ListView {
+    id: list
+
+    readonly property var scanner: BleDevicesProvider
+    readonly property var devices: DevicesModel
+    property int currentRow: PCRConst.nullValue
+    property real secondColumnWidth: 0
+    property int deleteDeviceId: PCRConst.nullID
+
+    function askDelete(deviceId, name) {
+        deleteDeviceId = deviceId
+        deleteWindow.msg = qsTr("Do you want to delete the '%1' device?").arg(name.length > 0 ? name : qsTr("Unknown"))
+        deleteWindow.show()
+    }
+
+    function showDetails(serialNumber, bleId) {
+        detailsWindow.msg = qsTr("Serial number: %1\nBLE id: %2").arg(serialNumber).arg(bleId)
+        detailsWindow.show()
+    }
+
+    function showBusy() {
+        if (typeof rootItem !== "undefined" && rootItem)
+            rootItem.showInfoDialog(AppStyle.deviceBusyTitle, AppStyle.openedSessionMessage)
+    }
+
+    clip: true
+    model: DevicesProxyModel
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: AppScrollBar {}
+
+    Component.onCompleted: if (scanner) scanner.startScan()
+    Component.onDestruction: if (scanner) scanner.stopScan()
+
+    component RowButton: Item {
+        id: button
+        property string label
+        property url image
+        signal clicked()
+        width: 70
+        height: parent ? parent.height : 0
+        opacity: enabled ? 1 : AppStyle.disabledOpacity
+        Column {
+            anchors.centerIn: parent
+            spacing: 4
+            Image {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 28
+                height: 28
+                sourceSize: Qt.size(width, height)
+                source: button.image
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: button.label
+                font.pixelSize: AppStyle.notificationsTextSize * 0.75
+                color: AppStyle.textActive
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: button.clicked()
+        }
+    }
+
+    delegate: Rectangle {
+        id: row
+        objectName: "deviceRow"
+
+        required property var model
+        required property int index
+        readonly property bool isBle: model.connectionType === ConnectionType.BLE_CTP_V3
+                                      || model.connectionType === ConnectionType.BLE_CTP_V4
+        readonly property bool active: !model.isConnecting && !model.isDisconnecting
+                                       && model.isConnected && model.connectionInitialized
+        readonly property bool isCurrent: list.currentRow === index
+        readonly property bool busyWhileConnecting: model.deviceBusy && model.isConnecting
+        property bool editing: false
+
+        width: ListView.view.width
+        height: AppStyle.devicesListItemHeight
+        color: isCurrent ? AppStyle.selection : "transparent"
+
+        onBusyWhileConnectingChanged: if (busyWhileConnecting) list.showBusy()
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: {
+                if (!row.isCurrent) {
+                    list.currentRow = row.index
+                    row.editing = false
+                }
+            }
+        }
+
+        Item {
+            anchors.fill: parent
+            anchors.leftMargin: AppStyle.dialogDefaultMargin
+            anchors.rightMargin: AppStyle.dialogDefaultMargin
+            visible: !(row.isCurrent && row.editing)
+
+            Column {
+                anchors.left: parent.left
+                anchors.right: controls.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Text {
+                    objectName: "deviceName"
+                    width: parent.width
+                    text: row.model.deviceName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: AppStyle.notificationsTextSize * 1.2
+                    color: status.color
+                }
+                DeviceBaseInfo {
+                    width: parent.width
+                    modelName: row.model.modelName
+                    connectionTypeName: row.model.connectionTypeName
+                    bleName: row.model.bleName
+                    isBleDevice: row.isBle
+                    firmware: row.model.firmware
+                }
+            }
+
+            Row {
+                id: controls
+                anchors.right: status.left
+                anchors.rightMargin: 20
+                height: parent.height
+                spacing: 6
+
+                AppSwitch {
+                    objectName: "autoStartSwitch"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: row.model.isAutoStartSupported
+                    enabled: row.active && !row.model.eepromBusy
+                    checked: row.model.autoStartOn
+                    text: qsTr("Auto start\n") + (checked ? qsTr("ON") : qsTr("OFF"))
+                    onToggled: row.model.autoStartOn = checked
+                }
+                RowButton {
+                    objectName: "connectButton"
+                    readonly property bool disconnectMode: row.model.connectionInitialized || row.model.deviceBusy
+                    visible: row.isBle
+                    enabled: !row.model.isConnecting && !row.model.isDisconnecting
+                    label: disconnectMode ? qsTr("DISCONNECT") : qsTr("CONNECT")
+                    image: disconnectMode ? "qrc:/resources/images/ble_disconnect.svg"
+                                          : "qrc:/resources/images/ble_connect.svg"
+                    onClicked: disconnectMode ? list.devices.disconnectDevice(row.model.deviceId)
+                                              : list.devices.connectDevice(row.model.deviceId)
+                }
+                RowButton {
+                    objectName: "editButton"
+                    visible: row.active
+                    enabled: !row.model.eepromBusy
+                    label: qsTr("EDIT")
+                    image: "qrc:/resources/images/edit.svg"
+                    onClicked: {
+                        list.currentRow = row.index
+                        row.editing = true
+                    }
+                }
+                RowButton {
+                    objectName: "deleteButton"
+                    visible: !row.active
+                    enabled: !row.model.eepromBusy
+                    label: qsTr("DELETE")
+                    image: "qrc:/resources/images/delete.svg"
+                    onClicked: list.askDelete(row.model.deviceId, row.model.deviceName)
+                }
+                RowButton {
+                    objectName: "infoButton"
+                    enabled: !row.model.isConnecting && !row.model.isDisconnecting
+                    label: qsTr("INFO")
+                    image: "qrc:/resources/images/info.svg"
+                    onClicked: list.showDetails(row.model.serialNumber, row.isBle ? row.model.bleId : "-")
+                }
+            }
+
+            DeviceStatusText {
+                id: status
+                objectName: "statusText"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 170
+                horizontalAlignment: Text.AlignRight
+                deviceBusy: row.model.deviceBusy
+                isConnected: row.model.isConnected
+                connectionInitialized: row.model.connectionInitialized
+                isConnecting: row.model.isConnecting
+                connectionType: row.model.connectionType
+            }
+        }
+
+        EditListItemView {
+            objectName: "nameEditor"
+            visible: row.isCurrent && row.editing
+            editText: row.model.deviceName
+            maximumLength: PCRConst.machineNameMaxLength
+            onApplyClicked: (text) => {
+                row.model.deviceName = text
+                row.editing = false
+            }
+            onCanceled: row.editing = false
+        }
+
+        BottomBorder {}
+    }
+
+    ConfirmWindow {
+        id: deleteWindow
+        objectName: "deleteWindow"
+        title: qsTr("Warning")
+        yesButton.text: qsTr("OK")
+        noButton.text: qsTr("Cancel")
+        onAccepted: {
+            list.devices.deleteDevice(list.deleteDeviceId)
+            hide()
+        }
+        onRejected: hide()
+    }
+
+    OkWarningWindow {
+        id: detailsWindow
+        objectName: "detailsWindow"
+        title: qsTr("Device details")
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import Common.AppStyle
+import PCR.Program
+
+// The content of one Monitor tab: status, step and details at the left, the
+// temperature chart above the step animation and the DNA chart at the right.
+Flickable {
+    id: tab
+
+    property var row: null
+    readonly property alias status: statusPanel
+    readonly property alias tempChart: tempChart
+    readonly property alias dnaChart: dnaChart
+    readonly property bool showAnimations: typeof PcrCore !== "undefined" && PcrCore ? PcrCore.showAnimationGifs : true
+    readonly property bool showDna: typeof PcrCore !== "undefined" && PcrCore ? PcrCore.showDnaChart : true
+    readonly property int leftWidth: 380
+    readonly property int rightMinWidth: 500
+
+    clip: true
+    contentWidth: Math.max(width, leftWidth + rightMinWidth)
+    contentHeight: Math.max(height, 600)
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.horizontal: ScrollBar {}
+
+    Column {
+        id: left
+        x: 10
+        y: 10
+        width: tab.leftWidth - 20
+        spacing: 10
+
+        RunningStatus {
+            id: statusPanel
+            width: parent.width
+            row: tab.row
+        }
+        RunningStepInfo {
+            objectName: "stepInfo"
+            width: parent.width
+            row: tab.row
+        }
+        RunningInfo {
+            width: parent.width
+            height: Math.max(0, tab.contentHeight - y - 20)
+            row: tab.row
+        }
+    }
+
+    Item {
+        id: right
+        x: tab.leftWidth
+        y: 10
+        width: tab.contentWidth - tab.leftWidth - 10
+        height: tab.contentHeight - 20
+
+        RunTempChart {
+            id: tempChart
+            objectName: "tempChart"
+            width: parent.width
+            height: parent.height * 0.55
+            sampleTemperature: tab.row ? tab.row.sampleTemperature : 0
+            lidTemperature: tab.row ? tab.row.lidTemperature : 0
+            tempChartData: tab.row ? tab.row.tempChartData : null
+            tempChartDataTotalTime: tab.row ? tab.row.tempChartDataTotalTime : 0
+        }
+
+        Item {
+            id: animation
+            objectName: "animationPanel"
+            readonly property real bigSize: 260
+            readonly property real smallSize: 180
+            readonly property int stepType: tab.row ? tab.row.protocolStepType : 0
+            y: tempChart.height + 10
+            width: right.width >= 2 * bigSize ? bigSize : smallSize
+            height: right.height - y
+            opacity: tab.showAnimations && tab.row !== null && tab.row.protocolIsPCRStyleStep
+                     && tab.status.running && tab.row.powerIsConnected && tab.row.isConnected
+                     && stepType >= PcrEnums.SN_INITIAL_DENATURATION && stepType <= PcrEnums.SN_FINAL_EXTENSION ? 1 : 0
+
+            Text {
+                id: stepName
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: tab.row ? tab.row.protocolStepName : ""
+                textFormat: Text.PlainText
+                font.pixelSize: 22
+                font.bold: true
+                color: AppStyle.textWhite
+            }
+            AnimatedImage {
+                objectName: "animationImage"
+                anchors.top: stepName.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: parent.width
+                height: width
+                fillMode: Image.PreserveAspectFit
+                source: tab.row && tab.row.animationPath ? tab.row.animationPath : ""
+                playing: parent.opacity > 0
+            }
+        }
+
+        RunDnaChart {
+            id: dnaChart
+            objectName: "dnaChart"
+            x: animation.width + 10
+            y: animation.y
+            width: Math.max(50, right.width - x)
+            height: animation.height
+            visible: tab.showDna && tab.row !== null
+                     && (tab.row.protocolIsPCRStyleStep || (tab.row.protocolIsFlex && tab.row.protocolHadPCRStyleStep))
+            dnaChartData: tab.row ? tab.row.dnaChartData : null
+            protocolCurrentCycle: tab.row ? tab.row.protocolCurrentCycle : 0
+            protocolTotalCycle: tab.row ? tab.row.protocolTotalCycle : 0
+        }
+    }
+}

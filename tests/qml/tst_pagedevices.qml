@@ -1,0 +1,103 @@
+// Runs after the main-window test: the emulated devices leave records in the
+// shared home folder that the main window would see.
+import QtQuick
+import QtTest
+import Desktop.Pages
+
+// The Devices page against the real controller and its emulated devices: one
+// online (connected and initialised), one offline.
+Item {
+    id: rootItem
+    width: 1280
+    height: 768
+
+    property Item windowLayer: layer
+    property var infos: []
+
+    function showWindowCover() {}
+    function hideWindowCover() {}
+
+    function showInfoDialog(title, text) {
+        infos.push(title)
+    }
+
+    Item {
+        id: layer
+        anchors.fill: parent
+        z: 100
+    }
+
+    Component {
+        id: page
+        DevicesPage { anchors.fill: parent }
+    }
+
+    function rows(list) {
+        const found = []
+        for (let i = 0; i < list.count; ++i) {
+            const row = list.itemAtIndex(i)
+            if (row)
+                found.push(row)
+        }
+        return found
+    }
+
+    TestCase {
+        name: "DevicesPage"
+        when: windowShown
+
+        function test_1_rows() {
+            TestDevices.emulate()
+            verify(!BleDevicesProvider.scanning)
+            const devicesPage = createTemporaryObject(page, rootItem)
+            verify(BleDevicesProvider.scanning)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).some(r => r.active) && rows(list).some(r => !r.active), 10000)
+            const online = rows(list).find(r => r.active)
+            const offline = rows(list).find(r => !r.active)
+            verify(online && offline)
+            tryCompare(findChild(online, "statusText"), "text", "Connected")
+            compare(findChild(offline, "statusText").text, "Offline")
+            verify(findChild(online, "editButton").visible)
+            verify(!findChild(online, "deleteButton").visible)
+            verify(findChild(offline, "deleteButton").visible)
+            verify(!findChild(offline, "editButton").visible)
+            verify(findChild(offline, "infoButton").visible)
+            devicesPage.destroy()
+            tryVerify(() => !BleDevicesProvider.scanning)
+        }
+
+        function test_2_renameCutsAndKeepsMarkup() {
+            const devicesPage = createTemporaryObject(page, rootItem)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).some(r => r.active), 10000)
+            const online = rows(list).find(r => r.active)
+            waitForRendering(list)
+            mouseClick(findChild(online, "editButton"))
+            const editor = findChild(online, "nameEditor")
+            verify(editor.visible)
+            verify(!findChild(online, "statusText").visible)
+            editor.textInput.text = ""
+            editor.apply()
+            verify(editor.visible)
+            const name = "<b>Cycler</b> with a long name"
+            editor.textInput.text = name
+            editor.apply()
+            verify(!editor.visible)
+            tryVerify(() => online.model.deviceName.startsWith("<b>Cycler</b>"), 10000)
+            verify(online.model.deviceName.length <= 22)
+            compare(findChild(online, "deviceName").textFormat, Text.PlainText)
+        }
+
+        function test_3_detailsOfEmulatedDevice() {
+            const devicesPage = createTemporaryObject(page, rootItem)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).length === 2, 10000)
+            const row = rows(list)[0]
+            list.showDetails(row.model.serialNumber, row.isBle ? row.model.bleId : "-")
+            const details = findChild(list, "detailsWindow")
+            verify(details.msg.startsWith("Serial number: "))
+            verify(details.msg.endsWith("\nBLE id: -"))
+        }
+    }
+}
