@@ -89,6 +89,45 @@ void awaitActivations(const void* sender) {
     tsanAcquire(sender);
 }
 
+// A functor handed to Qt (an invocation, a single shot) may run in one thread and
+// be destroyed in another, where Qt's reference count on it drops to zero. That
+// count lives in Qt, so the wrapper tells the sanitizer what it orders: each run
+// of the functor happens before its destruction.
+class OrderedSlot : public QtPrivate::QSlotObjectBase {
+public:
+    explicit OrderedSlot(QtPrivate::QSlotObjectBase* inner)
+        : QSlotObjectBase(&impl)
+        , m_inner(inner) {}
+
+private:
+    static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** args,
+                     bool* result) {
+        auto* const slot = static_cast<OrderedSlot*>(self);
+        switch (which) {
+        case Call:
+            slot->m_inner->call(receiver, args);
+            tsanRelease(slot);
+            break;
+        case Compare:
+            *result = slot->m_inner->compare(args);
+            break;
+        case Destroy:
+            tsanAcquire(slot);
+            slot->m_inner->destroyIfLastRef();
+            delete slot;
+            break;
+        default:
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* const m_inner;
+};
+
+QtPrivate::QSlotObjectBase* ordered(QtPrivate::QSlotObjectBase* slot) {
+    return slot ? new OrderedSlot(slot) : nullptr;
+}
+
 // The event being handed on to Qt's delivery by deliver() below; any other event
 // that reaches the callback is wrapped.
 thread_local QEvent* t_passing = nullptr;
@@ -347,18 +386,13 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     using Fn = bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*);
     QT_NEXT(Fn, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
                 "14ConnectionTypeEPv");
-    // After a blocking call Qt drops the call's functor in this thread once the
-    // other thread has run it; holding a reference moves that past the acquire.
-    const bool blocking = type == Qt::BlockingQueuedConnection;
-    if (blocking)
-        slot->ref();
+    QtPrivate::QSlotObjectBase* const wrapped = ordered(slot);
     tsanRelease(object);
-    const bool invoked = real(object, slot, type, ret);
+    const bool invoked = real(object, wrapped, type, ret);
     tsanRelease(object);
-    if (blocking) {
+    // A blocking call returns after the other thread ran it.
+    if (type == Qt::BlockingQueuedConnection)
         tsanAcquire(object);
-        slot->destroyIfLastRef();
-    }
     return invoked;
 }
 
@@ -402,8 +436,9 @@ void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* re
     using Fn = void (*)(int, Qt::TimerType, const QObject*, QtPrivate::QSlotObjectBase*);
     QT_NEXT(Fn,
             "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
+    QtPrivate::QSlotObjectBase* const wrapped = ordered(slot);
     tsanRelease(receiver);
-    real(msec, timerType, receiver, slot);
+    real(msec, timerType, receiver, wrapped);
     tsanRelease(receiver);
 }
 
