@@ -58,9 +58,13 @@ private:
     TempChartDataContainer m_list;
 };
 
+// Made by the first benchmark, gone before the application object.
+std::unique_ptr<ChartFixture> g_fixture;
+
 ChartFixture& fixture() {
-    static ChartFixture f;
-    return f;
+    if (!g_fixture)
+        g_fixture = std::make_unique<ChartFixture>();
+    return *g_fixture;
 }
 
 // A new point at the start (first 1,000 points) or at the end (last 1,000 points)
@@ -129,5 +133,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }
