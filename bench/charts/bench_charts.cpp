@@ -58,7 +58,7 @@ private:
     TempChartDataContainer m_list;
 };
 
-// Made at first use and destroyed by main while the application object still lives.
+// Made by the first benchmark, gone before the application object.
 std::unique_ptr<ChartFixture> g_fixture;
 
 ChartFixture& fixture() {
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }
