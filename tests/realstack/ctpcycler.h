@@ -14,7 +14,8 @@ struct CyclerSchemaV3 {
     using Action = ProtocolV3::Action;
     using Program = ProtocolV3::PCRProtocol;
     using Settings = ProtocolV3::MachineSettings;
-    // Generation 3 sends its states on its own once the host has introduced itself.
+    // Generation 3 sends its states on its own once the host has introduced itself,
+    // and says when its program memory is ready.
     static constexpr bool statesOnRequest = false;
     static QByteArray ctpVersion() { return QByteArray(); }
 };
@@ -35,6 +36,7 @@ enum Type {
     Program = 3,
     MachineSettings = 5,
     SoftwareSettings = 6,
+    EepromReady = 8,
     CtpVersion = 10
 };
 enum ActionType {
@@ -57,7 +59,8 @@ bool read(const QByteArray& payload, google::protobuf::MessageLite* body);
 // The message side of a generation-3 or -4 cycler on a uhid device: it answers the
 // requests for its CTP version (generation 4), machine settings and current program,
 // stores a program sent to it, follows SET_STATE actions and reports its state after
-// each change once states are on.
+// each change once states are on. Generation 3 reports its program memory ready after
+// the host's software settings and after each program it stores.
 template <typename Schema>
 class CtpCycler {
 public:
@@ -102,6 +105,7 @@ private:
             if (CyclerMessages::read(payload, &program)) {
                 m_program = program;
                 ++m_programsReceived;
+                sendMemoryReady();
             }
             break;
         }
@@ -109,6 +113,7 @@ private:
             if (!Schema::statesOnRequest) {
                 m_sendStates = true;
                 sendState();
+                sendMemoryReady();
             }
             break;
         default:
@@ -150,6 +155,13 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    // Generation 3: the program memory is ready (a type byte alone, length 0).
+    void sendMemoryReady() {
+        if (!Schema::statesOnRequest) {
+            m_device->sendPayload(QByteArray(1, char(CyclerMessages::EepromReady)).append('\0'));
         }
     }
 

@@ -1,3 +1,6 @@
+#include <functional>
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -7,20 +10,33 @@
 #include "connection/connectionv3usb.h"
 #include "connection/connectionv4usb.h"
 #include "connection/devicechecker.h"
+#include "core/programv1.h"
 #include "core/programv3.h"
 #include "core/programv4.h"
 #include "ctpcycler.h"
 #include "protocol/protoio.h"
 #include "uhidctpdevice.h"
+#include "v1cycler.h"
 
 namespace {
 constexpr int sc_wait = 30000;
+using Fault = UhidCtpDevice::Fault;
+constexpr int sc_ackMes = 0x70;
+constexpr int sc_ack = 0x71;
+constexpr int sc_dataN = 0x73;
+constexpr int sc_ackMesResp = 0x74;
 
-// The name of a program as a connection hands it over: delimited, no type byte.
-template <typename Schema>
-QString programName(const QByteArray& delimited) {
-    typename Schema::Program program;
-    if (!CyclerMessages::read(QByteArray(1, '\0') + delimited, &program)) {
+// The name of a program as a connection hands it over: for generation 1 the plain
+// message, for generations 3 and 4 delimited, without type byte.
+QString programName(int generation, const QByteArray& bytes) {
+    if (generation == 1) {
+        ProtocolV1::PCRProtocol program;
+        return program.ParseFromArray(bytes.constData(), int(bytes.size()))
+                   ? QString::fromStdString(program.protocolname())
+                   : QStringLiteral("<unreadable>");
+    }
+    ProtocolV3::PCRProtocol program; // the name is field 1 in both schemas
+    if (!CyclerMessages::read(QByteArray(1, '\0') + bytes, &program)) {
         return QStringLiteral("<unreadable>");
     }
     return QString::fromStdString(program.protocolname());
@@ -44,11 +60,35 @@ typename Schema::Program hostProgram() {
     }
     return program;
 }
+
+// A generation-1 PCR program: seven steps, which makes a message of more than 128
+// bytes, three reports long.
+ProtocolV1::PCRProtocol hostProgramV1() {
+    ProtocolV1::PCRProtocol program;
+    program.set_protocolname("Uploaded from the host");
+    program.set_lidtemp(104.0F);
+    for (int i = 0; i < 7; ++i) {
+        auto* step = program.add_steps();
+        step->set_stepname(QStringLiteral("Step ~%1~").arg(i).toStdString());
+        step->set_target(60.0F + float(i));
+        step->set_time(quint32(10 + i));
+        step->set_type(i == 4 ? ProtocolV1::CYCLE : ProtocolV1::HOLD);
+    }
+    return program;
+}
+
+// What a connection reported, recorded in the test's thread.
+struct Recorder {
+    QStringList programs;
+    QList<PCRConst::DeviceStatus> states;
+    int initialised = 0;
+};
 } // namespace
 
-// The generation-3 and -4 USB transports through the real stack: cyclers made through
+// The USB transports of every generation through the real stack: cyclers made through
 // uhid, found by hidapi over hidraw, opened and written by the application's HID
-// backend. Runs only inside the test guest, where /dev/uhid exists.
+// backend, over a clean link and over one that loses, repeats or damages a report.
+// Runs only inside the test guest, where /dev/uhid exists.
 class TestRealStackUsb : public QObject {
     Q_OBJECT
 
@@ -62,20 +102,29 @@ private slots:
     void runsAProgram();
     void unplugReachesTheConnection_data();
     void unplugReachesTheConnection();
+    void init();
     void cleanup();
 
 private:
-    static void addGenerations(bool withFirst);
+    static void addGenerations();
     // Plugs the cycler of the row's generation and waits until the poller lists it;
     // found gets the entry.
     void plugAndFind(HidDeviceEntry* found);
     void startConnection(const HidDeviceEntry& entry);
+    // Connects the connection's signals to a recorder in this thread.
+    void record(Recorder* recorder, int generation);
     template <typename Schema>
     void runProgram(CtpCycler<Schema>& cycler);
+    void runProgramV1(V1Cycler& cycler);
+    // Upload, read-back, run and stop, the part the generations share after their
+    // initialisation.
+    void uploadRunAndStop(const ProgramPtr& program, const Recorder& recorder,
+                          const std::function<int()>& programsReceived);
 
     std::unique_ptr<UhidCtpDevice> m_device;
     QThread m_thread;
     Connection* m_connection = nullptr;
+    QElapsedTimer m_rowTime;
 };
 
 void TestRealStackUsb::initTestCase() {
@@ -84,27 +133,33 @@ void TestRealStackUsb::initTestCase() {
     }
 }
 
-void TestRealStackUsb::addGenerations(bool withFirst) {
+void TestRealStackUsb::addGenerations() {
     QTest::addColumn<int>("generation");
-    if (withFirst) {
-        QTest::newRow("generation 1") << 1;
+    for (const int generation : {1, 3, 4}) {
+        QTest::addRow("generation %d", generation) << generation;
     }
-    QTest::newRow("generation 3") << 3;
-    QTest::newRow("generation 4") << 4;
 }
 
 void TestRealStackUsb::plugAndFind(HidDeviceEntry* found) {
     QFETCH(int, generation);
-    const bool v4 = generation == 4;
-    const UhidCtpDevice::Ids ids{quint16(v4 ? 0x1A86 : 0x03EB), quint16(v4 ? 0xE010 : 0x2062),
-                                 QStringLiteral("PCR cycler"), QStringLiteral("RS-0001")};
-    const PCRConst::ConnectionType type = v4 ? PCRConst::USB_CTP_V4 : PCRConst::USB_CTP_V3;
-    m_device =
-        std::make_unique<UhidCtpDevice>(ids, v4 ? UhidCtpDevice::usbV4() : UhidCtpDevice::usbV3());
+    struct Kind {
+        quint16 vendorId;
+        quint16 productId;
+        PCRConst::ConnectionType type;
+        UhidCtpDevice::Layout layout;
+    };
+    const Kind kind =
+        generation == 1   ? Kind{0x16C0, 0x0487, PCRConst::USB_CTP_V1, UhidCtpDevice::usbV1()}
+        : generation == 3 ? Kind{0x03EB, 0x2062, PCRConst::USB_CTP_V3, UhidCtpDevice::usbV3()}
+                          : Kind{0x1A86, 0xE010, PCRConst::USB_CTP_V4, UhidCtpDevice::usbV4()};
+    const UhidCtpDevice::Ids ids{kind.vendorId, kind.productId, QStringLiteral("PCR cycler"),
+                                 QStringLiteral("RS-0001")};
+    m_device = std::make_unique<UhidCtpDevice>(ids, kind.layout);
     QVERIFY2(m_device->plug(), qPrintable(m_device->errorText()));
     DeviceChecker checker(100);
     // Lists still queued when this returns die with the receiver, not in a later test.
     QObject receiver;
+    const PCRConst::ConnectionType type = kind.type;
     connect(&checker, &DeviceChecker::hidDevicesDetected, &receiver,
             [found, type, ids](const QList<HidDeviceEntry>& devices,
                                PCRConst::ConnectionType listType) {
@@ -134,7 +189,30 @@ void TestRealStackUsb::startConnection(const HidDeviceEntry& entry) {
     QMetaObject::invokeMethod(m_connection, "connectionInit", Qt::QueuedConnection);
 }
 
+void TestRealStackUsb::record(Recorder* recorder, int generation) {
+    // The connection's signals come from its thread; they are recorded in this one.
+    connect(
+        m_connection, &Connection::programReceived, this,
+        [recorder, generation](const QByteArray& program) {
+            recorder->programs.append(programName(generation, program));
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_connection, &Connection::currentStateChanged, this,
+        [recorder](PCRConst::DeviceStatus state) { recorder->states.append(state); },
+        Qt::QueuedConnection);
+    connect(
+        m_connection, &Connection::deviceInitFinished, this,
+        [recorder] { ++recorder->initialised; }, Qt::QueuedConnection);
+}
+
+void TestRealStackUsb::init() {
+    m_rowTime.start();
+}
+
 void TestRealStackUsb::cleanup() {
+    // The guest's wall time is what keeps the suite short; each row states its share.
+    qInfo() << "row time" << m_rowTime.elapsed() << "ms";
     if (m_connection) {
         Connection* doomed = m_connection;
         m_connection = nullptr;
@@ -147,7 +225,7 @@ void TestRealStackUsb::cleanup() {
 }
 
 void TestRealStackUsb::pollerFindsTheCycler_data() {
-    addGenerations(true);
+    addGenerations();
 }
 
 void TestRealStackUsb::pollerFindsTheCycler() {
@@ -161,31 +239,34 @@ void TestRealStackUsb::pollerFindsTheCycler() {
 void TestRealStackUsb::connectionTransfersItsSettings_data() {
     // Generation 1 has no CTP transfer to disturb.
     QTest::addColumn<int>("generation");
-    QTest::addColumn<UhidCtpDevice::Fault>("fault");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("target");
     for (const int generation : {3, 4}) {
         const QByteArray name = "generation " + QByteArray::number(generation);
-        QTest::newRow(name + ", clean link") << generation << UhidCtpDevice::Fault::None;
+        QTest::newRow(name + ", clean link") << generation << Fault::None << 0;
         // The host announces the payload anew after its resend timeout.
-        QTest::newRow(name + ", first answer lost")
-            << generation << UhidCtpDevice::Fault::DropFirstAnswer;
-        // The host asks for the answer again with a Nack.
-        QTest::newRow(name + ", first answer corrupted")
-            << generation << UhidCtpDevice::Fault::CorruptFirstAnswer;
+        QTest::newRow(name + ", host's announcement lost")
+            << generation << Fault::LoseHostReport << sc_ackMes;
+        // The host sends its data frame again after its resend timeout.
+        QTest::newRow(name + ", host's data frame lost")
+            << generation << Fault::LoseHostReport << sc_dataN;
     }
 }
 
 void TestRealStackUsb::connectionTransfersItsSettings() {
     QFETCH(int, generation);
-    QFETCH(UhidCtpDevice::Fault, fault);
+    QFETCH(Fault, fault);
+    QFETCH(int, target);
     HidDeviceEntry entry;
     plugAndFind(&entry);
     QVERIFY(!entry.path.isEmpty());
-    m_device->setFault(fault);
+    m_device->setFault(fault, target);
     startConnection(entry);
     QSignalSpy payloads(m_device.get(), &UhidCtpDevice::payloadReceived);
     QVERIFY(payloads.wait(sc_wait));
     QVERIFY(payloads.first().first().toByteArray().contains("Quorvin_V3"));
     QVERIFY(m_device->isOpenedByHost());
+    QCOMPARE(m_device->faultInjected(), fault != Fault::None);
     QCOMPARE(m_device->badFrames(), 0);
     // Every frame went out as one report of the generation's size, report number first.
     const int reportSize =
@@ -197,15 +278,55 @@ void TestRealStackUsb::connectionTransfersItsSettings() {
 }
 
 void TestRealStackUsb::runsAProgram_data() {
-    addGenerations(false);
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("corruptByte");
+    for (const int generation : {1, 3, 4}) {
+        QTest::addRow("generation %d, clean link", generation)
+            << generation << Fault::None << 0 << 0;
+    }
+    // Generation 1 has no checks and no resends; its states come again on their own.
+    // A damaged type byte makes the host skip the message by its length.
+    const int state = ProtocolV1::CURRENT_STATE;
+    QTest::newRow("generation 1, state lost") << 1 << Fault::Drop << state << 0;
+    QTest::newRow("generation 1, state repeated") << 1 << Fault::Duplicate << state << 0;
+    QTest::newRow("generation 1, state type damaged") << 1 << Fault::Corrupt << state << 0;
+    QTest::newRow("generation 1, state length damaged") << 1 << Fault::Corrupt << state << 1;
+    // Every frame the CTP device sends, lost (resent by the device or the host),
+    // repeated (ignored) or damaged (asked for again with a Nack). An AckMesResp's id is
+    // damaged, so that it answers no chunk; the host sends the last chunk again.
+    const QList<QPair<QByteArray, int>> frames{{"announcement", sc_ackMes},
+                                               {"data frame", sc_dataN},
+                                               {"Ack", sc_ack},
+                                               {"AckMesResp", sc_ackMesResp}};
+    const QList<QPair<QByteArray, Fault>> faults{
+        {"lost", Fault::Drop}, {"repeated", Fault::Duplicate}, {"damaged", Fault::Corrupt}};
+    for (const int generation : {3, 4}) {
+        for (const auto& [frameName, frameType] : frames) {
+            for (const auto& [faultName, fault] : faults) {
+                QTest::addRow("generation %d, %s %s", generation, frameName.constData(),
+                              faultName.constData())
+                    << generation << fault << frameType << (frameType == sc_ackMesResp ? 1 : 3);
+            }
+        }
+    }
 }
 
 void TestRealStackUsb::runsAProgram() {
     QFETCH(int, generation);
+    QFETCH(Fault, fault);
+    QFETCH(int, target);
+    QFETCH(int, corruptByte);
     HidDeviceEntry entry;
     plugAndFind(&entry);
     QVERIFY(!entry.path.isEmpty());
-    if (generation == 4) {
+    m_device->setFault(fault, target, corruptByte);
+    if (generation == 1) {
+        V1Cycler cycler(m_device.get());
+        startConnection(entry);
+        runProgramV1(cycler);
+    } else if (generation == 4) {
         CtpCycler<CyclerSchemaV4> cycler(m_device.get());
         startConnection(entry);
         runProgram(cycler);
@@ -214,35 +335,24 @@ void TestRealStackUsb::runsAProgram() {
         startConnection(entry);
         runProgram(cycler);
     }
+    QCOMPARE(m_device->faultInjected(), fault != Fault::None);
 }
 
 template <typename Schema>
 void TestRealStackUsb::runProgram(CtpCycler<Schema>& cycler) {
-    QStringList programs;
-    QList<PCRConst::DeviceStatus> states;
-    int initialised = 0;
-    // The connection's signals come from its thread; they are recorded in this one.
-    connect(
-        m_connection, &Connection::programReceived, this,
-        [&programs](const QByteArray& program) { programs.append(programName<Schema>(program)); },
-        Qt::QueuedConnection);
-    connect(
-        m_connection, &Connection::currentStateChanged, this,
-        [&states](PCRConst::DeviceStatus state) { states.append(state); }, Qt::QueuedConnection);
-    connect(
-        m_connection, &Connection::deviceInitFinished, this, [&initialised] { ++initialised; },
-        Qt::QueuedConnection);
+    Recorder recorder;
+    record(&recorder, Schema::statesOnRequest ? 4 : 3);
 
     // Initialisation: the host's settings, the cycler's settings and stored program read
     // back, the states.
-    QTRY_VERIFY_WITH_TIMEOUT(initialised == 1 && m_connection->isDeviceInitialized(), sc_wait);
-    QTRY_COMPARE_WITH_TIMEOUT(programs, QStringList{QStringLiteral("Stored on the cycler")},
-                              sc_wait);
-    QTRY_VERIFY_WITH_TIMEOUT(cycler.sendsStates() && !states.isEmpty(), sc_wait);
-    QCOMPARE(states.last(), PCRConst::DS_STOPPED);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.initialised == 1 && m_connection->isDeviceInitialized(),
+                             sc_wait);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.programs,
+                              QStringList{QStringLiteral("Stored on the cycler")}, sc_wait);
+    QTRY_VERIFY_WITH_TIMEOUT(cycler.sendsStates() && !recorder.states.isEmpty(), sc_wait);
+    QCOMPARE(recorder.states.last(), PCRConst::DS_STOPPED);
     QCOMPARE(m_connection->machineName(), QStringLiteral("Guest cycler"));
 
-    // Upload, then read it back.
     const typename Schema::Program program = hostProgram<Schema>();
     ProgramPtr handedOver;
     if constexpr (Schema::statesOnRequest) {
@@ -250,30 +360,64 @@ void TestRealStackUsb::runProgram(CtpCycler<Schema>& cycler) {
     } else {
         handedOver.reset(new ProgramV3(ProtoIO::serializeDelimited(program)));
     }
-    QVERIFY(handedOver->isValid());
-    QMetaObject::invokeMethod(m_connection, "setProgram", Qt::QueuedConnection,
-                              Q_ARG(ProgramPtr, handedOver));
-    QMetaObject::invokeMethod(m_connection, "initStartProgram", Qt::QueuedConnection);
-    QMetaObject::invokeMethod(m_connection, "sendCurrentProgram", Qt::QueuedConnection);
-    QTRY_COMPARE_WITH_TIMEOUT(cycler.programsReceived(), 1, sc_wait);
+    uploadRunAndStop(handedOver, recorder, [&cycler] { return cycler.programsReceived(); });
     QCOMPARE(cycler.program().SerializeAsString(), program.SerializeAsString());
-    QMetaObject::invokeMethod(m_connection, "getProgramFromDevice", Qt::QueuedConnection);
-    QTRY_COMPARE_WITH_TIMEOUT(programs.size(), 2, sc_wait);
-    QCOMPARE(programs.last(), QStringLiteral("Uploaded from the host"));
-
-    // Run, then stop.
-    QMetaObject::invokeMethod(m_connection, "setState", Qt::QueuedConnection,
-                              Q_ARG(int, CyclerMessages::Running));
-    QTRY_VERIFY_WITH_TIMEOUT(states.last() == PCRConst::DS_RUNNING, sc_wait);
-    QMetaObject::invokeMethod(m_connection, "setState", Qt::QueuedConnection,
-                              Q_ARG(int, CyclerMessages::Stopped));
-    QTRY_VERIFY_WITH_TIMEOUT(states.last() == PCRConst::DS_STOPPED, sc_wait);
     QCOMPARE(cycler.status(), int(CyclerMessages::Stopped));
     QCOMPARE(m_device->badFrames(), 0);
 }
 
+void TestRealStackUsb::runProgramV1(V1Cycler& cycler) {
+    Recorder recorder;
+    record(&recorder, 1);
+
+    // Initialisation: the machine settings asked for, then the stored program, asked
+    // for at the first state. The device object marks the connection initialised once
+    // the controller has the program.
+    QTRY_COMPARE_WITH_TIMEOUT(m_connection->machineName(), QStringLiteral("Guest cycler"), sc_wait);
+    QCOMPARE(m_connection->firmwareVersion(), QStringLiteral("1.12"));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.programs,
+                              QStringList{QStringLiteral("Stored on the cycler")}, sc_wait);
+    QMetaObject::invokeMethod(m_connection, "setIsDeviceInitialized", Qt::QueuedConnection,
+                              Q_ARG(bool, true));
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), sc_wait);
+    QCOMPARE(recorder.states.last(), PCRConst::DS_STOPPED);
+
+    const ProtocolV1::PCRProtocol program = hostProgramV1();
+    const QByteArray bytes = QByteArray::fromStdString(program.SerializeAsString());
+    QVERIFY(bytes.size() > 128); // read back with a two-byte length
+    uploadRunAndStop(ProgramPtr(new ProgramV1(bytes)), recorder,
+                     [&cycler] { return cycler.programsReceived(); });
+    QCOMPARE(cycler.program().SerializeAsString(), program.SerializeAsString());
+    QCOMPARE(cycler.softwareSettingsReceived(), 1);
+    QCOMPARE(cycler.status(), int(ProtocolV1::STOPPED));
+    QCOMPARE(cycler.badMessages(), 0);
+}
+
+void TestRealStackUsb::uploadRunAndStop(const ProgramPtr& program, const Recorder& recorder,
+                                        const std::function<int()>& programsReceived) {
+    // Upload, then read it back.
+    QVERIFY(program->isValid());
+    QMetaObject::invokeMethod(m_connection, "setProgram", Qt::QueuedConnection,
+                              Q_ARG(ProgramPtr, program));
+    QMetaObject::invokeMethod(m_connection, "initStartProgram", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_connection, "sendCurrentProgram", Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(programsReceived(), 1, sc_wait);
+    const qsizetype readBefore = recorder.programs.size();
+    QMetaObject::invokeMethod(m_connection, "getProgramFromDevice", Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.programs.size(), readBefore + 1, sc_wait);
+    QCOMPARE(recorder.programs.last(), QStringLiteral("Uploaded from the host"));
+
+    // Run, then stop.
+    QMetaObject::invokeMethod(m_connection, "setState", Qt::QueuedConnection,
+                              Q_ARG(int, CyclerMessages::Running));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.last() == PCRConst::DS_RUNNING, sc_wait);
+    QMetaObject::invokeMethod(m_connection, "setState", Qt::QueuedConnection,
+                              Q_ARG(int, CyclerMessages::Stopped));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.last() == PCRConst::DS_STOPPED, sc_wait);
+}
+
 void TestRealStackUsb::unplugReachesTheConnection_data() {
-    addGenerations(true);
+    addGenerations();
 }
 
 void TestRealStackUsb::unplugReachesTheConnection() {

@@ -33,7 +33,27 @@ void copyText(const QString& text, __u8* target, std::size_t size) {
 UhidCtpDevice::UhidCtpDevice(const Ids& ids, const Layout& layout, QObject* parent)
     : QObject(parent)
     , m_ids(ids)
-    , m_layout(layout) {}
+    , m_layout(layout) {
+    m_resendTimer.setSingleShot(true);
+    m_resendTimer.setInterval(sc_resendTimeout);
+    connect(&m_resendTimer, &QTimer::timeout, this, &UhidCtpDevice::onResendTimeout);
+}
+
+void UhidCtpDevice::setFault(Fault fault, int target, int corruptByte) {
+    m_fault = fault;
+    m_faultTarget = target;
+    m_corruptByte = corruptByte;
+    m_faultInjected = false;
+}
+
+bool UhidCtpDevice::faultHits(Fault fault, int kind) {
+    if (m_fault != fault || m_faultInjected ||
+        (m_faultTarget != sc_anyKind && m_faultTarget != kind)) {
+        return false;
+    }
+    m_faultInjected = true;
+    return true;
+}
 
 UhidCtpDevice::~UhidCtpDevice() {
     unplug();
@@ -118,11 +138,17 @@ void UhidCtpDevice::handleOutput(const QByteArray& report) {
         ++m_badFrames;
         return;
     }
-    if (m_layout.chunkCapacity == 0) {
-        emit reportReceived(report.mid(m_layout.outputPrefix.size()));
+    const QByteArray content = report.mid(m_layout.outputPrefix.size());
+    const bool ctp = m_layout.chunkCapacity > 0;
+    const int kind = content.size() > 2 ? quint8(content[ctp ? 2 : 0]) : sc_anyKind;
+    if (faultHits(Fault::LoseHostReport, kind)) {
         return;
     }
-    handleFrame(report.mid(m_layout.outputPrefix.size()));
+    if (!ctp) {
+        emit reportReceived(content);
+        return;
+    }
+    handleFrame(content);
 }
 
 void UhidCtpDevice::handleFrame(const QByteArray& frame) {
@@ -148,8 +174,13 @@ void UhidCtpDevice::handleFrame(const QByteArray& frame) {
     if (type == sc_ack) {
         onHostAck(id);
     } else if (type == sc_ackMesResp) {
+        // Only the answer to the last chunk ends the transfer; a repeated one is late.
+        if (!m_sending || id != m_awaitedId || !m_chunks.isEmpty()) {
+            return;
+        }
         m_sending = false;
-        m_chunks.clear();
+        m_resendTimer.stop();
+        m_currentPayload.clear();
         m_awaitedId = -1;
         startNextPayload();
     } else if (type == sc_nack) {
@@ -175,7 +206,14 @@ void UhidCtpDevice::handleFrame(const QByteArray& frame) {
         const int length = quint8(frame[3]);
         int stuffed = 0;
         const QByteArray data = unstuff(frame.mid(4), length, &stuffed);
-        if (data.size() != length || !crcOk(4 + stuffed) || m_expectedSize < 0) {
+        if (data.size() != length || !crcOk(4 + stuffed)) {
+            return;
+        }
+        if (m_expectedSize < 0) {
+            // The completing chunk again: its AckMesResp was lost on the way.
+            if (id == m_lastDataId) {
+                sendFrame(shortFrame(id, sc_ackMesResp));
+            }
             return;
         }
         if (id != m_lastDataId) {
@@ -200,18 +238,23 @@ void UhidCtpDevice::handleFrame(const QByteArray& frame) {
 
 void UhidCtpDevice::sendFrame(const QByteArray& frame) {
     m_lastSent = frame;
-    const bool first = !m_answered;
-    m_answered = true;
-    if (first && m_fault == Fault::DropFirstAnswer) {
+    sendInputReport(frame, quint8(frame[2]));
+}
+
+void UhidCtpDevice::sendInputReport(const QByteArray& bytes, int kind) {
+    if (faultHits(Fault::Drop, kind)) {
         return;
     }
-    if (first && m_fault == Fault::CorruptFirstAnswer) {
-        QByteArray corrupt = frame;
-        corrupt[3] = char(quint8(corrupt[3]) ^ 0x55);
+    if (faultHits(Fault::Corrupt, kind) && m_corruptByte < bytes.size()) {
+        QByteArray corrupt = bytes;
+        corrupt[m_corruptByte] = char(quint8(corrupt[m_corruptByte]) ^ 0x55);
         sendReport(corrupt);
         return;
     }
-    sendReport(frame);
+    sendReport(bytes);
+    if (faultHits(Fault::Duplicate, kind)) {
+        sendReport(bytes);
+    }
 }
 
 void UhidCtpDevice::sendReport(const QByteArray& frame) {
@@ -244,6 +287,7 @@ void UhidCtpDevice::startNextPayload() {
         return;
     }
     const QByteArray payload = m_outgoing.takeFirst();
+    m_currentPayload = payload;
     m_sending = true;
     // Chunks: the longest front parts whose stuffed length fits the capacity.
     m_chunks.clear();
@@ -287,7 +331,30 @@ void UhidCtpDevice::startNextPayload() {
         frame[1] = char(nextId());
         frame += crcField(crc8(frame));
     }
-    sendFrame(announce);
+    sendTransferFrame(announce);
+}
+
+void UhidCtpDevice::sendTransferFrame(const QByteArray& frame) {
+    m_lastTransferFrame = frame;
+    m_resends = 0;
+    m_resendTimer.start();
+    sendFrame(frame);
+}
+
+void UhidCtpDevice::onResendTimeout() {
+    if (!m_sending) {
+        return;
+    }
+    if (m_resends < sc_maxResends) {
+        ++m_resends;
+        m_resendTimer.start();
+        sendFrame(m_lastTransferFrame);
+        return;
+    }
+    // Still unanswered: the payload is announced anew, before those waiting.
+    m_sending = false;
+    m_outgoing.prepend(m_currentPayload);
+    startNextPayload();
 }
 
 void UhidCtpDevice::onHostAck(quint8 id) {
@@ -297,7 +364,7 @@ void UhidCtpDevice::onHostAck(quint8 id) {
     // The Ack of the announcement or of a chunk: the next chunk goes out.
     const QByteArray next = m_chunks.takeFirst();
     m_awaitedId = quint8(next[1]);
-    sendFrame(next);
+    sendTransferFrame(next);
 }
 
 quint8 UhidCtpDevice::crc8(const QByteArray& bytes) {

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
+#include <QTimer>
 
 // A generation-3 or -4 cycler made in software through the kernel's uhid driver: it
 // appears to the host as a USB HID device with one unnumbered input and one output
@@ -25,9 +26,16 @@ public:
         QString serialNumber;
     };
 
-    // A fault of the link that hits the device's first answer only.
-    enum class Fault { None, DropFirstAnswer, CorruptFirstAnswer };
+    // A fault of the link, injected once. Drop, Duplicate and Corrupt hit the first
+    // report the device sends whose kind matches the target; LoseHostReport makes the
+    // device ignore the first matching report the host sends. The kind is the frame
+    // type for CTP and the message type for generation 1; a target of -1 matches any.
+    enum class Fault { None, Drop, Duplicate, Corrupt, LoseHostReport };
     Q_ENUM(Fault)
+    static constexpr int sc_anyKind = -1;
+    // The device's own resend timeout, as a CTP sender.
+    static constexpr int sc_resendTimeout = 500; // milliseconds
+    static constexpr int sc_maxResends = 3;
 
     // How the frames sit in the reports of a generation.
     struct Layout {
@@ -41,12 +49,13 @@ public:
     // Generation 3: output 0x00 (report number), the frame; input the frame alone.
     static Layout usbV3() { return {64, QByteArray(1, '\0'), QByteArray(), 58}; }
     // Generation 1 has no CTP: its messages go straight into 64-byte reports, which
-    // reportReceived hands over after the report number; this device leaves them
-    // unanswered.
+    // reportReceived hands over after the report number and sendInputReport sends.
     static Layout usbV1() { return {64, QByteArray(1, '\0'), QByteArray(), 0}; }
 
     UhidCtpDevice(const Ids& ids, const Layout& layout, QObject* parent = nullptr);
-    void setFault(Fault fault) { m_fault = fault; }
+    // corruptByte is the byte of the report (after the input prefix) that Corrupt flips.
+    void setFault(Fault fault, int target = sc_anyKind, int corruptByte = 3);
+    bool faultInjected() const { return m_faultInjected; }
     ~UhidCtpDevice() override;
 
     // Creates the device; false, with the reason in errorText(), when uhid refuses.
@@ -55,9 +64,14 @@ public:
     void unplug();
     QString errorText() const { return m_error; }
 
-    // Sends a payload to the host: announced, cut into chunks of at most 26 stuffed
-    // bytes, each answered; payloads wait while one is under way.
+    // Sends a payload to the host: announced, cut into chunks of at most the layout's
+    // capacity of stuffed bytes, each answered; a frame left unanswered is sent again
+    // after the resend timeout, three times, then the payload is announced anew.
+    // Payloads wait while one is under way.
     void sendPayload(const QByteArray& payload);
+    // Sends one input report of the layout's size, zero-padded, through the fault of
+    // the link; kind is what the fault's target is matched with.
+    void sendInputReport(const QByteArray& bytes, int kind);
 
     // Every output report as it reached the device, and every payload whose announced
     // size and CRC-32 matched what arrived.
@@ -86,7 +100,12 @@ private:
     void handleOutput(const QByteArray& report);
     void handleFrame(const QByteArray& frame);
     void sendFrame(const QByteArray& frame);
+    // Sends an AckMes or DataN, which is sent again when its answer does not come.
+    void sendTransferFrame(const QByteArray& frame);
     void sendReport(const QByteArray& frame);
+    // Whether the injected fault hits a report of this kind now (it hits once).
+    bool faultHits(Fault fault, int kind);
+    void onResendTimeout();
     quint8 nextId();
     void startNextPayload();
     void onHostAck(quint8 id);
@@ -102,7 +121,9 @@ private:
     QList<QByteArray> m_payloads;
     int m_badFrames = 0;
     Fault m_fault = Fault::None;
-    bool m_answered = false;
+    int m_faultTarget = sc_anyKind;
+    int m_corruptByte = 3;
+    bool m_faultInjected = false;
     QByteArray m_lastSent;
     // The transfer being sent.
     quint8 m_idCounter = 0;
@@ -110,6 +131,10 @@ private:
     QList<QByteArray> m_chunks;
     bool m_sending = false;
     int m_awaitedId = -1;
+    QByteArray m_currentPayload;
+    QByteArray m_lastTransferFrame; // the AckMes or DataN awaiting its answer
+    int m_resends = 0;
+    QTimer m_resendTimer;
     // The transfer being received.
     int m_expectedSize = -1;
     quint32 m_expectedCrc = 0;
