@@ -83,6 +83,14 @@ public:
     }
 
     const typename Schema::Program& program() const { return m_program; }
+    // Replaces the stored program, as the cycler's own keys would.
+    void setProgram(const typename Schema::Program& program) { m_program = program; }
+    // Starts a run on the cycler itself, as its own keys would, and reports it.
+    void startRun() {
+        m_state.set_status(decltype(m_state.status())(CyclerMessages::Running));
+        m_state.set_timeinsec(1);
+        sendState();
+    }
     int programsReceived() const { return m_programsReceived; }
     int status() const { return m_state.status(); }
     bool sendsStates() const { return m_sendStates; }

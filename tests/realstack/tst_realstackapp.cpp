@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../core/programtestdata.h"
 #include "ctpcycler.h"
 #include "uhidctpdevice.h"
 
@@ -15,13 +16,14 @@ constexpr int sc_wait = 90000;
 // The application as a user starts it, in the test guest: the real quorvin binary,
 // offscreen, with a fresh home folder, and a generation-4 cycler made through uhid. The
 // application has no way to be driven from outside without a hook of its own, so the
-// test watches what it writes: its log file in the documents folder.
+// test watches what it writes: its log file and its library file in the documents
+// folder. The run is started on the cycler itself, as its own keys would.
 class TestRealStackApp : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void listsAndInitialisesTheCycler();
+    void listsTheCyclerAndFollowsItsRun();
 
 private:
     // The application's log as far as written; empty while it has none.
@@ -50,12 +52,17 @@ QString TestRealStackApp::logText() const {
     return text;
 }
 
-void TestRealStackApp::listsAndInitialisesTheCycler() {
+void TestRealStackApp::listsTheCyclerAndFollowsItsRun() {
     const UhidCtpDevice::Ids ids{0x1A86, 0xE010, QStringLiteral("PCR cycler"),
                                  QStringLiteral("RS-APP1")};
     UhidCtpDevice device(ids, UhidCtpDevice::usbV4());
     QVERIFY2(device.plug(), qPrintable(device.errorText()));
     CtpCycler<CyclerSchemaV4> cycler(&device);
+    const ProgramV4 stored(QStringLiteral("Guest stored"),
+                           QJsonDocument(QJsonArray{TestData::pcrPart(true, 2)}).toJson(), false,
+                           Program::PT_PCR);
+    QVERIFY(stored.isValid());
+    cycler.setProgram(*stored.pcrProtocol());
 
     const QString binary = QCoreApplication::applicationDirPath() + QStringLiteral("/quorvin");
     QVERIFY2(QFile::exists(binary), qPrintable(binary));
@@ -80,6 +87,15 @@ void TestRealStackApp::listsAndInitialisesTheCycler() {
     const QString log = logText();
     QVERIFY2(log.contains(QStringLiteral("Guest cycler")), qPrintable(log));
     QVERIFY(!device.payloads().isEmpty());
+    QCOMPARE(device.badFrames(), 0);
+    // The program read back from the cycler is taken into the library, which is saved.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFile::exists(m_home.filePath(QStringLiteral("Documents/QuorvinData/protocols0"))),
+        sc_wait);
+
+    // A run started on the cycler reaches the application.
+    cycler.startRun();
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Status 1 TIME: 1")), sc_wait);
     QCOMPARE(device.badFrames(), 0);
 
     application.terminate();
