@@ -128,6 +128,15 @@ click $emulTab 2
 grab 12-monitor-emulated-devices
 stop
 
+# The tools show the Library page without the start-up warning.
+python3 - "$home/Documents/QuorvinData/protocols0" <<'PY'
+import json, sys
+with open(sys.argv[1]) as f:
+    library = json.load(f)
+library["data"] = [r for r in library["data"] if r.get("name") != "Broken record"]
+with open(sys.argv[1], "w") as f:
+    json.dump(library, f, indent=4)
+PY
 mkdir -p "$out/tool"
 build/bin/render_dialogs "$out/tool" "$PWD/tests/qml/EditorStub.qml"
 build/bin/render_monitor "$out/tool" "$PWD/tests/tools/MonitorFixture.qml"
