@@ -1,10 +1,18 @@
-// Costs of the run charts over a three-hour run of 10,800 points (one a second):
-// a new point early and late in the run, a refill of the whole run, and one
-// redraw of the temperature chart with the software renderer.
+// Costs of the two run charts of a Monitor tab over a three-hour run, drawn by the
+// software renderer:
+// - temperature chart, 10,800 points (one a second): a new point early and late in
+//   the run, a refill of the whole run in one call, and one redraw of the chart;
+// - DNA chart, forty cycles of about four and a half minutes: a refill of the whole
+//   run in one call and one redraw of the chart.
+// With QUORVIN_BENCH_SMALL set (the test command) the run is a few minutes long,
+// so that the smoke run stays short under the sanitizers.
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QApplication>
-#include <QQmlComponent>
+#include <QColor>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -13,115 +21,220 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchsupport.h"
+#include "containers/dnachartdatacontainer.h"
 #include "containers/tempchartdatacontainer.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
 
 namespace {
-constexpr int runPoints = 10800;
-constexpr int pointsPerRun = 1000;
+// The size of the run charted, and how many points a new-point measurement adds.
+struct RunSize {
+    int seconds;
+    int newPoints;
+    int cycles;
+};
 
-// One temperature chart in a window of its own, following `list`.
+RunSize runSize() {
+    return BenchSupport::smallCounts() ? RunSize{600, 50, 10} : RunSize{10800, 1000, 40};
+}
+
+// The block temperature `second` seconds into a PCR run: a warm-up from 25 degrees,
+// then cycles of four and a half minutes between 95, 60 and 72 degrees, each change
+// ramped at three degrees a second as a cycler does.
+double blockTemperature(int second) {
+    if (second < 24)
+        return 25.0 + second * 3.0;
+    const int t = (second - 24) % 270;
+    if (t < 90)
+        return std::max(60.0, 95.0 - t * 3.0);
+    if (t < 180)
+        return std::min(72.0, 60.0 + (t - 90) * 3.0);
+    return std::min(95.0, 72.0 + (t - 180) * 3.0);
+}
+
+// The chart item inside a chart view: the scene it draws is what a frame costs.
+QQuickItem* chartItemOf(QQuickItem* view) {
+    const auto items = view->findChildren<QQuickItem*>();
+    const auto chart = std::find_if(items.cbegin(), items.cend(), [](const QQuickItem* item) {
+        return qstrcmp(item->metaObject()->className(), "DeclarativeChart") == 0;
+    });
+    return chart == items.cend() ? nullptr : *chart;
+}
+
+// One run chart in a window of its own, following a list of its kind.
 class ChartFixture {
 public:
-    ChartFixture() {
+    using Point = std::function<ChartData(int)>;
+
+    // `list` and `empty` are lists of the chart's kind; `point` gives the point of an index.
+    ChartFixture(const char* view, const char* listProperty, const QVariantMap& properties,
+                 std::unique_ptr<ChartDataContainer> list,
+                 std::unique_ptr<ChartDataContainer> empty, Point point)
+        : m_listProperty(listProperty)
+        , m_list(std::move(list))
+        , m_empty(std::move(empty))
+        , m_point(std::move(point)) {
         QmlEngineSetup::configure(*m_view.engine(), m_core);
-        m_view.setInitialProperties({{QStringLiteral("tempChartDataTotalTime"), runPoints}});
+        m_view.setInitialProperties(properties);
         m_view.setResizeMode(QQuickView::SizeRootObjectToView);
         m_view.resize(1000, 500);
-        m_view.setSource(QUrl(QStringLiteral("qrc:/qml/Desktop/AppViews/RunTempChart.qml")));
+        m_view.setSource(QUrl(QString::fromLatin1(view)));
         m_view.show();
     }
 
     QQuickItem* chart() const { return m_view.rootObject(); }
     QQuickWindow& window() { return m_view; }
+    QObject* list() const { return m_list.get(); }
+    QObject* emptyList() const { return m_empty.get(); }
+
+    void showList(QObject* list) {
+        chart()->setProperty(m_listProperty, QVariant::fromValue<QObject*>(list));
+    }
 
     // Hands the chart `count` points at once, as a tab opened late in a run sees them.
     void load(int count) {
-        chart()->setProperty("tempChartData", QVariant::fromValue<QObject*>(nullptr));
-        m_list.clear();
+        showList(nullptr);
+        m_list->clear();
         for (int i = 0; i < count; ++i)
             addPoint();
-        chart()->setProperty("tempChartData", QVariant::fromValue<QObject*>(&m_list));
+        showList(m_list.get());
     }
 
-    void addPoint() {
-        const int i = m_list.count();
-        m_list.append({double(i), 20.0 + (i % 160) / 2.0});
-    }
+    void addPoint() { m_list->append(m_point(m_list->count())); }
 
     int drawn() const { return chart()->property("drawnCount").toInt(); }
 
 private:
+    const char* m_listProperty;
     PcrCore m_core;
     QQuickView m_view;
-    TempChartDataContainer m_list;
+    std::unique_ptr<ChartDataContainer> m_list;
+    std::unique_ptr<ChartDataContainer> m_empty;
+    Point m_point;
 };
 
-// Made by the first benchmark, gone before the application object.
-std::unique_ptr<ChartFixture> g_fixture;
+// Made by the first benchmark of each chart, gone before the application object.
+std::unique_ptr<ChartFixture> g_tempChart;
+std::unique_ptr<ChartFixture> g_dnaChart;
 
-ChartFixture& fixture() {
-    if (!g_fixture)
-        g_fixture = std::make_unique<ChartFixture>();
-    return *g_fixture;
+ChartFixture& tempChart() {
+    if (!g_tempChart)
+        g_tempChart = std::make_unique<ChartFixture>(
+            "qrc:/qml/Desktop/AppViews/RunTempChart.qml", "tempChartData",
+            QVariantMap{{QStringLiteral("tempChartDataTotalTime"), runSize().seconds}},
+            std::make_unique<TempChartDataContainer>(), std::make_unique<TempChartDataContainer>(),
+            [](int i) { return ChartData(double(i), blockTemperature(i)); });
+    return *g_tempChart;
 }
 
-// A new point at the start (first 1,000 points) or at the end (last 1,000 points)
-// of a three-hour run: the list takes it and the chart adds it to its line. The
-// painting of the frame that follows is left out here (see the redraw below).
-void BM_TempChartNewPoint(benchmark::State& state) {
-    auto& f = fixture();
-    f.load(int(state.range(0)));
+ChartFixture& dnaChart() {
+    const int cycles = runSize().cycles;
+    if (!g_dnaChart)
+        g_dnaChart = std::make_unique<ChartFixture>(
+            "qrc:/qml/Desktop/AppViews/RunDnaChart.qml", "dnaChartData",
+            QVariantMap{{QStringLiteral("protocolCurrentCycle"), cycles},
+                        {QStringLiteral("protocolTotalCycle"), cycles}},
+            std::make_unique<DnaChartDataContainer>(), std::make_unique<DnaChartDataContainer>(),
+            [](int i) { return ChartData(double(i), double(quint64(1) << i)); });
+    return *g_dnaChart;
+}
+
+// A new point at the start or at the end of the run: the list takes it and the
+// chart adds it to its line. The painting of the frame that follows is left out
+// here (see the redraw below).
+void newPoint(benchmark::State& state, int from) {
+    auto& f = tempChart();
+    f.load(from);
     for (auto _ : state) {
         f.addPoint();
         state.PauseTiming();
         QCoreApplication::sendPostedEvents();
         state.ResumeTiming();
     }
-    if (f.drawn() != int(state.range(0)) + int(state.iterations()))
+    if (f.drawn() != from + int(state.iterations()))
         state.SkipWithError("the chart did not follow its list");
     state.counters["points"] = f.drawn();
 }
-BENCHMARK(BM_TempChartNewPoint)
-    ->Arg(0)
-    ->Arg(runPoints - pointsPerRun)
-    ->Iterations(pointsPerRun)
-    ->Unit(benchmark::kMicrosecond);
 
-// Only the refill itself is timed: the list is built beforehand.
-void BM_TempChartFill(benchmark::State& state) {
-    auto& f = fixture();
-    f.load(runPoints);
-    QObject* list = f.chart()->property("tempChartData").value<QObject*>();
-    TempChartDataContainer empty;
+void BM_TempChartNewPointAtStart(benchmark::State& state) {
+    newPoint(state, 0);
+}
+
+void BM_TempChartNewPointAtEnd(benchmark::State& state) {
+    newPoint(state, runSize().seconds - runSize().newPoints);
+}
+
+// The chart takes a whole run at once, as when its tab is opened. Only the
+// refill itself is timed: the list is built beforehand.
+void fill(benchmark::State& state, ChartFixture& f, int count) {
+    f.load(count);
     for (auto _ : state) {
         state.PauseTiming();
-        f.chart()->setProperty("tempChartData", QVariant::fromValue<QObject*>(&empty));
+        f.showList(f.emptyList());
         state.ResumeTiming();
-        f.chart()->setProperty("tempChartData", QVariant::fromValue(list));
+        f.showList(f.list());
     }
-    if (f.drawn() != runPoints)
+    if (f.drawn() != count)
         state.SkipWithError("the chart did not draw the whole run");
+    state.counters["points"] = f.drawn();
 }
-BENCHMARK(BM_TempChartFill)->Unit(benchmark::kMillisecond);
 
-// One frame of the temperature chart holding a three-hour run, drawn by the
-// software renderer: the chart is resized by a pixel so that everything is laid
-// out and painted again.
-void BM_TempChartRedraw(benchmark::State& state) {
-    auto& f = fixture();
-    f.load(runPoints);
-    int width = 1000;
+void BM_TempChartFill(benchmark::State& state) {
+    fill(state, tempChart(), runSize().seconds);
+}
+
+void BM_DnaChartFill(benchmark::State& state) {
+    fill(state, dnaChart(), runSize().cycles + 1);
+}
+
+// One frame of a chart holding the whole run, drawn by the software renderer. The
+// chart paints its whole scene again on any change of it (a new point, a resize,
+// a colour), so the frame after a change of its nearly invisible background shows
+// what each new point costs on screen.
+void redraw(benchmark::State& state, ChartFixture& f, int count) {
+    f.load(count);
+    QQuickItem* chart = chartItemOf(f.chart());
+    if (!chart) {
+        state.SkipWithError("no chart item in the view");
+        return;
+    }
+    bool tinted = false;
     for (auto _ : state) {
-        width = width == 1000 ? 1001 : 1000;
-        f.window().resize(width, 500);
+        tinted = !tinted;
+        chart->setProperty("backgroundColor",
+                           tinted ? QColor(0, 0, 0, 1) : QColor(Qt::transparent));
         QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(f.window().grabWindow());
     }
+    chart->setProperty("backgroundColor", QColor(Qt::transparent));
     state.counters["points"] = f.drawn();
 }
-BENCHMARK(BM_TempChartRedraw)->Unit(benchmark::kMillisecond);
+
+void BM_TempChartRedraw(benchmark::State& state) {
+    redraw(state, tempChart(), runSize().seconds);
+}
+
+void BM_DnaChartRedraw(benchmark::State& state) {
+    redraw(state, dnaChart(), runSize().cycles + 1);
+}
+
+void registerBenchmarks() {
+    const int newPoints = runSize().newPoints;
+    benchmark::RegisterBenchmark("BM_TempChartNewPointAtStart", BM_TempChartNewPointAtStart)
+        ->Iterations(newPoints)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_TempChartNewPointAtEnd", BM_TempChartNewPointAtEnd)
+        ->Iterations(newPoints)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_TempChartFill", BM_TempChartFill)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TempChartRedraw", BM_TempChartRedraw)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DnaChartFill", BM_DnaChartFill)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DnaChartRedraw", BM_DnaChartRedraw)
+        ->Unit(benchmark::kMillisecond);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -131,8 +244,10 @@ int main(int argc, char** argv) {
     // Charts draw through the widgets' graphics scene.
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_fixture.reset();
+    g_tempChart.reset();
+    g_dnaChart.reset();
     return 0;
 }

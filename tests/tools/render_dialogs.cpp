@@ -12,10 +12,11 @@
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
 
-// Shows the main window with the engine set-up of the application and raises each
-// dialog the controller can ask for, saving a picture of the window after each:
-// Then the Library page, empty and with fifty programs, and each program editor:
-// The library file of the data folder is loaded only after the empty page's picture:
+// Shows the main window with the engine set-up of the application and raises the
+// views that the application cannot be driven to without two devices online, saving
+// a picture of the window after each; then the Library page, empty and with fifty
+// programs, and each program editor. The library file of the data folder is loaded
+// only after the empty page's picture.
 // render_dialogs <output folder> <editor stand-in .qml>
 namespace {
 QQuickWindow* g_window = nullptr;
@@ -67,23 +68,16 @@ int main(int argc, char** argv) {
     g_window->setVisibility(QWindow::Windowed);
     g_window->resize(1280, 768);
 
+    // The application itself shows the controller's information, warning and plain
+    // question, and the waiting dialog (scripts/render-views.sh). The question of an
+    // upload to several devices needs two devices online, which the emulated set
+    // never has, so it is raised here.
     const QString name = QStringLiteral("<b>Cycler-7</b>");
-    emit core.showInfoDialog(
-        QStringLiteral("Device is busy"),
-        QStringLiteral("The %1 device is busy, try again in a moment.").arg(name));
-    save(QStringLiteral("06-info-dialog"));
-    emit core.showWarningDialog(QStringLiteral("Warning"),
-                                QStringLiteral("Protocol not sent to %1.").arg(name));
-    save(QStringLiteral("07-warning-window"));
     emit core.showRunningProtocolDialog(
         QStringLiteral("Protocol is running"),
         QStringLiteral("The %1 device runs \"PCR 1\". Stop it and start \"PCR 2\"?").arg(name), 1,
         2, true);
-    save(QStringLiteral("08-question-dialog"));
-    QMetaObject::invokeMethod(g_window, "showWaitDialog",
-                              Q_ARG(QVariant, QStringLiteral("InfoDialog.qml")),
-                              Q_ARG(QVariant, QVariantMap{}), Q_ARG(QVariant, 60000));
-    save(QStringLiteral("09-wait-dialog"));
+    save(QStringLiteral("08-question-dialog-yes-to-all"));
     callRoot("showLanguageInfoDialog", QStringLiteral("Language"),
              QStringLiteral("Language will be changed to <b>French</b> with next application "
                             "restart"));
