@@ -139,6 +139,13 @@ Item {
 
             const title = tabButtonOf(deviceId).contentItem
             compare(child(title, "programName").text, "Sim PCR")
+            // The three lines of the title lie inside the tab bar.
+            for (const line of ["programName", "deviceName", "statusName"]) {
+                const text = child(title, line)
+                const top = text.mapToItem(page().tabBar, 0, 0).y
+                verify(top >= 0 && top + text.height <= page().tabBar.height,
+                       line + " at " + top + " in a tab bar of " + page().tabBar.height)
+            }
             compare(child(title, "deviceName").text, "Gen4 USB")
             compare(child(title, "statusName").text, "Running")
 

@@ -55,6 +55,8 @@ Item {
             anchors.left: parent.left
             anchors.right: extra.left
             height: parent.height
+            // The buttons take the bar's whole height, their titles have three lines.
+            contentHeight: height
             background: Item {}
 
             Repeater {
