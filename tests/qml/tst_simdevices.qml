@@ -152,8 +152,18 @@ Item {
             compare(TestCyclers.programsReceived(cyclers.one), received[1])
             compare(OnlineDevicesModel.selectedCount, 0)
             compare(window.mainMenu.currentItem, "running")
-            // Every device holds a program, so each has its tab.
-            tryCompare(window.runningPage.tabBar, "count", 3, timeout)
+            // Every device holds a program, so each has its tab; the renamed one's title
+            // shows its name as text.
+            const bar = window.runningPage.tabBar
+            tryCompare(bar, "count", 3, timeout)
+            let title = null
+            for (let i = 0; i < bar.count; ++i) {
+                if (bar.itemAt(i).model.deviceName === "<b>Cycler</b> 123ÄÖ")
+                    title = bar.itemAt(i).contentItem
+            }
+            verify(title, "a tab for the renamed device")
+            compare(child(title, "deviceName").text, "<b>Cycler</b> 123ÄÖ")
+            compare(child(title, "deviceName").textFormat, Text.PlainText)
         }
 
         // Both chosen devices run the program: the first is asked about, Escape answers
@@ -183,6 +193,36 @@ Item {
             tryVerify(() => TestCyclers.programsReceived(cyclers.four) + TestCyclers.programsReceived(cyclers.three)
                       === received[0] + received[1] + 1, timeout, "only the device answered Yes receives it")
             tryVerify(() => !window.dialogItem, timeout)
+        }
+
+        // The Bluetooth LE cycler goes out of range; the user asks to connect it again and
+        // opens an editor meanwhile: the controller's warning about the failed connection
+        // opens above the editor, which stays with its input.
+        function test_5_failedConnectionKeepsOpenEditor() {
+            const online = OnlineDevicesModel.count
+            TestCyclers.unplug(cyclers.three)
+            tryCompare(OnlineDevicesModel, "count", online - 1, timeout)
+            const list = devicesList()
+            tryVerify(() => rows(list).length === 3, timeout)
+            const ble = rows(list).find(r => r.isBle)
+            tryCompare(child(ble, "statusText"), "text", "Click icon to connect", timeout)
+            verify(!ble.active)
+            verify(child(ble, "deleteButton").visible)
+            const connect = child(ble, "connectButton")
+            tryCompare(connect, "label", "CONNECT", timeout)
+
+            waitForRendering(list)
+            mouseClick(connect)
+            window.showDialog("PcrDialog.qml", {})
+            const editor = window.dialogItem
+            verify(editor && editor.holdsUserInput)
+            tryVerify(() => window.noticeWindow.visible, timeout, "the controller's warning shows")
+            compare(window.noticeWindow.title, "Device unavailable")
+            compare(window.dialogItem, editor)
+            mouseClick(child(window.noticeWindow, "okButton"))
+            verify(!window.noticeWindow.visible)
+            compare(window.dialogItem, editor)
+            compare(OnlineDevicesModel.count, online - 1)
         }
     }
 }
