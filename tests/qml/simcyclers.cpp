@@ -21,14 +21,17 @@
 
 namespace {
 constexpr int sc_connectionPoll = 5; // milliseconds between two reads of a USB connection
-constexpr int sc_resend = 100;       // milliseconds, the CTP resend timeout on both sides
-constexpr int sc_statePeriod = 100;  // milliseconds between two states of a cycler
+// The CTP resend timeout of both sides, as on a real link: a loaded machine (two slow cores
+// under a sanitizer) must never make a message count as lost.
+constexpr int sc_resend = 500;
+constexpr int sc_statePeriod = 100; // milliseconds between two states of a cycler
 
-// The radio link's supervision scaled down; the watchdog long enough that a cycler
-// streaming its state never trips it.
+// The radio link's supervision scaled down where a test waits for it (the reconnection
+// window after a loss); the watchdog long enough that a cycler streaming its state never
+// trips it, and the connecting time long enough for a loaded machine.
 BleLinkTimings bleTimings() {
     BleLinkTimings timings;
-    timings.connecting = 1000;
+    timings.connecting = 5000;
     timings.reconnectPause = 20;
     timings.reconnectWindow = 200;
     return timings;
