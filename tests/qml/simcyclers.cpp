@@ -1,6 +1,7 @@
 #include "simcyclers.h"
 
 #include <QBluetoothAddress>
+#include <QTimer>
 
 #include "bluetooth/bleutils.h"
 #include "connection/connectionfactory.h"
@@ -21,10 +22,13 @@
 
 namespace {
 constexpr int sc_connectionPoll = 5; // milliseconds between two reads of a USB connection
-// The CTP resend timeout of both sides, as on a real link: a loaded machine (two slow cores
-// under a sanitizer) must never make a message count as lost.
-constexpr int sc_resend = 500;
-constexpr int sc_statePeriod = 100; // milliseconds between two states of a cycler
+// The CTP resend timeout of both sides, above a real link's: a loaded machine (two slow
+// cores under a sanitizer) must never make a message count as lost.
+constexpr int sc_resend = 1000;
+// Milliseconds between two states of a cycler, as on a real one: each state makes the views
+// follow it, which a sanitizer build pays dearly for. A test's advance sends its state at
+// once, and so does a cycler of generation 3 or 4 that is given a program or a state.
+constexpr int sc_statePeriod = 1000;
 
 // The radio link's supervision scaled down where a test waits for it (the reconnection
 // window after a loss); the watchdog long enough that a cycler streaming its state never
@@ -121,6 +125,18 @@ struct Generation4 {
     }
 };
 
+// A cycler of generation 3 or 4 reports the outcome of a program or a state request
+// without waiting for its next state period, so that a test need not wait for it.
+template <typename Sim>
+void reportChangesAtOnce(Sim& sim) {
+    if constexpr (!std::is_same_v<Sim, SimDeviceV1>) {
+        QObject::connect(&sim, &Sim::messageReceived, &sim, [&sim](const QString& name) {
+            if (name == QLatin1String("PCR_PROTOCOL") || name == QLatin1String("ACTION SET_STATE"))
+                QTimer::singleShot(0, &sim, [&sim] { sim.sendState(); });
+        });
+    }
+}
+
 // States stream at the test's pace while the run holds still.
 template <typename Sim>
 typename Sim::Config simConfig() {
@@ -172,6 +188,7 @@ public:
                 simConfig<typename G::Sim>()) {
         sim().settings().set_machinename(name.toStdString());
         G::store(sim());
+        reportChangesAtOnce(sim());
         m_backend.attach(&m_usb);
     }
     ~UsbCycler() override { m_backend.detach(&m_usb); }
@@ -198,6 +215,7 @@ public:
         , m_link(m_peripheral, m_sim) {
         m_sim.settings().set_machinename(name.toStdString());
         G::store(m_sim);
+        reportChangesAtOnce(m_sim);
         m_backend.attach(&m_peripheral);
         // In range now: a scan that runs finds it at once, a later one at its start.
         m_backend.report(m_peripheral.info());

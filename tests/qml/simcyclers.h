@@ -34,7 +34,7 @@ public:
     // Plugs in a new cycler of the kind "usb 1", "usb 3", "usb 4", "ble 3" or "ble 4"
     // that calls itself name; its number for the calls below, or -1 for an unknown kind.
     Q_INVOKABLE int plug(const QString& kind, const QString& name);
-    // The cycler's run goes on by the given seconds; the next state tells.
+    // The cycler's run goes on by the given seconds, and it sends its state at once.
     Q_INVOKABLE void advance(int cycler, int seconds);
     // The cycler's run goes on to its end.
     Q_INVOKABLE void finish(int cycler);

@@ -30,6 +30,10 @@ Item {
                 extensionTemp: 72, extensionTime: 30, cyclesNum: 3, finalTemp: 72, finalTime: 60 }]),
                 ProgramType.PT_PCR)
             verify(programId >= 0)
+            // The step animations stay still, so that nothing is drawn between two states.
+            if (PcrCore.showAnimationGifs)
+                PcrCore.toggleAnimationGifsButton()
+            compare(PcrCore.showAnimationGifs, false)
         }
 
         function cleanupTestCase() {
@@ -189,7 +193,9 @@ Item {
 
             // The cycler goes on reporting its finished run: the bell stays quiet.
             const updates = scene.rowUpdates
-            tryVerify(() => scene.rowUpdates >= updates + 5, timeout)
+            for (let i = 0; i < 3; ++i)
+                TestCyclers.advance(cyclers.four, 0)
+            tryVerify(() => scene.rowUpdates >= updates + 3, timeout)
             compare(TestCyclers.bellRings(), rings + 1)
         }
 
