@@ -1,5 +1,3 @@
-// Runs after the main-window test: the emulated devices leave records in the
-// shared home folder that the main window would see.
 import QtQuick
 import QtTest
 import Desktop.Pages
@@ -48,9 +46,9 @@ Item {
 
         function test_1_rows() {
             TestDevices.emulate()
-            verify(!BleDevicesProvider.scanning)
+            verify(!BleDevicesProvider.scanActive)
             const devicesPage = createTemporaryObject(page, rootItem)
-            verify(BleDevicesProvider.scanning)
+            verify(BleDevicesProvider.scanActive)
             const list = findChild(devicesPage, "devicesList")
             tryVerify(() => rows(list).some(r => r.active) && rows(list).some(r => !r.active), 10000)
             const online = rows(list).find(r => r.active)
@@ -64,7 +62,7 @@ Item {
             verify(!findChild(offline, "editButton").visible)
             verify(findChild(offline, "infoButton").visible)
             devicesPage.destroy()
-            tryVerify(() => !BleDevicesProvider.scanning)
+            tryVerify(() => !BleDevicesProvider.scanActive)
         }
 
         function test_2_renameCutsAndKeepsMarkup() {

@@ -15,6 +15,7 @@
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
+#include "simcyclers.h"
 
 // Lets a view test read the library file as the controller wrote it.
 class LibraryFileReader : public QObject {
@@ -64,36 +65,20 @@ private:
     PcrCore* m_core;
 };
 
-// Test-only: stands in for the Bluetooth LE scanner, which a machine without an
-// adapter answers with warnings; it only records whether the views scan.
-class TestScanner : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool scanning MEMBER m_scanning NOTIFY scanningChanged)
-public:
-    using QObject::QObject;
-    Q_INVOKABLE void startScan() { setScanning(true); }
-    Q_INVOKABLE void stopScan() { setScanning(false); }
-
-signals:
-    void scanningChanged();
-
-private:
-    void setScanning(bool scanning) {
-        m_scanning = scanning;
-        emit scanningChanged();
-    }
-    bool m_scanning = false;
-};
-
-// Gives every view test file an engine prepared exactly as the application's,
-// with a controller of its own. The wrapper that runs this test points HOME at a
-// fresh temporary folder.
+// Gives every view test file an engine prepared exactly as the application's, with a
+// controller of its own and simulated cyclers that the controller finds through its
+// USB poller and Bluetooth LE scanner. CTest runs each file on its own (-input), with
+// HOME pointing at a fresh temporary folder.
 class QmlTestSetup : public QObject {
     Q_OBJECT
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine) {
-        // The previous file's engine is gone by now, so its controller can go too.
-        m_core = std::make_unique<PcrCore>();
+        // The previous file's engine is gone by now, so its controller can go too, and
+        // then its cyclers; the new cyclers' seams are in place before the controller.
+        m_core.reset();
+        m_cyclers.reset();
+        m_cyclers = std::make_unique<SimCyclers>();
+        m_core = std::make_unique<PcrCore>(nullptr, SimCyclers::sc_pollInterval);
         QmlEngineSetup::configure(*engine, *m_core);
         m_core->start();
         // Test-only: every view file compiled into the application, for the smoke test,
@@ -102,9 +87,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
         m_lists = std::make_unique<ChartTestLists>();
         m_devices = std::make_unique<TestDevices>(m_core.get());
-        m_scanner = std::make_unique<TestScanner>();
-        engine->rootContext()->setContextProperty(QStringLiteral("BleDevicesProvider"),
-                                                  m_scanner.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestCyclers"), m_cyclers.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());
         engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
     }
@@ -112,8 +95,8 @@ public slots:
     void cleanupTestCase() {
         m_devices.reset();
         m_core.reset();
+        m_cyclers.reset();
         m_lists.reset();
-        m_scanner.reset();
     }
 
 private:
@@ -133,11 +116,11 @@ private:
         return files;
     }
 
+    std::unique_ptr<SimCyclers> m_cyclers;
     std::unique_ptr<PcrCore> m_core;
     LibraryFileReader m_files;
     std::unique_ptr<ChartTestLists> m_lists;
     std::unique_ptr<TestDevices> m_devices;
-    std::unique_ptr<TestScanner> m_scanner;
 };
 
 int main(int argc, char** argv) {

@@ -206,6 +206,10 @@ quint32 SimDeviceV1::totalTime() const {
 }
 
 void SimDeviceV1::advance() {
+    advanceBy(quint32(m_config.secondsPerState));
+}
+
+void SimDeviceV1::advanceBy(quint32 seconds) {
     if (m_staleLeft > 0) {
         // The old run is still reported as it was.
         if (--m_staleLeft == 0) {
@@ -215,7 +219,7 @@ void SimDeviceV1::advance() {
             return;
         }
     } else if (m_status == ProtocolV1::RUNNING) {
-        m_elapsed = qMin(m_elapsed + quint32(m_config.secondsPerState), totalTime());
+        m_elapsed = qMin(m_elapsed + seconds, totalTime());
         if (m_elapsed >= totalTime()) {
             m_status = ProtocolV1::FINISHED;
         }
@@ -236,7 +240,9 @@ QByteArray SimDeviceV1::stateMessage() {
         stepStart += step.time();
         ++stepIndex;
     }
-    state.set_step(quint32(stepIndex));
+    // Steps are numbered from 1, as the firmware reports them; a finished run stays on
+    // its last step.
+    state.set_step(quint32(qMin(stepIndex + 1, m_program.steps_size())));
     state.set_cycle(1);
     state.set_timeinsec(m_elapsed);
     state.set_steptimeinsec(m_elapsed - qMin(stepStart, m_elapsed));

@@ -51,6 +51,9 @@ public:
     QByteArray frame(const QList<QPair<int, QByteArray>>& messages, bool packed) const;
     void sendMessages(const QList<QPair<int, QByteArray>>& messages, bool packed);
     void sendState();
+    // The run goes on by the given seconds (when it runs) and the state is sent, as
+    // at the end of a state period.
+    void advanceBy(quint32 seconds);
     // Power cycle: stops reporting and forgets half-received messages.
     void powerCycle();
 

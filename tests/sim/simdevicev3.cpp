@@ -194,8 +194,12 @@ quint32 SimDeviceV3::totalTime() const {
 }
 
 void SimDeviceV3::advance() {
+    advanceBy(quint32(m_config.secondsPerState));
+}
+
+void SimDeviceV3::advanceBy(quint32 seconds) {
     if (m_status == ProtocolV3::RUNNING) {
-        m_elapsed = qMin(m_elapsed + quint32(m_config.secondsPerState), totalTime());
+        m_elapsed = qMin(m_elapsed + seconds, totalTime());
         if (m_elapsed >= totalTime()) {
             m_status = ProtocolV3::FINISHED;
         }
@@ -216,7 +220,9 @@ void SimDeviceV3::sendState() {
         stepStart += step.time();
         ++stepIndex;
     }
-    state.set_step(quint32(stepIndex));
+    // Steps are numbered from 1, as the firmware reports them; a finished run stays on
+    // its last step.
+    state.set_step(quint32(qMin(stepIndex + 1, m_program.steps_size())));
     state.set_cycle(1);
     state.set_timeinsec(m_elapsed);
     state.set_steptimeinsec(m_elapsed - qMin(stepStart, m_elapsed));

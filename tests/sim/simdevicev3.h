@@ -54,6 +54,9 @@ public:
     // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
     void powerCycle();
     void sendState();
+    // The run goes on by the given seconds (when it runs) and the state is sent, as
+    // at the end of a state period.
+    void advanceBy(quint32 seconds);
 
 public slots:
     void receiveBytes(const QByteArray& bytes);

@@ -172,8 +172,12 @@ quint32 SimDeviceV4::totalTime() const {
 }
 
 void SimDeviceV4::advance() {
+    advanceBy(quint32(m_config.secondsPerState));
+}
+
+void SimDeviceV4::advanceBy(quint32 seconds) {
     if (m_status == ProtocolV4::RUNNING) {
-        m_elapsed += quint32(m_config.secondsPerState);
+        m_elapsed += seconds;
         if (m_elapsed >= totalTime()) {
             m_elapsed = totalTime();
             m_status = ProtocolV4::FINISHED;
@@ -195,7 +199,9 @@ void SimDeviceV4::sendState() {
         stepStart += step.time();
         ++stepIndex;
     }
-    state.set_step(quint32(stepIndex));
+    // Steps are numbered from 1, as the firmware reports them; a finished run stays on
+    // its last step.
+    state.set_step(quint32(qMin(stepIndex + 1, m_program.steps_size())));
     state.set_cycle(1);
     state.set_timeinsec(m_elapsed);
     state.set_steptimeinsec(m_elapsed - qMin(stepStart, m_elapsed));

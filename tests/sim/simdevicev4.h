@@ -47,6 +47,9 @@ public:
     void powerCycle();
     // Sends one state now.
     void sendState();
+    // The run goes on by the given seconds (when it runs) and the state is sent, as
+    // at the end of a state period.
+    void advanceBy(quint32 seconds);
     // The next action of this type is received (and logged) but not acted upon, as by
     // firmware that lost it.
     void ignoreNextAction(ProtocolV4::ActionType type) { m_ignoredActions.append(type); }

@@ -21,9 +21,25 @@ Item {
 
     signal menuItemSelected(string item)
 
+    // The device whose tab is to come to the front once its button is in the bar.
+    property int pendingFront: PCRConst.nullID
+
     function closeTab(deviceId) {
         if (commands.canRemoveNowRunning(deviceId))
             commands.removeNowRunning(deviceId)
+    }
+
+    // A tab's content and its button come from two repeaters, in either order, so the
+    // tab comes to the front as soon as both are there.
+    function bringToFront(deviceId) {
+        for (let i = 0; i < tabBar.count; ++i) {
+            if (tabBar.itemAt(i).deviceId === deviceId) {
+                tabBar.currentIndex = i
+                pendingFront = PCRConst.nullID
+                return
+            }
+        }
+        pendingFront = deviceId
     }
 
     Item {
@@ -39,11 +55,17 @@ Item {
             anchors.left: parent.left
             anchors.right: extra.left
             height: parent.height
+            // The buttons take the bar's whole height, their titles have three lines.
+            contentHeight: height
             background: Item {}
 
             Repeater {
                 id: tabButtons
                 model: page.runs
+                onItemAdded: (index, item) => {
+                    if (item.deviceId === page.pendingFront)
+                        page.bringToFront(item.deviceId)
+                }
                 onItemRemoved: {
                     // Shows a content again after a tab has gone.
                     const index = tabBar.currentIndex
@@ -105,7 +127,7 @@ Item {
                 row: model
                 Component.onCompleted: {
                     if (page.commands.checkTabActivation(model.deviceId))
-                        tabBar.currentIndex = index
+                        page.bringToFront(model.deviceId)
                 }
             }
         }

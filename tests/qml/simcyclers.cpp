@@ -1,0 +1,329 @@
+#include "simcyclers.h"
+
+#include <QBluetoothAddress>
+#include <QTimer>
+
+#include "bluetooth/bleutils.h"
+#include "connection/connectionfactory.h"
+#include "connection/connectionv1usb.h"
+#include "connection/connectionv3ble.h"
+#include "connection/connectionv3usb.h"
+#include "connection/connectionv4ble.h"
+#include "connection/connectionv4usb.h"
+#include "core/programv1.h"
+#include "core/programv3.h"
+#include "core/programv4.h"
+#include "simblecycler.h"
+#include "simbleperipheral.h"
+#include "simusbdevice.h"
+#include "simusbdevicev1.h"
+#include "simusbdevicev3.h"
+#include "utils/bellcontroller.h"
+
+namespace {
+constexpr int sc_connectionPoll = 5; // milliseconds between two reads of a USB connection
+// The CTP resend timeout of both sides, above a real link's: a loaded machine (two slow
+// cores under a sanitizer) must never make a message count as lost.
+constexpr int sc_resend = 1000;
+// Milliseconds between two states of a cycler, as on a real one: each state makes the views
+// follow it, which a sanitizer build pays dearly for. A test's advance sends its state at
+// once, and so does a cycler of generation 3 or 4 that is given a program or a state.
+constexpr int sc_statePeriod = 1000;
+
+// The radio link's supervision scaled down where a test waits for it (the reconnection
+// window after a loss); the watchdog long enough that a cycler streaming its state never
+// trips it, and the connecting time long enough for a loaded machine.
+BleLinkTimings bleTimings() {
+    BleLinkTimings timings;
+    timings.connecting = 5000;
+    timings.reconnectPause = 20;
+    timings.reconnectWindow = 200;
+    return timings;
+}
+
+Connection* makeConnection(PCRConst::ConnectionType type, const ConnectionSource& source) {
+    switch (type) {
+    case PCRConst::USB_CTP_V1:
+        return new ConnectionV1USB(source.hidEntry, nullptr, sc_connectionPoll);
+    case PCRConst::USB_CTP_V3: {
+        ConnectionV3USB::Timing timing;
+        timing.pollInterval = sc_connectionPoll;
+        timing.resendTimeout = sc_resend;
+        return new ConnectionV3USB(source.hidEntry, nullptr, timing);
+    }
+    case PCRConst::USB_CTP_V4:
+        return new ConnectionV4USB(source.hidEntry, nullptr, sc_connectionPoll, sc_resend);
+    case PCRConst::BLE_CTP_V3:
+        return new ConnectionV3BLE(source.bleDeviceInfo, source.owner, bleTimings(), sc_resend);
+    case PCRConst::BLE_CTP_V4:
+        return new ConnectionV4BLE(source.bleDeviceInfo, source.owner, bleTimings(), sc_resend);
+    default:
+        return ConnectionFactory::makeDefault(type, source);
+    }
+}
+
+// The short PCR program a new cycler holds, as the application would have sent it.
+QByteArray storedSteps() {
+    return QByteArrayLiteral(
+        R"([{"objectType":"PCR","heatedLid":true,"initTemp":94,"initTime":60,)"
+        R"("denaturationTemp":94,"denaturationTime":20,"annealingTemp":60,"annealingTime":20,)"
+        R"("extensionTemp":72,"extensionTime":20,"cyclesNum":2,"finalTemp":72,"finalTime":30}])");
+}
+
+template <typename Message>
+int totalTime(const Message& program) {
+    int total = 0;
+    for (const auto& step : program.steps())
+        total += int(step.time());
+    return total;
+}
+
+// What differs between the generations: the simulated firmware, its USB face and the
+// USB identity the controller's poller looks for.
+struct Generation1 {
+    using Sim = SimDeviceV1;
+    using Usb = SimUsbDeviceV1;
+    static constexpr int number = 1;
+    static constexpr quint16 vendorId = 0x16C0;
+    static constexpr quint16 productId = 0x0487;
+    static QString statusName(const Sim& sim) {
+        return QString::fromStdString(ProtocolV1::Status_Name(sim.status()));
+    }
+    static void store(Sim& sim) {
+        ProgramV1 program(QStringLiteral("Stored PCR"), storedSteps(), Program::PT_PCR);
+        sim.setProgram(*program.pcrProtocol());
+    }
+};
+
+struct Generation3 {
+    using Sim = SimDeviceV3;
+    using Usb = SimUsbDeviceV3;
+    static constexpr int number = 3;
+    static constexpr quint16 vendorId = 0x03EB;
+    static constexpr quint16 productId = 0x2062;
+    static QString statusName(const Sim& sim) {
+        return QString::fromStdString(ProtocolV3::Status_Name(sim.status()));
+    }
+    static void store(Sim& sim) {
+        ProgramV3 program(QStringLiteral("Stored PCR"), storedSteps(), false, Program::PT_PCR);
+        sim.setProgram(*program.pcrProtocol());
+    }
+};
+
+struct Generation4 {
+    using Sim = SimDeviceV4;
+    using Usb = SimUsbDevice;
+    static constexpr int number = 4;
+    static constexpr quint16 vendorId = 0x1A86;
+    static constexpr quint16 productId = 0xE010;
+    static QString statusName(const Sim& sim) {
+        return QString::fromStdString(ProtocolV4::Status_Name(sim.status()));
+    }
+    static void store(Sim& sim) {
+        ProgramV4 program(QStringLiteral("Stored PCR"), storedSteps(), false, Program::PT_PCR);
+        sim.setProgram(*program.pcrProtocol());
+    }
+};
+
+// A cycler of generation 3 or 4 reports the outcome of a program or a state request
+// without waiting for its next state period, so that a test need not wait for it.
+template <typename Sim>
+void reportChangesAtOnce(Sim& sim) {
+    if constexpr (!std::is_same_v<Sim, SimDeviceV1>) {
+        QObject::connect(&sim, &Sim::messageReceived, &sim, [&sim](const QString& name) {
+            if (name == QLatin1String("PCR_PROTOCOL") || name == QLatin1String("ACTION SET_STATE"))
+                QTimer::singleShot(0, &sim, [&sim] { sim.sendState(); });
+        });
+    }
+}
+
+// States stream at the test's pace while the run holds still.
+template <typename Sim>
+typename Sim::Config simConfig() {
+    typename Sim::Config config;
+    config.statePeriod = sc_statePeriod;
+    config.secondsPerState = 0;
+    if constexpr (!std::is_same_v<Sim, SimDeviceV1>)
+        config.resendTimeout = sc_resend;
+    return config;
+}
+} // namespace
+
+class SimCyclers::Cycler {
+public:
+    virtual ~Cycler() = default;
+    virtual void advance(int seconds) = 0;
+    virtual void unplug() = 0;
+    virtual int elapsed() const = 0;
+    virtual int programTime() const = 0;
+    virtual QString status() const = 0;
+    virtual int programsReceived() const = 0;
+    virtual QString machineName() const = 0;
+};
+
+namespace {
+template <typename G>
+class GenerationCycler : public SimCyclers::Cycler {
+public:
+    void advance(int seconds) override { sim().advanceBy(quint32(qMax(0, seconds))); }
+    int elapsed() const override { return int(sim().elapsed()); }
+    int programTime() const override { return totalTime(sim().program()); }
+    QString status() const override { return G::statusName(sim()); }
+    int programsReceived() const override { return sim().programsReceived(); }
+    QString machineName() const override {
+        return QString::fromStdString(sim().settings().machinename());
+    }
+
+protected:
+    virtual typename G::Sim& sim() const = 0;
+};
+
+template <typename G>
+class UsbCycler : public GenerationCycler<G> {
+public:
+    UsbCycler(SimHidBackend& backend, int number, const QString& name)
+        : m_backend(backend)
+        , m_usb({QStringLiteral("/dev/hidraw-sim%1").arg(number), G::vendorId, G::productId,
+                 QStringLiteral("SIM-%1-%2").arg(G::number).arg(number), 0},
+                simConfig<typename G::Sim>()) {
+        sim().settings().set_machinename(name.toStdString());
+        G::store(sim());
+        reportChangesAtOnce(sim());
+        m_backend.attach(&m_usb);
+    }
+    ~UsbCycler() override { m_backend.detach(&m_usb); }
+    void unplug() override { m_usb.unplug(); }
+
+protected:
+    typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
+
+private:
+    SimHidBackend& m_backend;
+    typename G::Usb m_usb;
+};
+
+template <typename G>
+class BleCycler : public GenerationCycler<G> {
+public:
+    BleCycler(SimBleBackend& backend, int number, const QString& name)
+        : m_backend(backend)
+        , m_peripheral(QBluetoothAddress(QStringLiteral("C4:4F:33:0A:1B:%1")
+                                             .arg(number % 256, 2, 16, QLatin1Char('0'))
+                                             .toUpper()),
+                       name, G::number)
+        , m_sim(config())
+        , m_link(m_peripheral, m_sim) {
+        m_sim.settings().set_machinename(name.toStdString());
+        G::store(m_sim);
+        reportChangesAtOnce(m_sim);
+        m_backend.attach(&m_peripheral);
+        // In range now: a scan that runs finds it at once, a later one at its start.
+        m_backend.report(m_peripheral.info());
+    }
+    ~BleCycler() override { m_backend.detach(&m_peripheral); }
+    void unplug() override {
+        m_backend.detach(&m_peripheral);
+        m_peripheral.setConnect(SimBlePeripheral::Connect::Fail);
+        m_peripheral.dropLink();
+    }
+
+protected:
+    typename G::Sim& sim() const override { return const_cast<typename G::Sim&>(m_sim); }
+
+private:
+    // The cycler's CTP frames fill one 20-byte notification.
+    static typename G::Sim::Config config() {
+        typename G::Sim::Config c = simConfig<typename G::Sim>();
+        c.maxFrameSize = PCR::BleUtils::BLE_DATA_SIZE;
+        return c;
+    }
+
+    SimBleBackend& m_backend;
+    SimBlePeripheral m_peripheral;
+    typename G::Sim m_sim;
+    SimBleCycler m_link;
+};
+} // namespace
+
+SimCyclers::SimCyclers(QObject* parent)
+    : QObject(parent) {
+    ConnectionFactory::setMaker(makeConnection);
+}
+
+SimCyclers::~SimCyclers() {
+    m_cyclers.clear();
+    ConnectionFactory::setMaker({});
+}
+
+int SimCyclers::plug(const QString& kind, const QString& name) {
+    const int number = int(m_cyclers.size());
+    std::unique_ptr<Cycler> made;
+    if (kind == QLatin1String("usb 1"))
+        made = std::make_unique<UsbCycler<Generation1>>(m_hid, number, name);
+    else if (kind == QLatin1String("usb 3"))
+        made = std::make_unique<UsbCycler<Generation3>>(m_hid, number, name);
+    else if (kind == QLatin1String("usb 4"))
+        made = std::make_unique<UsbCycler<Generation4>>(m_hid, number, name);
+    else if (kind == QLatin1String("ble 3"))
+        made = std::make_unique<BleCycler<Generation3>>(m_ble, number, name);
+    else if (kind == QLatin1String("ble 4"))
+        made = std::make_unique<BleCycler<Generation4>>(m_ble, number, name);
+    if (!made) {
+        qWarning() << "SimCyclers: no cycler of the kind" << kind;
+        return -1;
+    }
+    m_cyclers.push_back(std::move(made));
+    return number;
+}
+
+SimCyclers::Cycler* SimCyclers::cycler(int number) const {
+    if (number < 0 || number >= int(m_cyclers.size())) {
+        qWarning() << "SimCyclers: no cycler" << number;
+        return nullptr;
+    }
+    return m_cyclers[std::size_t(number)].get();
+}
+
+void SimCyclers::advance(int number, int seconds) {
+    if (Cycler* found = cycler(number))
+        found->advance(seconds);
+}
+
+void SimCyclers::finish(int number) {
+    if (Cycler* found = cycler(number))
+        found->advance(found->programTime() - found->elapsed());
+}
+
+void SimCyclers::unplug(int number) {
+    if (Cycler* found = cycler(number))
+        found->unplug();
+}
+
+int SimCyclers::elapsed(int number) const {
+    const Cycler* found = cycler(number);
+    return found ? found->elapsed() : -1;
+}
+
+int SimCyclers::programTime(int number) const {
+    const Cycler* found = cycler(number);
+    return found ? found->programTime() : -1;
+}
+
+QString SimCyclers::status(int number) const {
+    const Cycler* found = cycler(number);
+    return found ? found->status() : QString();
+}
+
+int SimCyclers::programsReceived(int number) const {
+    const Cycler* found = cycler(number);
+    return found ? found->programsReceived() : -1;
+}
+
+QString SimCyclers::machineName(int number) const {
+    const Cycler* found = cycler(number);
+    return found ? found->machineName() : QString();
+}
+
+int SimCyclers::bellRings() const {
+    return BellController::instance()->ringCount();
+}

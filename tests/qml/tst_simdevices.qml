@@ -1,0 +1,228 @@
+import QtQuick
+import QtTest
+import PCR.Program
+
+// The Devices page and the run dialog in the main window, against the real controller
+// and simulated cyclers of generations 4 and 1 on USB and of generation 3 over
+// Bluetooth LE, found through the controller's own USB poller and scanner.
+Item {
+    id: scene
+
+    TestCase {
+        name: "SimDevices"
+        when: windowShown
+
+        property var window: null
+        property var cyclers: ({})
+        readonly property int timeout: 20000
+
+        function initTestCase() {
+            const component = Qt.createComponent("qrc:/main")
+            compare(component.status, Component.Ready, component.errorString())
+            window = component.createObject(null)
+            verify(window !== null)
+            window.requestActivate()
+            tryVerify(() => window.active, 5000, "the main window becomes active")
+        }
+
+        function cleanupTestCase() {
+            window.destroy()
+        }
+
+        function child(item, name) {
+            const found = findChild(item, name)
+            verify(found !== null, "no child " + name)
+            return found
+        }
+
+        // The rows of the device list that are shown now.
+        function rows(list) {
+            const found = []
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (row)
+                    found.push(row)
+            }
+            return found
+        }
+
+        function rowOf(list, name) {
+            return rows(list).find(r => r.model.deviceName === name)
+        }
+
+        function devicesList() {
+            window.showPage("devices")
+            return child(window.pageLoader.item, "devicesList")
+        }
+
+        function programSteps(cycles) {
+            return JSON.stringify([{ objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120,
+                                     denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
+                                     annealingTime: 30, extensionTemp: 72, extensionTime: 30,
+                                     cyclesNum: cycles, finalTemp: 72, finalTime: 60 }])
+        }
+
+        function test_1_discoveredDevicesAppear() {
+            const list = devicesList()
+            verify(BleDevicesProvider.scanActive, "the Devices page scans")
+            cyclers.four = TestCyclers.plug("usb 4", "Gen4 USB")
+            cyclers.one = TestCyclers.plug("usb 1", "Gen1 USB")
+            cyclers.three = TestCyclers.plug("ble 3", "Gen3 BLE")
+            tryVerify(() => rows(list).length === 3, timeout, "three devices listed")
+            tryVerify(() => rowOf(list, "Gen4 USB") !== undefined, timeout,
+                      "the generation-4 cycler is listed by its machine name")
+            const four = rowOf(list, "Gen4 USB")
+            tryCompare(child(four, "statusText"), "text", "Connected", timeout)
+            verify(!child(four, "connectButton").visible)
+            verify(child(four, "editButton").visible)
+            verify(!child(four, "deleteButton").visible)
+            tryVerify(() => {
+                const one = rowOf(list, "Gen1 USB")
+                return one !== undefined && findChild(one, "statusText").text === "Connected"
+            }, timeout, "the generation-1 cycler is listed and connected")
+
+            // A Bluetooth LE cycler is listed with its advertised name; the user connects it.
+            const ble = rows(list).find(r => r.isBle)
+            verify(ble, "the Bluetooth LE cycler is listed")
+            compare(ble.model.bleName, "Gen3 BLE")
+            compare(child(ble, "statusText").text, "Offline")
+            const connect = child(ble, "connectButton")
+            verify(connect.visible)
+            compare(connect.label, "CONNECT")
+            waitForRendering(list)
+            mouseClick(connect)
+            tryCompare(child(ble, "statusText"), "text", "Connected", timeout)
+            compare(ble.model.deviceName, "Gen3 BLE")
+            verify(ble.active)
+            compare(connect.label, "DISCONNECT")
+            tryCompare(OnlineDevicesModel, "count", 3, timeout)
+            compare(PcrCore.activeFirmware, ActiveFirmware.AF_ver_1_AND_ver_3)
+        }
+
+        // The name reaches the cycler cut to 22 bytes, and the view shows markup as text.
+        function test_2_renameReachesTheCycler() {
+            const list = devicesList()
+            tryVerify(() => rowOf(list, "Gen4 USB") !== undefined, timeout)
+            const row = rowOf(list, "Gen4 USB")
+            waitForRendering(list)
+            mouseClick(child(row, "editButton"))
+            const editor = child(row, "nameEditor")
+            verify(editor.visible)
+            // 23 bytes: the last character does not fit.
+            editor.textInput.text = "<b>Cycler</b> 123ÄÖÜ"
+            compare(editor.textInput.text, "<b>Cycler</b> 123ÄÖ")
+            editor.apply()
+            verify(!editor.visible)
+            tryVerify(() => TestCyclers.machineName(cyclers.four) === "<b>Cycler</b> 123ÄÖ", timeout,
+                      "the cycler keeps the new name")
+            tryCompare(row.model, "deviceName", "<b>Cycler</b> 123ÄÖ", timeout)
+            const shown = child(row, "deviceName")
+            compare(shown.textFormat, Text.PlainText)
+            compare(shown.text, "<b>Cycler</b> 123ÄÖ")
+        }
+
+        function test_3_selectAndUploadToSeveralDevices() {
+            const id = PcrCore.addProgram("Sim PCR", programSteps(3), ProgramType.PT_PCR)
+            verify(id >= 0)
+            tryCompare(OnlineDevicesModel, "count", 3, timeout)
+            window.showPage("library")
+            window.pageLoader.item.run(id)
+            const dialog = window.dialogItem
+            verify(dialog, "several online devices: the run dialog asks which")
+            compare(dialog.title, "Select PCR machine")
+            const list = child(dialog, "deviceList")
+            tryVerify(() => list.count === 3 && list.itemAtIndex(2) !== null, timeout)
+            const received = [cyclers.four, cyclers.one, cyclers.three].map(c => TestCyclers.programsReceived(c))
+            waitForRendering(list)
+            const chosen = []
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (row.model.deviceName !== "Gen1 USB") {
+                    mouseClick(row)
+                    chosen.push(row.model.deviceName)
+                }
+            }
+            compare(chosen.length, 2)
+            compare(OnlineDevicesModel.selectedCount, 2)
+            mouseClick(child(dialog, "uploadButton"))
+            tryVerify(() => TestCyclers.programsReceived(cyclers.four) > received[0], timeout,
+                      "the generation-4 cycler receives the program")
+            tryVerify(() => TestCyclers.programsReceived(cyclers.three) > received[2], timeout,
+                      "the generation-3 cycler receives the program")
+            compare(TestCyclers.programsReceived(cyclers.one), received[1])
+            compare(OnlineDevicesModel.selectedCount, 0)
+            compare(window.mainMenu.currentItem, "running")
+            // Every device holds a program, so each has its tab; the renamed one's title
+            // shows its name as text.
+            const bar = window.runningPage.tabBar
+            tryCompare(bar, "count", 3, timeout)
+            let title = null
+            for (let i = 0; i < bar.count; ++i) {
+                if (bar.itemAt(i).model.deviceName === "<b>Cycler</b> 123ÄÖ")
+                    title = bar.itemAt(i).contentItem
+            }
+            verify(title, "a tab for the renamed device")
+            compare(child(title, "deviceName").text, "<b>Cycler</b> 123ÄÖ")
+            compare(child(title, "deviceName").textFormat, Text.PlainText)
+        }
+
+        // Both chosen devices run the program: the first is asked about, Escape answers
+        // "No", and the upload goes on to ask about the second.
+        function test_4_escapeGoesOnWithTheNextDevice() {
+            tryCompare(NowRunningModel, "countRunning", 2, timeout)
+            const id = PcrCore.addProgram("Second PCR", programSteps(2), ProgramType.PT_PCR)
+            const received = [TestCyclers.programsReceived(cyclers.four),
+                              TestCyclers.programsReceived(cyclers.three)]
+            window.showDialog("RunDialog.qml", { protocolId: id })
+            const list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === 3 && list.itemAtIndex(2) !== null, timeout)
+            waitForRendering(list)
+            for (let i = 0; i < list.count; ++i) {
+                if (list.itemAtIndex(i).model.deviceName !== "Gen1 USB")
+                    mouseClick(list.itemAtIndex(i))
+            }
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            const first = window.dialogItem
+            verify(first && first.text.indexOf("Second PCR") >= 0, "a question about the running device")
+            verify(child(first, "yesToAllButton").visible)
+            keyClick(Qt.Key_Escape)
+            const second = window.dialogItem
+            verify(second && second !== first && second.deviceItemId !== first.deviceItemId,
+                   "the next device is asked about")
+            mouseClick(child(second, "yesButton"))
+            tryVerify(() => TestCyclers.programsReceived(cyclers.four) + TestCyclers.programsReceived(cyclers.three)
+                      === received[0] + received[1] + 1, timeout, "only the device answered Yes receives it")
+            tryVerify(() => !window.dialogItem, timeout)
+        }
+
+        // The Bluetooth LE cycler goes out of range; the user asks to connect it again and
+        // opens an editor meanwhile: the controller's warning about the failed connection
+        // opens above the editor, which stays with its input.
+        function test_5_failedConnectionKeepsOpenEditor() {
+            const online = OnlineDevicesModel.count
+            TestCyclers.unplug(cyclers.three)
+            tryCompare(OnlineDevicesModel, "count", online - 1, timeout)
+            const list = devicesList()
+            tryVerify(() => rows(list).length === 3, timeout)
+            const ble = rows(list).find(r => r.isBle)
+            tryCompare(child(ble, "statusText"), "text", "Click icon to connect", timeout)
+            verify(!ble.active)
+            verify(child(ble, "deleteButton").visible)
+            const connect = child(ble, "connectButton")
+            tryCompare(connect, "label", "CONNECT", timeout)
+
+            waitForRendering(list)
+            mouseClick(connect)
+            window.showDialog("PcrDialog.qml", {})
+            const editor = window.dialogItem
+            verify(editor && editor.holdsUserInput)
+            tryVerify(() => window.noticeWindow.visible, timeout, "the controller's warning shows")
+            compare(window.noticeWindow.title, "Device unavailable")
+            compare(window.dialogItem, editor)
+            mouseClick(child(window.noticeWindow, "okButton"))
+            verify(!window.noticeWindow.visible)
+            compare(window.dialogItem, editor)
+            compare(OnlineDevicesModel.count, online - 1)
+        }
+    }
+}
