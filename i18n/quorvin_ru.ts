@@ -880,7 +880,7 @@ BLE ID: %2</translation>
     <name>ProtocolEditor</name>
     <message>
         <source>New Protocol</source>
-        <translation>Новый протокол</translation>
+        <translation>Протокол</translation>
     </message>
     <message>
         <source>Protocol name</source>
@@ -891,7 +891,7 @@ BLE ID: %2</translation>
     <name>ProtocolsModel</name>
     <message>
         <source>New Protocol</source>
-        <translation>Новый протокол</translation>
+        <translation>Протокол</translation>
     </message>
 </context>
 <context>

@@ -2,7 +2,8 @@
 # Starts the application once per interface language on a virtual X display and
 # renders its windows to PNG, for a person to check the translated texts for
 # cut-off or overflowing words: the Library page with a few programs, its page
-# menu, the language window, and the Devices page with the emulated devices.
+# menu, the language window, the four program editors and the
+# Devices page with the emulated devices.
 #   scripts/render-languages.sh [output folder]      (default: build/languages-png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,16 +51,26 @@ PY
   app=$!
   xdotool search --sync --name '^Quorvin$' >/dev/null
   sleep 2
-  click 400 168            # a program of the list, which shows its buttons
+  click 400 168            # a program of the list, which slides its buttons in
+  sleep 1
   grab "$lang-1-library"
   click 1249 35            # the three dots of the Library header
   grab "$lang-2-page-menu"
   click 1130 218           # the language entry
   grab "$lang-3-language-window"
   xdotool key Escape; sleep 1
+  # The four editors, from the add button's column.
+  number=4
+  for kind in 176:pcr 226:heat-block 276:linear-ramp 326:flex; do
+    click 1231 118
+    click 1192 "${kind%%:*}"
+    grab "$lang-$number-editor-${kind##*:}"
+    xdotool key Escape; sleep 1
+    number=$((number + 1))
+  done
   click 112 245            # the devices entry of the main menu
   sleep 2
-  grab "$lang-4-devices"
+  grab "$lang-8-devices"
   kill -TERM "$app"; wait "$app" || true
   rm -rf "$home"
 done
