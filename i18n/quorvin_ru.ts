@@ -898,7 +898,7 @@ BLE ID: %2</translation>
     <name>QObject</name>
     <message>
         <source>Auto</source>
-        <translation>Auto</translation>
+        <translation>Авто</translation>
     </message>
     <message>
         <source>English</source>
