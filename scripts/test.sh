@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/format-check.sh
+python3 scripts/check-translations.py
 
 jobs=$(nproc)
 run_suite() {

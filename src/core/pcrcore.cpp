@@ -513,6 +513,11 @@ QStringList PcrCore::existingExportFiles(const QString& exportFile) const {
     return AppLocalStorage::existingExportFiles(toFileUrl(exportFile));
 }
 
+QStringList PcrCore::existingRunDataFiles(const QString& target) const {
+    const QString path = toFileUrl(target).toLocalFile();
+    return !path.isEmpty() && QFileInfo::exists(path) ? QStringList{path} : QStringList{};
+}
+
 void PcrCore::exportV3Protocols(const QString& exportFile) {
     ProgramList programs;
     for (const ProgramPtr& program : m_protocolsModel->getProtocols()) {

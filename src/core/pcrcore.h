@@ -110,6 +110,8 @@ public:
     Q_INVOKABLE QStringList existingExportFiles(const QString& exportFile) const;
     Q_INVOKABLE void exportV3Protocols(const QString& exportFile);
     Q_INVOKABLE bool exportRunData(const QString& target, int deviceId);
+    // The run-data file that an export to this name would overwrite (none or one).
+    Q_INVOKABLE QStringList existingRunDataFiles(const QString& target) const;
     Q_INVOKABLE QString getProtocolsAsString() const;
     Q_INVOKABLE QString getV3ProtocolsAsString() const;
     Q_INVOKABLE int addProgram(const QByteArray& programName, const QByteArray& protocolSteps,

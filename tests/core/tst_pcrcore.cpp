@@ -558,6 +558,14 @@ private slots:
         QCOMPARE(warning.last().first().toString(), "Device unavailable");
         QVERIFY(
             core().exportRunData(AppLocalStorage::STORAGE_PATH + "/run.csv", device->deviceId()));
+        // The file just written would be replaced by the next export to its name.
+        const QString csv = AppLocalStorage::STORAGE_PATH + "/run.csv";
+        QCOMPARE(core().existingRunDataFiles(QUrl::fromLocalFile(csv).toString()),
+                 QStringList{csv});
+        QVERIFY(core().existingRunDataFiles(csv + ".missing").isEmpty());
+        QVERIFY(!core().exportRunData(AppLocalStorage::STORAGE_PATH + "/no-folder/run.csv",
+                                      device->deviceId()));
+        QCOMPARE(warning.last().first().toString(), "Export run data failed.");
 
         const QString name = core().tempFileName();
         QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(name).hasMatch());

@@ -41,6 +41,8 @@ Item {
                 function importProtocols(file) { record(["importProtocols", file]) }
                 function exportProtocols(file) { record(["exportProtocols", file]) }
                 function exportRunData(file, deviceId) { record(["exportRunData", file, deviceId]); return true }
+                function existingExportFiles(file) { return [] }
+                function existingRunDataFiles(file) { return [] }
                 function toggleDnaVisibilityButton() { record(["toggleDnaVisibilityButton"]) }
                 function toggleAnimationGifsButton() { record(["toggleAnimationGifsButton"]) }
                 function names() { return calls.map(c => c[0]) }

@@ -9,6 +9,9 @@ Popup {
 
     property var disableActions: ["library_share", "run_data_export"]
     readonly property alias entries: entries
+    // The widest entry text, so that a longer translation widens the menu
+    // (towards the left, where the pages anchor it) instead of being cut.
+    property real widestText: 0
 
     signal itemSelected(string item)
 
@@ -25,11 +28,16 @@ Popup {
             { item: "version", text: qsTr("Version %1:%2").arg(Qt.application.version).arg(PCRConst.applicationVersion) },
         ]
         entries.clear()
-        for (const entry of list)
+        let widest = 0
+        for (const entry of list) {
             entries.append({ item: entry.item, text: entry.text, enabled: disableActions.indexOf(entry.item) < 0 })
+            metrics.text = entry.text
+            widest = Math.max(widest, metrics.advanceWidth)
+        }
+        widestText = Math.ceil(widest)
     }
 
-    width: AppStyle.pageMenuWidth
+    width: Math.max(AppStyle.pageMenuWidth, widestText + 2 * AppStyle.buttonMargin + leftPadding + rightPadding)
     padding: 1
     modal: false
     focus: true
@@ -38,6 +46,11 @@ Popup {
     onAboutToShow: rebuild()
 
     ListModel { id: entries }
+
+    TextMetrics {
+        id: metrics
+        font.pixelSize: AppStyle.desktopNormalText
+    }
 
     background: Rectangle {
         color: AppStyle.backgroundGrey

@@ -15,6 +15,12 @@ Item {
     // Kept for the views that set it; the button draws no shadow.
     property bool dropshadowEnabled: true
     property bool textBold: false
+    // The width at which the whole title shows, for rows whose translated
+    // titles may be longer than the button.
+    readonly property real fittedWidth: Math.ceil(titleText.implicitWidth + radius + 2)
+    // Shrinks the title's font (down to 8 pixels) where the title is wider than
+    // the button, instead of cutting it.
+    property bool fitTitle: false
 
     signal clicked()
 
@@ -35,6 +41,7 @@ Item {
     }
 
     Text {
+        id: titleText
         anchors.fill: parent
         anchors.leftMargin: root.radius / 2
         anchors.rightMargin: root.radius / 2
@@ -43,6 +50,8 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
+        fontSizeMode: root.fitTitle ? Text.HorizontalFit : Text.FixedSize
+        minimumPixelSize: 8
         font.pixelSize: Math.max(1, root.titlePixelSize)
         font.bold: root.textBold
         color: root.enabled ? AppStyle.textWhite : AppStyle.textDisabled

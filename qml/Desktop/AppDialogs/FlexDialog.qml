@@ -227,8 +227,11 @@ ProtocolEditor {
                 model: editor.addKinds
                 TextShapeButton {
                     objectName: "add" + modelData.name
-                    width: 102
+                    // 102 wide, narrower where a long translated label needs the room.
+                    width: Math.min(102, (addSection.width - addLabel.implicitWidth
+                                          - 4 * AppStyle.layoutSpacing) / 4)
                     height: 30
+                    fitTitle: true
                     title: modelData.title
                     normalColor: "#1C77C3"
                     hoverColor: "#2888C1"

@@ -12,6 +12,9 @@ Item {
     readonly property bool spanish: typeof PcrCore !== "undefined" && PcrCore
                                     && PcrCore.isLanguageSpanish === true
 
+    // Both buttons are as wide as the longer title needs, at least 130.
+    readonly property real buttonWidth: Math.max(130, saveButton.fittedWidth, saveRunButton.fittedWidth)
+
     signal saveClicked()
     signal saveRunClicked()
 
@@ -26,7 +29,7 @@ Item {
         TextShapeButton {
             id: saveButton
             objectName: "saveButton"
-            width: 130
+            width: buttons.buttonWidth
             height: 40
             title: qsTr("Save")
             titlePixelSize: height * (buttons.spanish ? 0.35 : 0.4)
@@ -36,7 +39,7 @@ Item {
         TextShapeButton {
             id: saveRunButton
             objectName: "saveRunButton"
-            width: 130
+            width: buttons.buttonWidth
             height: 40
             title: qsTr("Save and run")
             titlePixelSize: height * (buttons.spanish ? 0.35 : 0.4)

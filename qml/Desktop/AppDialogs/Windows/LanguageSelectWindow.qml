@@ -24,10 +24,13 @@ AbstractWindowFrame {
         hide()
     }
 
+    // The list starts at the model's row; a stored language without a row
+    // (Polish) marks none.
     onShown: {
-        if (LanguageModel)
-            languageList.currentIndex = LanguageModel.getCurrentLanguageIndex()
-        languageList.positionViewAtIndex(languageList.currentIndex, ListView.Contain)
+        const current = LanguageModel ? LanguageModel.getCurrentLanguageIndex() : -1
+        languageList.currentIndex = current >= 0 && current < languageList.count ? current : -1
+        if (languageList.currentIndex >= 0)
+            languageList.positionViewAtIndex(languageList.currentIndex, ListView.Contain)
     }
     Keys.onReturnPressed: accept()
     Keys.onEnterPressed: accept()
@@ -65,8 +68,10 @@ AbstractWindowFrame {
                 rowIndex: index
                 text: display
             }
+            // Only the user's choices reach the model: the list picks its first
+            // row by itself when it is filled, which is no choice.
             onCurrentIndexChanged: {
-                if (LanguageModel && currentIndex >= 0)
+                if (LanguageModel && window.visible && currentIndex >= 0)
                     LanguageModel.setCurrentLanguage(currentIndex)
             }
         }

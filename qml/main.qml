@@ -28,6 +28,7 @@ ApplicationWindow {
     readonly property alias importDialog: importDialog
     readonly property alias exportDialog: exportDialog
     readonly property alias runDataDialog: runDataDialog
+    readonly property alias overwriteWindow: overwriteWindow
     readonly property Item currentPage: runningPage.visible ? runningPage : pageLoader.item
     property int coverCount: 0
 
@@ -101,6 +102,20 @@ ApplicationWindow {
         if (item === "library" && pageLoader.item)
             pageLoader.item.sortType = pagesData.librarySortOrder
         runningPage.visible = false
+    }
+
+    // Runs an export at once, or after the user agreed to replace the files that
+    // it would overwrite (a list of paths).
+    function exportAfterConfirm(existing, exportAction) {
+        if (!existing || existing.length === 0) {
+            exportAction()
+            return
+        }
+        overwriteWindow.msg = existing.length === 1
+                ? qsTr("This file already exists:\n%1\nDo you want to replace it?").arg(existing[0])
+                : qsTr("These files already exist:\n%1\nDo you want to replace them?").arg(existing.join("\n"))
+        overwriteWindow.pendingExport = exportAction
+        overwriteWindow.show()
     }
 
     function runAnswered(protocolId, deviceId) {
@@ -235,6 +250,19 @@ ApplicationWindow {
         OkWarningWindow {
             id: noticeWindow
         }
+
+        ConfirmWindow {
+            id: overwriteWindow
+            objectName: "overwriteWindow"
+            property var pendingExport: null
+            onAccepted: {
+                const exportAction = pendingExport
+                pendingExport = null
+                if (exportAction)
+                    exportAction()
+            }
+            onRejected: pendingExport = null
+        }
     }
 
     LibraryImportDialog {
@@ -249,7 +277,9 @@ ApplicationWindow {
         id: exportDialog
         onAccepted: {
             console.info("Going to export: " + file)
-            rootItem.controller.exportProtocols(file.toString())
+            const target = file.toString()
+            rootItem.exportAfterConfirm(rootItem.controller.existingExportFiles(target),
+                                        () => rootItem.controller.exportProtocols(target))
         }
     }
 
@@ -257,7 +287,10 @@ ApplicationWindow {
         id: runDataDialog
         onAccepted: {
             console.info("Going to export next files: " + file)
-            rootItem.controller.exportRunData(file.toString(), runningPage.currentDeviceId)
+            const target = file.toString()
+            const deviceId = runningPage.currentDeviceId
+            rootItem.exportAfterConfirm(rootItem.controller.existingRunDataFiles(target),
+                                        () => rootItem.controller.exportRunData(target, deviceId))
         }
     }
 
