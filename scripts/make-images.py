@@ -126,6 +126,11 @@ def approved(c):
             f'  <polyline points="13,25 21,33 36,16" {stroke(C["textWhite"], 4)}/>\n')
 
 
+def approved_empty(c):
+    # The mark of a row that is not chosen: an empty ring, so it never reads as ticked.
+    return f'  <circle cx="24" cy="24" r="20.5" {stroke(c, 3)}/>\n'
+
+
 def pause(c):
     return (f'  <rect x="12" y="9" width="8" height="30" rx="2" fill="{c}"/>\n'
             f'  <rect x="28" y="9" width="8" height="30" rx="2" fill="{c}"/>\n')
@@ -174,10 +179,13 @@ def images():
     table["bell_enabled_hover"] = bell(hover)
     table["bell_grey"] = bell_off(C["textGrey"])
     table["bell_disabled_hover"] = bell_off(hover)
-    for row, outline in (("selected", white), ("unselected", up)):
+    # The current row lies on the blue highlight, where blue stars would vanish: its
+    # stars are white, and dark under the mouse, like the row's dark name.
+    for row, outline, filled, over in (("selected", white, white, C["textBlack"]),
+                                       ("unselected", up, C["buttonNormal"], hover)):
         table[f"star_{row}_up"] = star_outline(outline)
-        table[f"star_{row}_down"] = star_filled(C["buttonNormal"])
-        table[f"star_{row}_hover"] = star_outline(hover)
+        table[f"star_{row}_down"] = star_filled(filled)
+        table[f"star_{row}_hover"] = star_outline(over)
     table["delete"] = trash(white)
     table["copy"] = copy(white)
     table["edit"] = edit(white)
@@ -185,7 +193,7 @@ def images():
     table["info"] = info(white)
     table["approved_button_up"] = approved(C["buttonNormal"])
     table["approved_button_down"] = approved(C["buttonPressed"])
-    table["approved_button_hover"] = approved(C["buttonHover"])
+    table["approved_button_hover"] = approved_empty(C["buttonHover"])
     for name, shape in (("pause", pause), ("repeat", repeat), ("cancel", cancel)):
         table[f"{name}_down"] = shape(white)
         table[f"{name}_hover"] = shape(C["textPressed"])

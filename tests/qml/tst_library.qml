@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import Common.AppStyle
 import Desktop.Pages
 import Desktop.AppViews
 
@@ -254,6 +255,22 @@ Item {
             tryVerify(() => row(0) !== null)
             page.list.currentIndex = 0
             compare(findNamed(row(0), "buttons").anchors.rightMargin, page.addButton.width + 5)
+        }
+
+        function test_favouriteStarStandsOutOnCurrentRow() {
+            tryVerify(() => row(1) !== null)
+            page.list.currentIndex = 1
+            mouseMove(scene, scene.width - 1, scene.height - 1)
+            const star = findNamed(row(1), "star")
+            tryCompare(star, "shownImage", "qrc:/resources/images/star_selected_down.svg")
+            waitForRendering(star)
+            // The middle of the filled star against the blue of the current row.
+            const at = star.mapToItem(scene, star.width / 2, star.height / 2)
+            const middle = grabImage(scene).pixel(at.x, at.y)
+            const background = Qt.color(AppStyle.backgroundBlue)
+            const distance = Math.abs(middle.r - background.r) + Math.abs(middle.g - background.g)
+                             + Math.abs(middle.b - background.b)
+            verify(distance > 0.5, "star colour " + middle + " on " + background)
         }
 
         function test_editRow() {

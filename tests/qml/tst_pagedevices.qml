@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Common.AppStyle
 import Desktop.Pages
 
 // The Devices page against the real controller and its emulated devices: one
@@ -96,6 +97,24 @@ Item {
             const details = findChild(list, "detailsWindow")
             verify(details.msg.startsWith("Serial number: "))
             verify(details.msg.endsWith("\nBLE id: -"))
+        }
+
+        function test_4_scrollBarOnlyWhenRowsOverflow() {
+            const devicesPage = createTemporaryObject(page, rootItem)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).length === 2, 10000)
+            const bar = findChild(list, "scrollBar")
+            verify(!bar.visible)
+            compare(rows(list)[0].width, list.width)
+            devicesPage.anchors.fill = undefined
+            devicesPage.width = rootItem.width
+            devicesPage.height = list.mapToItem(devicesPage, 0, 0).y + AppStyle.devicesListItemHeight * 1.5
+            tryVerify(() => bar.visible)
+            // The rows, and so their status texts, end where the bar begins.
+            const row = rows(list)[0]
+            const status = findChild(row, "statusText")
+            verify(status.mapToItem(list, status.width, 0).x < bar.x)
+            compare(row.width, bar.x)
         }
     }
 }

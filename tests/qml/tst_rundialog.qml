@@ -35,6 +35,12 @@ Item {
         name: "RunDialog"
         when: windowShown
 
+        // The picture of the whole scene, read at the item's middle.
+        function middleOf(item) {
+            const middle = item.mapToItem(rootItem, item.width / 2, item.height / 2)
+            return grabImage(rootItem).pixel(middle.x, middle.y)
+        }
+
         function test_1_noDeviceOnline() {
             compare(OnlineDevicesModel.count, 0)
             const dialog = createTemporaryObject(runDialog, rootItem)
@@ -56,16 +62,27 @@ Item {
             compare(OnlineDevicesModel.selectedCount, 0)
             const upload = findChild(dialog, "uploadButton")
             verify(!upload.enabled)
+            // The disabled button still shows its label, in a colour its background does not have.
+            const label = findChild(upload, "label")
+            verify(label.visible)
+            compare(label.text, "Upload")
+            verify(!Qt.colorEqual(label.color, upload.background.color))
             const list = findChild(dialog, "deviceList")
             tryVerify(() => list.itemAtIndex(0) !== null)
             const row = list.itemAtIndex(0)
-            compare(findChild(row, "selectionMark").source,
-                    "qrc:/resources/images/approved_button_hover.svg")
+            const mark = findChild(row, "selectionMark")
+            compare(mark.source, "qrc:/resources/images/approved_button_hover.svg")
             waitForRendering(list)
+            const unselectedMiddle = middleOf(mark)
             mouseClick(row)
             compare(OnlineDevicesModel.selectedCount, 1)
-            compare(findChild(row, "selectionMark").source,
-                    "qrc:/resources/images/approved_button_down.svg")
+            compare(mark.source, "qrc:/resources/images/approved_button_down.svg")
+            waitForRendering(list)
+            // An unselected mark must not look like a selected one.
+            const selectedMiddle = middleOf(mark)
+            verify(Math.abs(selectedMiddle.r - unselectedMiddle.r) + Math.abs(selectedMiddle.g - unselectedMiddle.g)
+                   + Math.abs(selectedMiddle.b - unselectedMiddle.b) > 0.3,
+                   "marks " + unselectedMiddle + " and " + selectedMiddle)
             verify(upload.enabled)
             mouseClick(upload)
             compare(recorder.uploads, [7])

@@ -11,11 +11,15 @@ Button {
     leftPadding: AppStyle.buttonMargin * 1.5
     rightPadding: AppStyle.buttonMargin * 1.5
 
+    // A disabled label keeps a light colour: the text's own disabled grey is the
+    // colour of the disabled background and would hide the label.
     contentItem: AppText {
+        objectName: "label"
         text: control.text
         enabled: control.enabled
         elide: Text.ElideRight
         wrapMode: Text.NoWrap
+        color: control.enabled ? AppStyle.textWhite : AppStyle.textActive
     }
 
     background: Rectangle {

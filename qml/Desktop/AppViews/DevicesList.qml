@@ -36,7 +36,11 @@ ListView {
     clip: true
     model: DevicesProxyModel
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: AppScrollBar {}
+    ScrollBar.vertical: AppScrollBar {
+        id: scrollBar
+        objectName: "scrollBar"
+        policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
 
     Component.onCompleted: if (scanner) scanner.startScan()
     Component.onDestruction: if (scanner) scanner.stopScan()
@@ -86,7 +90,8 @@ ListView {
         readonly property bool busyWhileConnecting: model.deviceBusy && model.isConnecting
         property bool editing: false
 
-        width: ListView.view.width
+        // Rows end where the scroll bar begins while it is shown.
+        width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
         height: AppStyle.devicesListItemHeight
         color: isCurrent ? AppStyle.selection : "transparent"
 
