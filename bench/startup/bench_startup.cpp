@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,6 +105,8 @@ void BM_StartUp(benchmark::State& state) {
     double minimalMs = 0;
     for (auto _ : state) {
         AppRunner runner;
+        // Nobody reads the console output; a full pipe would stop the application.
+        runner.setDiscardOutput(true);
         QDir().mkpath(runner.dataFolder());
         QFile stored(runner.dataFolder() + QStringLiteral("/protocols0"));
         if (!stored.open(QIODevice::WriteOnly) || stored.write(file) != file.size()) {
@@ -123,6 +126,7 @@ void BM_StartUp(benchmark::State& state) {
         }
         const qint64 window = clock.nsecsElapsed();
         if (!waitForText(tail, lastListed, seen)) {
+            qWarning().noquote() << "The log ends with:" << seen.right(2000);
             state.SkipWithError("the library did not load");
             return;
         }
