@@ -46,13 +46,32 @@ Program::Program(ProgramType type, int id, QObject* parent)
     : QObject(parent)
     , m_programType(type)
     , m_programId(id >= 0 ? id : getNextId())
-    , m_lastUsed(QDateTime::currentDateTime())
-    , m_propertyModel(new PropertyModel(this)) {
+    , m_madeAt(QDateTime::currentMSecsSinceEpoch()) {
     registerMetaTypes();
 }
 
 // The details model is a child and goes with the program.
 Program::~Program() = default;
+
+PropertyModel* Program::propertyModel() const {
+    if (!m_propertyModel)
+        const_cast<Program*>(this)->createPropertyModel(toJson().array());
+    return m_propertyModel;
+}
+
+void Program::makePropertyModel() {
+    // A child of the program, in the program's thread, whichever thread asks first.
+    auto* model = new PropertyModel;
+    if (model->thread() != thread())
+        model->moveToThread(thread());
+    model->setParent(this);
+    m_propertyModel = model;
+}
+
+void Program::refreshPropertyModel() {
+    if (m_propertyModel)
+        createPropertyModel(toJson().array());
+}
 
 void Program::registerMetaTypes() {
     static const bool registered = [] {
@@ -63,8 +82,13 @@ void Program::registerMetaTypes() {
     Q_UNUSED(registered)
 }
 
+QDateTime Program::lastUsed() const {
+    return m_lastUsedSet ? m_lastUsed : QDateTime::fromMSecsSinceEpoch(m_madeAt);
+}
+
 void Program::setLastUsed(const QDateTime& lastUsed) {
     m_lastUsed = lastUsed;
+    m_lastUsedSet = true;
     emit usageDataChanged();
 }
 
@@ -77,6 +101,7 @@ void Program::incParameters() {
     if (m_usedCount < std::numeric_limits<int>::max())
         ++m_usedCount;
     m_lastUsed = QDateTime::currentDateTime();
+    m_lastUsedSet = true;
     emit usageDataChanged();
 }
 
@@ -88,8 +113,9 @@ QJsonObject Program::toStorageJson() const {
     QJsonObject record;
     record.insert(QString::fromLatin1(roleNames.value(NameRole)), programName());
     record.insert(QString::fromLatin1(roleNames.value(TypeRole)), static_cast<int>(programType()));
+    const QDateTime used = lastUsed();
     record.insert(QString::fromLatin1(roleNames.value(LastUsedRole)),
-                  m_lastUsed.isValid() ? m_lastUsed.toString(Qt::ISODate) : QString());
+                  used.isValid() ? used.toString(Qt::ISODate) : QString());
     record.insert(QString::fromLatin1(roleNames.value(UsedCountRole)), m_usedCount);
     record.insert(QString::fromLatin1(roleNames.value(FirmwareRole)), minimumFirmwareVer());
     record.insert(QString::fromLatin1(roleNames.value(IsFavoriteRole)), m_isFavorite);
@@ -129,6 +155,10 @@ bool Program::baseNamesDuplicates(const QString& first, const QString& second) {
     if (firstBase.size() == secondBase.size())
         return false;
     return firstBase.startsWith(secondBase) || secondBase.startsWith(firstBase);
+}
+
+QJsonArray Program::stepsOf(const QByteArray& stepsJson) {
+    return QJsonDocument::fromJson(stepsJson).array();
 }
 
 QString Program::limitedName(const QString& name) {
@@ -181,6 +211,8 @@ bool Program::areStepsEqual(const ProgramPtr& other) const {
 }
 
 void Program::createPropertyModel(const QJsonArray& steps) {
+    if (!m_propertyModel)
+        makePropertyModel();
     m_propertyModel->clear();
     if (steps.isEmpty())
         return;

@@ -69,14 +69,17 @@ public:
 
     bool isFavorite() const { return m_isFavorite; }
     void setIsFavorite(bool favorite) { m_isFavorite = favorite; }
-    QDateTime lastUsed() const { return m_lastUsed; }
+    // Until it is set, the moment the program was made.
+    QDateTime lastUsed() const;
     void setLastUsed(const QDateTime& lastUsed);
     int usedCount() const { return m_usedCount; }
     void setUsedCount(int count);
     // One more use: count + 1 and last use now, announced once.
     void incParameters();
 
-    PropertyModel* propertyModel() const { return m_propertyModel; }
+    // The details rows, built when they are first asked for: most programs of a
+    // library are never shown in detail.
+    PropertyModel* propertyModel() const;
     // Rebuilds the details rows from the program's steps JSON.
     void createPropertyModel(const QJsonArray& steps);
 
@@ -94,6 +97,8 @@ public:
     // A program name as every path stores it: cut to the longest name the
     // devices take, at a character boundary, and trimmed.
     static QString limitedName(const QString& name);
+    // The parts of an editor steps JSON text; text that is no array holds none.
+    static QJsonArray stepsOf(const QByteArray& stepsJson);
 
     virtual bool isSupportedByV1Device() const = 0;
     virtual bool isEqual(const ProgramPtr& other, bool exactName) const;
@@ -133,6 +138,8 @@ signals:
     void usageDataChanged();
 
 protected:
+    // The steps changed: rows already built are rebuilt; others wait until asked for.
+    void refreshPropertyModel();
     // Rows of one part; a flex part leaves out what belongs to the whole program.
     void createPropertyModel(const QJsonObject& part, ProgramType type, bool flexPart);
 
@@ -140,12 +147,18 @@ protected:
 
 private:
     static void registerMetaTypes();
+    void makePropertyModel();
 
     static std::atomic<int> m_idIncrement;
 
     bool m_isFavorite = false;
     int m_programId = -1;
     int m_usedCount = 0;
+    // The local time of the making is worked out only when asked for: it costs a
+    // look at the time zone, and a program read from the library is given its own
+    // time at once.
+    qint64 m_madeAt = 0; // milliseconds since the epoch
+    bool m_lastUsedSet = false;
     QDateTime m_lastUsed;
     PropertyModel* m_propertyModel = nullptr;
 };

@@ -63,12 +63,12 @@ ProgramCtp<Traits>::ProgramCtp(const QByteArray& deviceBytes, QObject* parent)
 }
 
 template <typename Traits>
-ProgramCtp<Traits>::ProgramCtp(const QString& name, const QByteArray& stepsJson, bool finalCooling,
+ProgramCtp<Traits>::ProgramCtp(const QString& name, const QJsonArray& steps, bool finalCooling,
                                ProgramType type, int id, QObject* parent)
     : Program(type, id, parent) {
     m_message.set_isflex(type == PT_FLEX ? 1 : 0);
     renewTextId();
-    editProgram(name, stepsJson, finalCooling);
+    editProgram(name, steps, finalCooling);
 }
 
 template <typename Traits>
@@ -81,6 +81,12 @@ void ProgramCtp<Traits>::renewTextId() {
 template <typename Traits>
 bool ProgramCtp<Traits>::editProgram(const QString& name, const QByteArray& stepsJson,
                                      bool finalCooling) {
+    return editProgram(name, stepsOf(stepsJson), finalCooling);
+}
+
+template <typename Traits>
+bool ProgramCtp<Traits>::editProgram(const QString& name, const QJsonArray& steps,
+                                     bool finalCooling) {
     // Kept whole, so that refused steps leave the program as it was.
     Message previousMessage(m_message);
     const QList<Container::Protocol> previousParts = m_parts;
@@ -88,12 +94,11 @@ bool ProgramCtp<Traits>::editProgram(const QString& name, const QByteArray& step
     dropStepsAndParts();
     m_message.set_finalcooling(finalCooling ? Traits::coolingOn : Traits::coolingOff);
 
-    const QJsonDocument document = QJsonDocument::fromJson(stepsJson);
     QString problem;
-    if (!document.isArray() || document.array().isEmpty())
+    if (steps.isEmpty())
         problem = QStringLiteral("no steps");
     else
-        problem = buildParts(document.array());
+        problem = buildParts(steps);
     if (!problem.isEmpty()) {
         qWarning() << "Protocol steps refused:" << problem << "in" << programName();
         m_message.Swap(&previousMessage);
@@ -103,7 +108,7 @@ bool ProgramCtp<Traits>::editProgram(const QString& name, const QByteArray& step
             markAsInvalid();
         return false;
     }
-    createPropertyModel(toJson().array());
+    refreshPropertyModel();
     return true;
 }
 
@@ -354,7 +359,7 @@ bool ProgramCtp<Traits>::fillFromPCRProtocol() {
         return false;
     }
     m_programType = type;
-    createPropertyModel(toJson().array());
+    refreshPropertyModel();
     return true;
 }
 

@@ -38,6 +38,8 @@ public:
     QJsonDocument toJson() const override;
     QVariant toVariantJson() const override;
     bool editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override;
+    // The same from the parts already parsed.
+    bool editProgram(const QString& name, const QJsonArray& steps, bool finalCooling);
     ProgramPtr makeCopy(const QString& name) const override;
     ProgramPtr makeClone(bool newId) const override;
     ProgramPtr makeCloneV1(bool newId) const override;
@@ -68,8 +70,8 @@ protected:
     // A program read back from a device: one length-delimited message.
     ProgramCtp(const QByteArray& deviceBytes, QObject* parent);
     // A program built from the editor steps JSON.
-    ProgramCtp(const QString& name, const QByteArray& stepsJson, bool finalCooling,
-               ProgramType type, int id, QObject* parent);
+    ProgramCtp(const QString& name, const QJsonArray& steps, bool finalCooling, ProgramType type,
+               int id, QObject* parent);
 
     void renewTextId();
 

@@ -13,8 +13,8 @@ ProgramPtr ProgramRecord::toProgram(const QJsonObject& record) {
     auto key = [](Program::ProtocolRoleNames role) {
         return QString::fromLatin1(Program::roleNames.value(role));
     };
-    const QByteArray steps =
-        QJsonDocument(record.value(key(Program::ProtocolArrayRole)).toArray()).toJson();
+    // The parts go to the program as they are, never through text and back.
+    const QJsonArray steps = record.value(key(Program::ProtocolArrayRole)).toArray();
     const QString name = record.value(key(Program::NameRole)).toString();
     // A number outside the enumeration would be no valid enumerator at all.
     const int typeNumber = record.value(key(Program::TypeRole)).toInt();

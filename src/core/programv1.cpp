@@ -88,20 +88,30 @@ ProgramV1::ProgramV1(const QString& name, const QByteArray& stepsJson, ProgramTy
                      QObject* parent)
     : Program(type, id, parent) {
     setProgramName(name);
-    editProgram(name.trimmed(), stepsJson, true);
+    editProgram(name.trimmed(), stepsOf(stepsJson));
+}
+
+ProgramV1::ProgramV1(const QString& name, const QJsonArray& steps, ProgramType type,
+                     QObject* parent)
+    : Program(type, getNextId(), parent) {
+    setProgramName(name);
+    editProgram(name.trimmed(), steps);
 }
 
 // ---- Building from the editor steps JSON -------------------------------------------------
 
 bool ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bool) {
+    return editProgram(name, stepsOf(stepsJson));
+}
+
+bool ProgramV1::editProgram(const QString& name, const QJsonArray& steps) {
     m_finalCooling = programType() == PT_PCR;
-    const QJsonDocument document = QJsonDocument::fromJson(stepsJson);
-    if (!document.isArray() || document.array().isEmpty() || !document.array().first().isObject()) {
+    if (steps.isEmpty() || !steps.first().isObject()) {
         refuseSteps(QStringLiteral("no steps"));
         return false;
     }
     // A generation-1 program is one part, read as the program's own type.
-    const QJsonObject part = document.array().first().toObject();
+    const QJsonObject part = steps.first().toObject();
     const std::string shortName = limitedName(name).toStdString();
     bool heatedLid = false;
     switch (programType()) {
@@ -138,7 +148,7 @@ bool ProgramV1::editProgram(const QString& name, const QByteArray& stepsJson, bo
         markAsInvalid();
         return false;
     }
-    createPropertyModel(toJson().array());
+    refreshPropertyModel();
     return true;
 }
 
@@ -281,7 +291,7 @@ bool ProgramV1::fillFromPCRProtocol() {
     m_programType = type;
     // Only a PCR program ends with the cooling step.
     m_finalCooling = type == PT_PCR;
-    createPropertyModel(toJson().array());
+    refreshPropertyModel();
     return true;
 }
 

@@ -40,6 +40,9 @@ public:
     // A program built from the editor steps JSON, with the given id.
     ProgramV1(const QString& name, const QByteArray& stepsJson, ProgramType type, int id,
               QObject* parent = nullptr);
+    // A program built from the parts of the editor steps JSON, already parsed, with a new id.
+    ProgramV1(const QString& name, const QJsonArray& steps, ProgramType type,
+              QObject* parent = nullptr);
 
     // The device program, for the connection to serialise and the file import to fill.
     ProtocolV1::PCRProtocol* pcrProtocol() { return &m_message; }
@@ -57,6 +60,8 @@ public:
     QVariant toVariantJson() const override;
     // The final cooling choice plays no part: a PCR program always cools at its end.
     bool editProgram(const QString& name, const QByteArray& stepsJson, bool finalCooling) override;
+    // The same from the parts already parsed.
+    bool editProgram(const QString& name, const QJsonArray& steps);
     ProgramPtr makeCopy(const QString& name) const override;
     ProgramPtr makeClone(bool newId) const override;
     ProgramPtr makeCloneV1(bool newId) const override;

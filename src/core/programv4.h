@@ -50,4 +50,7 @@ public:
     // A program built from the editor steps JSON, with a new id.
     ProgramV4(const QString& name, const QByteArray& stepsJson, bool finalCooling, ProgramType type,
               QObject* parent = nullptr);
+    // A program built from the parts of the editor steps JSON, already parsed, with a new id.
+    ProgramV4(const QString& name, const QJsonArray& steps, bool finalCooling, ProgramType type,
+              QObject* parent = nullptr);
 };

@@ -1,64 +1,57 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "connection/connectionfactory.h"
-#include "connection/connectionv3usb.h"
-#include "connection/connectionv4usb.h"
+#include "bluetooth/bledevicescanner.h"
 #include "core/applocalstorage.h"
+#include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrcore.h"
 #include "models/devicesmodel.h"
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
 #include "models/protocolsmodel.h"
-#include "programtestdata.h"
-#include "simhidbackend.h"
-#include "simusbdevice.h"
-#include "simusbdevicev3.h"
+#include "simcyclers.h"
 #include "utils/bellcontroller.h"
 
-// The controller against simulated cyclers on the simulated USB seam: the real USB
-// poller, connections, CTP engine and connection threads, with time scaled down.
+// The controller against simulated cyclers on the simulated USB and Bluetooth LE seams:
+// the real USB poller, Bluetooth LE scanner, connections, CTP engine and connection
+// threads, with time scaled down.
 namespace {
-constexpr int sc_poll = 2;
+using namespace SimCyclers;
+
 constexpr int sc_checkerPoll = 20;
-constexpr int sc_resend = 100;
-constexpr int sc_statePeriod = 20;
-constexpr int sc_wait = 30000;
 
-QByteArray pcrSteps(int stepSeconds, int cycles) {
-    QJsonObject part = TestData::pcrPart(true, cycles);
-    for (const char* key :
-         {"initTime", "denaturationTime", "annealingTime", "extensionTime", "finalTime"})
-        part[key] = stepSeconds;
-    return QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact);
-}
-
-// Connections of the simulated cyclers' types, scaled to the test's time.
-class ScaledConnections {
+// A cycler of the given kind within reach, and the connections of the devices made
+// while it lives scaled to the test's time.
+class Rig {
 public:
-    ScaledConnections() {
-        ConnectionFactory::setMaker([](PCRConst::ConnectionType type, const ConnectionSource& s) {
-            if (type == PCRConst::USB_CTP_V4)
-                return static_cast<Connection*>(
-                    new ConnectionV4USB(s.hidEntry, nullptr, sc_poll, sc_resend));
-            if (type == PCRConst::USB_CTP_V3) {
-                ConnectionV3USB::Timing timing;
-                timing.pollInterval = sc_poll;
-                timing.resendTimeout = sc_resend;
-                return static_cast<Connection*>(new ConnectionV3USB(s.hidEntry, nullptr, timing));
-            }
-            return ConnectionFactory::makeDefault(type, s);
+    explicit Rig(std::unique_ptr<Cycler> made)
+        : cycler(std::move(made)) {
+        Cycler* raw = cycler.get();
+        ConnectionFactory::setMaker([raw](PCRConst::ConnectionType, const ConnectionSource& s) {
+            return raw->makeConnection(s);
         });
     }
-    ~ScaledConnections() { ConnectionFactory::setMaker({}); }
+    explicit Rig(const QString& kind)
+        : Rig(makeCycler(kind)) {}
+    ~Rig() { ConnectionFactory::setMaker({}); }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // The controller, started, with the Bluetooth LE scan running as the view starts it.
+    std::unique_ptr<PcrCore> startCore() const {
+        auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
+        core->start();
+        if (cycler->overBle())
+            core->bleScanner()->startScan();
+        return core;
+    }
+
+    std::unique_ptr<Cycler> cycler;
 };
 
-template <typename Config>
-Config scaled() {
-    Config c;
-    c.resendTimeout = sc_resend;
-    c.statePeriod = sc_statePeriod;
-    return c;
+QByteArray libraryFile() {
+    QFile file(AppLocalStorage::STORAGE_PATH + "/protocols0");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 } // namespace
 
@@ -71,68 +64,88 @@ private slots:
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
     }
 
+    void init() { QFile::remove(AppLocalStorage::STORAGE_PATH + "/protocols0"); }
+
+    void fromDiscoveryToBell_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"usb 1", "usb 3", "usb 4", "ble 3", "ble 4"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
     // Discover, connect, initialise, read back into the library, run, follow the
-    // states to the finish and ring the bell; then unplug, replug and shut down.
-    void generation4FromDiscoveryToBell() {
-        SimHidBackend backend;
-        ScaledConnections connections;
-        SimUsbDevice usb({"/dev/hidraw-sim4", 0x1A86, 0xE010, "SIM-0001", 0},
-                         scaled<SimDeviceV4::Config>());
-        const ProgramPtr stored(new ProgramV4("Sim A", pcrSteps(1, 2), false, Program::PT_PCR));
-        usb.device().setProgram(*qSharedPointerCast<ProgramV4>(stored)->pcrProtocol());
-        backend.attach(&usb);
+    // states to the finish and ring the bell; then lose the link, get it back and shut
+    // down while the cycler streams its states.
+    void fromDiscoveryToBell() {
+        QFETCH(QString, kind);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        cycler.store(cycler.program(1, 2, "Sim A"));
 
-        auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
-        core->start();
-        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
-        QCOMPARE(core->devicesModel()->count(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(core->protocolsModel()->count(), 1, sc_wait);
-        const ProgramPtr readBack = core->protocolsModel()->getProgramObjectByRow(0);
-        QCOMPARE(readBack->programName(), "Sim A");
-        QVERIFY(QFile::exists(AppLocalStorage::STORAGE_PATH + "/protocols0"));
-
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
         const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        QCOMPARE(device->connectionType(), cycler.type());
+        if (cycler.overBle()) {
+            // Found by the scan; the user connects it.
+            QVERIFY(!device->isOnline());
+            device->connectDevice();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QCOMPARE(device->machineName(), cycler.machineName());
+        QTRY_COMPARE_WITH_TIMEOUT(core->protocolsModel()->count(), 1, sc_wait);
+        QCOMPARE(core->protocolsModel()->getProgramObjectByRow(0)->programName(), "Sim A");
+        QVERIFY(libraryFile().contains("Sim A"));
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+
         const int id = core->addProgram("Short", pcrSteps(1, 1), Program::PT_PCR);
-        const int received = usb.device().programsReceived();
+        QVERIFY(libraryFile().contains("Short"));
+        QSignalSpy states(device->stateController(), &DeviceStateController::currentStateChanged);
+        const int received = cycler.programsReceived();
         const int rings = BellController::instance()->ringCount();
         QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
-        QTRY_VERIFY_WITH_TIMEOUT(usb.device().programsReceived() > received, sc_wait);
-        QTRY_COMPARE_WITH_TIMEOUT(core->nowRunningModel()->countRunning(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(cycler.programsReceived() > received, sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(device->isProtocolFinished(), sc_wait);
+        QVERIFY(states.contains(QVariantList{QVariant::fromValue(PCRConst::DS_RUNNING)}));
         QTRY_COMPARE_WITH_TIMEOUT(BellController::instance()->ringCount(), rings + 1, sc_wait);
+        QCOMPARE(core->nowRunningModel()->countRunning(), 0);
+        QCOMPARE(device->getProgram()->programName(), "Short");
         QVERIFY(device->getTempChartData()->count() > 0);
 
-        // Unplugged and plugged in again: the same device, reconnected.
+        // The link is lost and comes back: the same device, reconnected.
         const int deviceId = device->deviceId();
-        usb.unplug();
+        cycler.unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 0, sc_wait);
-        usb.replug();
+        cycler.restore();
+        if (cycler.overBle()) {
+            // Found again by the scan under the same id, the device is left alone (the
+            // link's own reconnection gave up long ago); the user connects it.
+            cycler.advertise();
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+            QVERIFY(!device->isOnline());
+            device->connectDevice();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
         QCOMPARE(core->devicesModel()->count(), 1);
         QCOMPARE(core->devicesModel()->deviceAt(0)->deviceId(), deviceId);
 
         // Shut-down while the cycler streams states.
         core.reset();
-        backend.detach(&usb);
     }
 
     // A generation-3 cycler writing its program memory refuses runs until it is ready.
     void generation3Busy() {
-        SimHidBackend backend;
-        ScaledConnections connections;
-        SimUsbDeviceV3 usb({"/dev/hidraw-sim3", 0x03EB, 0x2062, "SIM-0003", 0},
-                           scaled<SimDeviceV3::Config>());
-        backend.attach(&usb);
-        auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
-        core->start();
+        auto made = std::make_unique<UsbCycler<Generation3>>();
+        SimDeviceV3& sim = made->sim();
+        Rig rig(std::move(made));
+        auto core = rig.startCore();
         QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
         QCOMPARE(core->activeFirmware(), int(PcrCore::AF_ver_3));
         const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
         QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         const int id = core->addProgram("Gen3", pcrSteps(1, 1), Program::PT_PCR);
 
-        usb.device().holdEeprom();
+        sim.holdEeprom();
         QTRY_VERIFY_WITH_TIMEOUT(device->getEepromBusy(), sc_wait);
         QSignalSpy info(core.get(), &PcrCore::showInfoDialog);
         QCOMPARE(core->runProgram(id, true), int(PcrCore::RPR_EEPROM_BUSY));
@@ -141,11 +154,10 @@ private slots:
         QCOMPARE(
             info.first().at(1).toString(),
             QString("The %1 device is busy, try again in a moment.").arg(device->machineName()));
-        usb.device().releaseEeprom();
+        sim.releaseEeprom();
         QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
         core.reset();
-        backend.detach(&usb);
     }
 };
 

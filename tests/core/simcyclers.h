@@ -1,0 +1,322 @@
+#pragma once
+
+#include <memory>
+#include <type_traits>
+
+#include <QBluetoothAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "bluetooth/bleutils.h"
+#include "connection/connectionfactory.h"
+#include "connection/connectionv1usb.h"
+#include "connection/connectionv3ble.h"
+#include "connection/connectionv3usb.h"
+#include "connection/connectionv4ble.h"
+#include "connection/connectionv4usb.h"
+#include "core/pcrdevice.h"
+#include "programtestdata.h"
+#include "simblebackend.h"
+#include "simblecycler.h"
+#include "simbleperipheral.h"
+#include "simhidbackend.h"
+#include "simusbdevice.h"
+#include "simusbdevicev1.h"
+#include "simusbdevicev3.h"
+
+// Simulated cyclers of generations 1, 3 and 4 over the simulated USB link and of
+// generations 3 and 4 over the simulated Bluetooth LE link, with time scaled down, for
+// the tests of the device object and of the controller. Each is named by its kind:
+// "usb 1", "usb 3", "usb 4", "ble 3" or "ble 4".
+namespace SimCyclers {
+constexpr int sc_poll = 2;
+constexpr int sc_resend = 100;
+constexpr int sc_statePeriod = 20;
+constexpr int sc_wait = 20000;
+
+inline QByteArray pcrSteps(int stepSeconds, int cycles) {
+    QJsonObject part = TestData::pcrPart(true, cycles);
+    for (const char* key :
+         {"initTime", "denaturationTime", "annealingTime", "extensionTime", "finalTime"})
+        part[key] = stepSeconds;
+    return QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray bytesOf(const google::protobuf::MessageLite& message) {
+    const std::string bytes = message.SerializeAsString();
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+}
+
+template <typename Message>
+int totalTime(const Message& program) {
+    int total = 0;
+    for (const auto& step : program.steps())
+        total += int(step.time());
+    return total;
+}
+
+// A simulated cycler of one generation and transport, as the tests use it.
+class Cycler {
+public:
+    virtual ~Cycler() = default;
+    virtual PCRConst::ConnectionType type() const = 0;
+    virtual int generation() const = 0;
+    // A device for the cycler, connecting.
+    virtual PCRDevicePtr makeDevice() = 0;
+    virtual Connection* makeConnection(const ConnectionSource& source) const = 0;
+    // The link to the cycler is lost, and comes back with the device reconnected as
+    // the controller (and, for Bluetooth LE, the user) would reconnect it.
+    virtual void unplug() = 0;
+    virtual void replug(PCRDevice& device) = 0;
+    // The cycler can be reached again (plugged in, in range); nothing reconnects it.
+    virtual void restore() = 0;
+    // A Bluetooth LE cycler advertises itself to the running scans.
+    virtual void advertise() {}
+    virtual bool overBle() const { return false; }
+    virtual bool linkOpen() const = 0;
+    // A PCR program of the cycler's generation whose device steps last the given seconds.
+    virtual ProgramPtr program(int stepSeconds, int cycles = 3,
+                               const QString& name = "Sim run") const = 0;
+    // Makes the program the one the cycler holds.
+    virtual void store(const ProgramPtr& program) = 0;
+    // The message of the program the cycler holds, and its run time.
+    virtual QByteArray heldProgram() const = 0;
+    virtual int heldProgramTime() const = 0;
+    // The message of a program of the cycler's generation.
+    virtual QByteArray messageOf(const ProgramPtr& program) const = 0;
+    virtual int programsReceived() const = 0;
+    virtual int stateRequests() const = 0;
+    virtual bool stopped() const = 0;
+    virtual QString machineName() const = 0;
+    virtual bool hasAutoStart() const { return true; }
+    virtual bool autoStartOn() const = 0;
+    virtual bool hasDeviceBusy() const { return true; }
+    virtual void sendDeviceBusy() = 0;
+    // The cycler starts afresh and hears nothing more from the host; false where the
+    // transport cannot be silenced.
+    virtual bool silence() { return false; }
+};
+
+// What differs between the generations, for the cyclers below.
+struct Generation1 {
+    using Sim = SimDeviceV1;
+    using Usb = SimUsbDeviceV1;
+    using Program = ProgramV1;
+    static constexpr int number = 1;
+    static constexpr auto usbType = PCRConst::USB_CTP_V1;
+    static HidDeviceEntry entry() { return {"/dev/hidraw-sim1", 0x16C0, 0x0487, "SIM-0001", 0}; }
+    static ProgramPtr make(const QString& name, const QByteArray& steps) {
+        return ProgramPtr(new ProgramV1(name, steps, Program::PT_PCR));
+    }
+    static Connection* usbConnection(const HidDeviceEntry& entry) {
+        return new ConnectionV1USB(entry, nullptr, sc_poll);
+    }
+    static bool autoStartOn(const Sim&) { return false; }
+    static void sendDeviceBusy(Sim&) {}
+};
+
+struct Generation3 {
+    using Sim = SimDeviceV3;
+    using Usb = SimUsbDeviceV3;
+    using Program = ProgramV3;
+    using Ble = ConnectionV3BLE;
+    static constexpr int number = 3;
+    static constexpr auto usbType = PCRConst::USB_CTP_V3;
+    static constexpr auto bleType = PCRConst::BLE_CTP_V3;
+    static HidDeviceEntry entry() { return {"/dev/hidraw-sim3", 0x03EB, 0x2062, "SIM-0003", 0}; }
+    static ProgramPtr make(const QString& name, const QByteArray& steps) {
+        return ProgramPtr(new ProgramV3(name, steps, false, Program::PT_PCR));
+    }
+    static Connection* usbConnection(const HidDeviceEntry& entry) {
+        ConnectionV3USB::Timing timing;
+        timing.pollInterval = sc_poll;
+        timing.resendTimeout = sc_resend;
+        return new ConnectionV3USB(entry, nullptr, timing);
+    }
+    static bool autoStartOn(const Sim& sim) {
+        return const_cast<Sim&>(sim).settings().autostarton() != 0;
+    }
+    static void sendDeviceBusy(Sim& sim) {
+        sim.sendMessage(ProtocolV3::DEVICE_BUSY, ProtocolV3::Action());
+    }
+};
+
+struct Generation4 {
+    using Sim = SimDeviceV4;
+    using Usb = SimUsbDevice;
+    using Program = ProgramV4;
+    using Ble = ConnectionV4BLE;
+    static constexpr int number = 4;
+    static constexpr auto usbType = PCRConst::USB_CTP_V4;
+    static constexpr auto bleType = PCRConst::BLE_CTP_V4;
+    static HidDeviceEntry entry() { return {"/dev/hidraw-sim4", 0x1A86, 0xE010, "SIM-0004", 0}; }
+    static ProgramPtr make(const QString& name, const QByteArray& steps) {
+        return ProgramPtr(new ProgramV4(name, steps, false, Program::PT_PCR));
+    }
+    static Connection* usbConnection(const HidDeviceEntry& entry) {
+        return new ConnectionV4USB(entry, nullptr, sc_poll, sc_resend);
+    }
+    static bool autoStartOn(const Sim& sim) {
+        return const_cast<Sim&>(sim).settings().autostarton() != 0;
+    }
+    static void sendDeviceBusy(Sim& sim) {
+        sim.sendMessage(ProtocolV4::DEVICE_BUSY, ProtocolV4::Action());
+    }
+};
+
+template <typename Sim>
+typename Sim::Config simConfig() {
+    typename Sim::Config config;
+    config.statePeriod = sc_statePeriod;
+    if constexpr (!std::is_same_v<Sim, SimDeviceV1>)
+        config.resendTimeout = sc_resend;
+    return config;
+}
+
+// The generation's side of a cycler, whatever its transport.
+template <typename G>
+class GenerationCycler : public Cycler {
+public:
+    int generation() const override { return G::number; }
+    ProgramPtr program(int stepSeconds, int cycles, const QString& name) const override {
+        return G::make(name, pcrSteps(stepSeconds, cycles));
+    }
+    void store(const ProgramPtr& program) override {
+        sim().setProgram(*qSharedPointerCast<typename G::Program>(program)->pcrProtocol());
+    }
+    QByteArray heldProgram() const override { return bytesOf(sim().program()); }
+    int heldProgramTime() const override { return totalTime(sim().program()); }
+    QByteArray messageOf(const ProgramPtr& program) const override {
+        return bytesOf(*qSharedPointerCast<typename G::Program>(program)->pcrProtocol());
+    }
+    int programsReceived() const override { return sim().programsReceived(); }
+    int stateRequests() const override { return sim().stateRequests(); }
+    bool stopped() const override { return int(sim().status()) == int(PCRConst::DS_STOPPED); }
+    QString machineName() const override {
+        return QString::fromStdString(sim().settings().machinename());
+    }
+    bool hasAutoStart() const override { return G::number != 1; }
+    bool autoStartOn() const override { return G::autoStartOn(sim()); }
+    bool hasDeviceBusy() const override { return G::number != 1; }
+    void sendDeviceBusy() override { G::sendDeviceBusy(sim()); }
+    // The simulated firmware.
+    virtual typename G::Sim& sim() const = 0;
+};
+
+template <typename G>
+class UsbCycler : public GenerationCycler<G> {
+public:
+    UsbCycler()
+        : m_usb(G::entry(), simConfig<typename G::Sim>()) {
+        m_backend.attach(&m_usb);
+    }
+    ~UsbCycler() override { m_backend.detach(&m_usb); }
+    PCRConst::ConnectionType type() const override { return G::usbType; }
+    PCRDevicePtr makeDevice() override { return PCRDevicePtr::create(G::entry(), type()); }
+    Connection* makeConnection(const ConnectionSource& source) const override {
+        return G::usbConnection(source.hidEntry);
+    }
+    void unplug() override { m_usb.unplug(); }
+    bool silence() override {
+        this->sim().powerCycle();
+        m_usb.setIgnoringHost(true);
+        return true;
+    }
+    void restore() override { m_usb.replug(); }
+    void replug(PCRDevice& device) override {
+        restore();
+        device.reconnect(G::entry());
+    }
+    bool linkOpen() const override { return m_backend.openHandles() > 0; }
+
+    typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
+
+private:
+    SimHidBackend m_backend;
+    typename G::Usb m_usb;
+};
+
+// Supervision of the radio link scaled to the test's time; the watchdog long enough
+// that a device streaming its state never trips it.
+inline BleLinkTimings bleTimings() {
+    BleLinkTimings timings;
+    timings.watchdog = 3000;
+    timings.connecting = 1000;
+    timings.reconnectPause = 20;
+    timings.reconnectWindow = 200;
+    return timings;
+}
+
+template <typename G>
+class BleCycler : public GenerationCycler<G> {
+public:
+    BleCycler()
+        : m_peripheral(QBluetoothAddress(QStringLiteral("C4:4F:33:0A:1B:4%1").arg(G::number)),
+                       QStringLiteral("Sim Cycler"), G::number)
+        , m_sim(config())
+        , m_link(m_peripheral, m_sim) {
+        m_backend.attach(&m_peripheral);
+    }
+    ~BleCycler() override { m_backend.detach(&m_peripheral); }
+    PCRConst::ConnectionType type() const override { return G::bleType; }
+    PCRDevicePtr makeDevice() override {
+        auto device = PCRDevicePtr::create(m_peripheral.info(), type());
+        device->connectDevice();
+        return device;
+    }
+    Connection* makeConnection(const ConnectionSource& source) const override {
+        return new typename G::Ble(source.bleDeviceInfo, source.owner, bleTimings(), sc_resend);
+    }
+    void unplug() override {
+        m_peripheral.setConnect(SimBlePeripheral::Connect::Fail);
+        m_peripheral.dropLink();
+    }
+    void restore() override { m_peripheral.setConnect(SimBlePeripheral::Connect::Succeed); }
+    void advertise() override { m_backend.report(m_peripheral.info()); }
+    bool overBle() const override { return true; }
+    void replug(PCRDevice& device) override {
+        restore();
+        // Found again by discovery; a generation-4 device is connected by the user.
+        device.setBleDevice(m_peripheral.info());
+        if (!device.isConnecting())
+            device.connectDevice();
+    }
+    bool linkOpen() const override { return m_peripheral.isConnected(); }
+    bool silence() override {
+        this->sim().powerCycle();
+        SimFaults lost;
+        lost.loss = 1.0;
+        m_link.setFaults(lost);
+        return true;
+    }
+
+    typename G::Sim& sim() const override { return const_cast<typename G::Sim&>(m_sim); }
+
+private:
+    // The device's CTP frames fill one 20-byte notification.
+    static typename G::Sim::Config config() {
+        typename G::Sim::Config c = simConfig<typename G::Sim>();
+        c.maxFrameSize = PCR::BleUtils::BLE_DATA_SIZE;
+        return c;
+    }
+
+private:
+    SimBleBackend m_backend;
+    SimBlePeripheral m_peripheral;
+    typename G::Sim m_sim;
+    SimBleCycler m_link;
+};
+
+inline std::unique_ptr<Cycler> makeCycler(const QString& kind) {
+    if (kind == "usb 1")
+        return std::make_unique<UsbCycler<Generation1>>();
+    if (kind == "usb 3")
+        return std::make_unique<UsbCycler<Generation3>>();
+    if (kind == "usb 4")
+        return std::make_unique<UsbCycler<Generation4>>();
+    if (kind == "ble 3")
+        return std::make_unique<BleCycler<Generation3>>();
+    return std::make_unique<BleCycler<Generation4>>();
+}
+} // namespace SimCyclers
