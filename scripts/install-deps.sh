@@ -22,6 +22,8 @@ packages=(
   protobuf-compiler libprotobuf-dev libyaml-cpp-dev libhidapi-dev
   # benchmarks, fonts, headless display
   libbenchmark-dev fonts-lato xvfb xauth
+  # closing the application's window as a window manager does (tests/main)
+  libxcb1-dev
   # driving the application in the picture tour (scripts/render-views.sh)
   xdotool
   # the qemu guest in which the real-stack tests meet the kernel's HID stack
