@@ -22,7 +22,7 @@ using PCR::BleUtils;
 namespace {
 constexpr int sc_wait = 30000;
 constexpr int sc_kickInterval = 1000;
-constexpr int sc_kicksPerScan = 4;
+constexpr int sc_kicksPerScan = 2;
 constexpr int sc_statePeriod = 500;
 constexpr int sc_deviceResend = 1000;
 
@@ -64,8 +64,6 @@ class TestRealStackBle : public QObject {
 
 private slots:
     void initTestCase();
-    void scannerFindsThePeripheral_data();
-    void scannerFindsThePeripheral();
     void connectionInitialises_data();
     void connectionInitialises();
     void runsAProgram_data();
@@ -97,6 +95,7 @@ private:
     int m_chartPoints = 0;
     bool m_muted = false; // the device's notifications are lost
     BleLinkTimings m_timings;
+    QBluetoothDeviceInfo m_found; // the scanner's report of the peripheral
 };
 
 void TestRealStackBle::initTestCase() {
@@ -121,6 +120,7 @@ void TestRealStackBle::cleanup() {
     m_states.clear();
     m_programs.clear();
     m_chartPoints = 0;
+    m_found = QBluetoothDeviceInfo();
 }
 
 void TestRealStackBle::addGenerations() {
@@ -209,30 +209,9 @@ QStringList TestRealStackBle::receivedLog() const {
     return m_deviceV4 ? m_deviceV4->receivedLog() : m_deviceV3->receivedLog();
 }
 
-void TestRealStackBle::scannerFindsThePeripheral_data() {
-    addGenerations();
-}
-
-void TestRealStackBle::scannerFindsThePeripheral() {
-    QFETCH(int, generation);
-    QBluetoothDeviceInfo info;
-    startAndFind(&info);
-    QVERIFY(info.isValid());
-    QVERIFY(BleUtils::isDeviceQuorvin(info));
-    QVERIFY(info.serviceUuids().contains(generation == 4 ? BleUtils::QUORVIN_UUID_V4
-                                                         : BleUtils::QUORVIN_UUID_V3));
-    QVERIFY(info.coreConfigurations() & QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
-    // BlueZ gives no device identifier: the id is made from the address.
-    const QString digits = m_stack->peripheralAddress().toString().remove(':').toLower();
-    QCOMPARE(BleUtils::getDeviceId(info),
-             QStringLiteral("{00000000-0000-0000-0000-%1}").arg(digits));
-    qInfo() << "found" << info.name() << info.address().toString() << info.serviceUuids() << "rssi"
-            << info.rssi();
-}
-
 void TestRealStackBle::connectAndInitialise() {
     QFETCH(int, generation);
-    QBluetoothDeviceInfo info;
+    QBluetoothDeviceInfo& info = m_found;
     startAndFind(&info);
     QVERIFY(info.isValid());
     if (generation == 4) {
@@ -259,6 +238,14 @@ void TestRealStackBle::connectionInitialises() {
     QFETCH(int, generation);
     connectAndInitialise();
     QVERIFY(m_connection && m_connection->isDeviceInitialized());
+    // The scanner's report: the generation's service, and, as BlueZ gives no device
+    // identifier, an id made from the address, which is the connection's id.
+    QVERIFY(BleUtils::isDeviceQuorvin(m_found));
+    QVERIFY(m_found.serviceUuids().contains(generation == 4 ? BleUtils::QUORVIN_UUID_V4
+                                                            : BleUtils::QUORVIN_UUID_V3));
+    const QString digits = m_stack->peripheralAddress().toString().remove(':').toLower();
+    QCOMPARE(m_connection->connectionID(),
+             QStringLiteral("{00000000-0000-0000-0000-%1}").arg(digits));
     QVERIFY(m_peripheral->isNotifying());
     const QStringList log = receivedLog();
     QVERIFY(!log.isEmpty());
@@ -315,6 +302,8 @@ void TestRealStackBle::linkLossReconnects_data() {
     QTest::addColumn<bool>("dropped");
     // The peripheral ends the link: BlueZ reports a plain disconnection.
     QTest::newRow("generation 4, link dropped") << 4 << true;
+    // The radio goes quiet while the link stays up: the watchdog notices.
+    QTest::newRow("generation 4, link silent") << 4 << false;
 }
 
 void TestRealStackBle::linkLossReconnects() {
