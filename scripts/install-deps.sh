@@ -28,6 +28,9 @@ packages=(
   xdotool
   # the qemu guest in which the real-stack tests meet the kernel's HID stack
   qemu-system-x86 busybox-static kmod xz-utils zstd
+  # the guest's Bluetooth stack for the real-stack Bluetooth LE tests (btvirt comes with
+  # bluez-test-tools)
+  bluez bluez-test-tools dbus
 )
 
 missing=()

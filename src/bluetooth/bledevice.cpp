@@ -410,6 +410,15 @@ void BLEDevice::reconnectionAttempt() {
         return;
     }
     deleteLowEnergyService();
+    // The host stack may keep one link per device for all controllers (BlueZ does):
+    // a controller released while still connected would close that link under the
+    // next attempt. It lets go first; its unconnected state, or the pause, brings the
+    // next attempt.
+    if (m_controller && m_controller->state() != QLowEnergyController::UnconnectedState) {
+        m_controller->disconnectFromDevice();
+        m_reconnectingTimer.start();
+        return;
+    }
     if (!initialize()) {
         tryReconnect();
     }

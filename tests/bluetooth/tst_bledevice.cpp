@@ -331,13 +331,19 @@ private slots:
 
     void linkLossRecovered_data() {
         QTest::addColumn<bool>("bySilence");
-        QTest::newRow("link dropped") << false;
-        QTest::newRow("watchdog") << true;
+        QTest::addColumn<bool>("sharedLink");
+        QTest::newRow("link dropped") << false << false;
+        QTest::newRow("watchdog") << true << false;
+        // The link is still up when the watchdog fires: the next attempt must not start
+        // before the old controller has let go of the host's link.
+        QTest::newRow("watchdog, shared host link") << true << true;
     }
 
     void linkLossRecovered() {
         QFETCH(bool, bySilence);
+        QFETCH(bool, sharedLink);
         Rig rig(4, scaled(bySilence ? 100 : 60000));
+        rig.peripheral.setSharedLink(sharedLink);
         QVERIFY(rig.connect());
         LogCapture log;
         if (bySilence) {

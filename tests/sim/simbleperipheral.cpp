@@ -1,5 +1,7 @@
 #include "simbleperipheral.h"
 
+#include <utility>
+
 #include "bluetooth/bleutils.h"
 #include "simbleinternal.h"
 
@@ -115,6 +117,10 @@ SimBleController::SimBleController(SimBlePeripheral* peripheral, bool adapterPre
 }
 
 SimBleController::~SimBleController() {
+    if (m_peripheral && m_peripheral->m_sharedLink &&
+        m_state != QLowEnergyController::UnconnectedState) {
+        m_peripheral->m_linkClosing = true;
+    }
     if (m_peripheral && m_peripheral->m_controller == this) {
         m_peripheral->setConnectedController(nullptr);
     }
@@ -306,6 +312,15 @@ void SimBleService::writeClientConfig(const QBluetoothUuid& characteristic,
         return;
     }
     m_peripheral->recordWrite({characteristic, value, true});
+    if (std::exchange(m_peripheral->m_linkClosing, false)) {
+        QTimer::singleShot(m_peripheral->latency(), this, [this] {
+            emit errorOccurred(QLowEnergyService::DescriptorWriteError);
+            if (m_peripheral) {
+                m_peripheral->dropLink(true);
+            }
+        });
+        return;
+    }
     switch (m_peripheral->m_switch) {
     case SimBlePeripheral::Switch::Ignore:
         return;

@@ -57,6 +57,11 @@ public:
     void setConnect(Connect mode) { m_connect = mode; }
     Connect connectMode() const { return m_connect; }
     void setSwitch(Switch mode) { m_switch = mode; }
+    // As BlueZ does, the host keeps one link to the device for every controller made for
+    // it: a controller destroyed while connected closes that link under the controller
+    // that connects next, whose switching of notifications then fails and whose link
+    // drops.
+    void setSharedLink(bool shared) { m_sharedLink = shared; }
     // Milliseconds before the peripheral answers a step of the connection.
     void setLatency(int ms) { m_latency = ms; }
     int latency() const { return m_latency; }
@@ -104,6 +109,8 @@ private:
     int m_latency = 1;
     QPointer<SimBleController> m_controller;
     bool m_notificationsOn = false;
+    bool m_sharedLink = false;
+    bool m_linkClosing = false; // a connected controller was destroyed (shared link)
     QList<Write> m_writes;
     int m_controllersCreated = 0;
     int m_connectAttempts = 0;
