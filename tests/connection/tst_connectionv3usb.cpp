@@ -12,7 +12,11 @@
 #include "simusbdevicev3.h"
 
 namespace {
-constexpr int sc_wait = 10000;
+constexpr int sc_wait = 30000; // a bound for conditions, never a wait of its own
+// Resends wait long enough that a loaded machine, running every test at once under the
+// sanitizers, does not outrun them on a clean link; short enough that the lossy rows
+// recover in a second or two.
+constexpr int sc_resend = 400;
 
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim3"), 0x03EB, 0x2062,
                              QStringLiteral("SIM3-0001"), 0};
@@ -20,14 +24,14 @@ const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim3"), 0x03EB, 0x2062,
 ConnectionV3USB::Timing timing(int eepromBusyTimeout = 15000) {
     ConnectionV3USB::Timing t;
     t.pollInterval = 2;
-    t.resendTimeout = 100;
+    t.resendTimeout = sc_resend;
     t.eepromBusyTimeout = eepromBusyTimeout;
     return t;
 }
 
 SimDeviceV3::Config simConfig() {
     SimDeviceV3::Config config;
-    config.resendTimeout = 100;
+    config.resendTimeout = sc_resend;
     config.statePeriod = 20;
     config.eepromWriteTime = 20;
     return config;
@@ -221,8 +225,15 @@ private slots:
         QVERIFY(rig.eeprom->contains(true));
         QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->startDates >= 1, sc_wait);
 
+        // The device answers the requests for its program in order: once each has been
+        // answered, the last program received answers the read-back.
+        const qsizetype answered = rig.recorder->programs.size();
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.recorder->programs.size() > answered &&
+                rig.recorder->programs.size() ==
+                    rig.device().receivedLog().count(QStringLiteral("ACTION GET_CURRENT_PROGRAM")),
+            sc_wait);
         ProtocolV3::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
         QCOMPARE(serialized(readBack), serialized(sent));
@@ -249,10 +260,16 @@ private slots:
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, other));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), other, sc_wait);
+        // States the device sent before it took the first request are still on their way;
+        // they have all arrived once the host has heard the new status, as the device sends
+        // its states in order. Only then can a state answer the second request.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty() &&
+                                     int(rig.recorder->states.constLast()) == other,
+                                 sc_wait);
+        rig.recorder->states.clear();
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, request));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), request, sc_wait);
-        rig.recorder->states.clear();
         QTRY_VERIFY_WITH_TIMEOUT(
             rig.recorder->states.contains(static_cast<PCRConst::DeviceStatus>(request)), sc_wait);
         QCOMPARE(rig.connection->status(), request);

@@ -63,10 +63,10 @@ QString holdStep(const QString& temperature, const QString& time,
 
 #if defined(__SANITIZE_ADDRESS__)
 // The steps of a program that many aliases name. Under AddressSanitizer every allocation
-// of the parse records its stack, and parsing the full count alone takes most of the
-// test's time; a tenth still costs an importer that reads the steps of every alias
-// before it counts them ten million step reads, far past the test's timeout there.
-constexpr int sc_aliasedSteps = 2000;
+// of the parse records its full stack, and parsing the full count alone takes most of
+// the test's time; a quarter still costs an importer that reads the steps of every alias
+// before it counts them 25 million step reads, far past the test's timeout there.
+constexpr int sc_aliasedSteps = 5000;
 #else
 constexpr int sc_aliasedSteps = 20000;
 #endif
