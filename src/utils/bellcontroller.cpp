@@ -9,7 +9,7 @@ BellController::BellController(QObject* parent)
     : QObject(parent)
     , m_soundPath(QStringLiteral("qrc:/resources/alarms.wav"))
     , m_activeForAll(AppSettings::value(AppSettings::bellActiveForAll, true).toBool())
-    , m_player(std::make_unique<QSoundEffect>()) {
+    , m_player(new QSoundEffect(this)) {
     m_player->setSource(QUrl(m_soundPath));
     m_player->setLoopCount(1);
 }

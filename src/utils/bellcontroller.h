@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QObject>
 #include <QString>
 
@@ -36,5 +34,5 @@ private:
     const QString m_soundPath;
     bool m_activeForAll = true;
     int m_ringCount = 0;
-    std::unique_ptr<QSoundEffect> m_player;
+    QSoundEffect* const m_player; // a child, loading its sound in Qt's own thread
 };

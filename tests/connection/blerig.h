@@ -63,6 +63,15 @@ public:
                QTest::qWaitFor([this] { return device.isStreaming(); }, sc_wait);
     }
 
+    // Every request for the stored program has been answered. The device answers them in
+    // order, so the last program received then answers the newest request, also when a
+    // slow machine had an initialisation step asked twice.
+    bool programRequestsAnswered() const {
+        return programs->size() > 0 &&
+               programs->size() ==
+                   device.receivedLog().count(QStringLiteral("ACTION GET_CURRENT_PROGRAM"));
+    }
+
     // Every write of the application to the write characteristic.
     QList<QByteArray> frames() const { return peripheral.writesTo(m_write); }
     bool stateReported(PCRConst::DeviceStatus status) const {

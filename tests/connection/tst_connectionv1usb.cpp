@@ -9,7 +9,7 @@
 #include "simusbdevicev1.h"
 
 namespace {
-constexpr int sc_wait = 10000;
+constexpr int sc_wait = 30000; // a bound for conditions, never a wait of its own
 
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim1"), 0x16C0, 0x0487,
                              QStringLiteral("SIM1-0001"), 0};
@@ -492,10 +492,15 @@ private slots:
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, other));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), other, sc_wait);
+        // States the device sent before it took the first request may still be on their
+        // way; once the host has heard the new status, a state can answer only the second.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty() &&
+                                     int(rig.recorder->states.constLast()) == other,
+                                 sc_wait);
+        rig.recorder->states.clear();
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, request));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), request, sc_wait);
-        rig.recorder->states.clear();
         QTRY_VERIFY_WITH_TIMEOUT(
             rig.recorder->states.contains(static_cast<PCRConst::DeviceStatus>(request)), sc_wait);
     }

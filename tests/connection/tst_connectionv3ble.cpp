@@ -12,14 +12,17 @@ using PCR::BleUtils;
 using Shape = SimBleCycler::Shape;
 
 namespace {
-constexpr int sc_resend = 100;
+// Resends wait long enough that a loaded machine, running every test at once under the
+// sanitizers, does not outrun them on a clean link; short enough that the rows whose
+// link loses frames recover in a second or two.
+constexpr int sc_resend = 400;
 constexpr int sc_wait = 20000;
 
 SimDeviceV3::Config simConfig() {
     SimDeviceV3::Config config;
     config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
     config.resendTimeout = sc_resend;
-    config.statePeriod = 100;
+    config.statePeriod = 200;
     config.eepromWriteTime = 20;
     return config;
 }
@@ -141,8 +144,10 @@ private slots:
         QCOMPARE(serialized(rig.device.program()), serialized(sent));
         QTRY_VERIFY_WITH_TIMEOUT(rig.stateReported(PCRConst::DS_RUNNING), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+        const int answered = int(rig.programs->size());
         rig.connection->getProgramFromDevice();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.programs->size() >= 2, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.programs->size() > answered && rig.programRequestsAnswered(),
+                                 sc_wait);
         ProtocolV3::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.programs->last().at(0).toByteArray()));
         QCOMPARE(serialized(readBack), serialized(sent));

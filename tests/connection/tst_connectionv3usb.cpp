@@ -12,34 +12,42 @@
 #include "simusbdevicev3.h"
 
 namespace {
-constexpr int sc_wait = 10000;
+constexpr int sc_wait = 30000; // a bound for conditions, never a wait of its own
+// Resends wait long enough that a loaded machine, running every test at once under the
+// sanitizers, does not outrun them on a clean link. The rows whose frames are lost on
+// purpose resend sooner, so that they recover, or give up, in a few seconds.
+constexpr int sc_resend = 400;
+constexpr int sc_lossyResend = 200;
 
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim3"), 0x03EB, 0x2062,
                              QStringLiteral("SIM3-0001"), 0};
 
-ConnectionV3USB::Timing timing(int eepromBusyTimeout = 15000) {
+ConnectionV3USB::Timing timing(int eepromBusyTimeout = 15000, int resend = sc_resend) {
     ConnectionV3USB::Timing t;
     t.pollInterval = 2;
-    t.resendTimeout = 100;
+    t.resendTimeout = resend;
     t.eepromBusyTimeout = eepromBusyTimeout;
     return t;
 }
 
-SimDeviceV3::Config simConfig() {
+SimDeviceV3::Config simConfig(int resend = sc_resend) {
     SimDeviceV3::Config config;
-    config.resendTimeout = 100;
+    config.resendTimeout = resend;
     config.statePeriod = 20;
     config.eepromWriteTime = 20;
     return config;
 }
 
-// A generation-3 cycler and its connection; the EEPROM guard is scaled down when asked.
+// A generation-3 cycler and its connection, both resending after the device's resend
+// timeout; the EEPROM guard is scaled down when asked.
 class Rig : public ConnectionRig<ConnectionV3USB, SimUsbDeviceV3> {
 public:
     explicit Rig(const SimDeviceV3::Config& config = simConfig(), int eepromBusyTimeout = 15000)
-        : ConnectionRig(g_entry, config, [eepromBusyTimeout](const HidDeviceEntry& entry) {
-            return new ConnectionV3USB(entry, nullptr, timing(eepromBusyTimeout));
-        }) {
+        : ConnectionRig(
+              g_entry, config,
+              [eepromBusyTimeout, resend = config.resendTimeout](const HidDeviceEntry& entry) {
+                  return new ConnectionV3USB(entry, nullptr, timing(eepromBusyTimeout, resend));
+              }) {
         eeprom = std::make_unique<QList<bool>>();
         watchEeprom();
     }
@@ -209,7 +217,7 @@ private slots:
     void uploadAndReadBack() {
         QFETCH(double, loss);
         QFETCH(double, duplicate);
-        Rig rig;
+        Rig rig(simConfig(loss > 0.0 ? sc_lossyResend : sc_resend));
         QVERIFY(rig.waitReady());
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
         const ProtocolV3::PCRProtocol sent = program(40, "Flex 40");
@@ -221,8 +229,15 @@ private slots:
         QVERIFY(rig.eeprom->contains(true));
         QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->startDates >= 1, sc_wait);
 
+        // The device answers the requests for its program in order: once each has been
+        // answered, the last program received answers the read-back.
+        const qsizetype answered = rig.recorder->programs.size();
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.recorder->programs.size() > answered &&
+                rig.recorder->programs.size() ==
+                    rig.device().receivedLog().count(QStringLiteral("ACTION GET_CURRENT_PROGRAM")),
+            sc_wait);
         ProtocolV3::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
         QCOMPARE(serialized(readBack), serialized(sent));
@@ -249,10 +264,16 @@ private slots:
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, other));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), other, sc_wait);
+        // States the device sent before it took the first request are still on their way;
+        // they have all arrived once the host has heard the new status, as the device sends
+        // its states in order. Only then can a state answer the second request.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty() &&
+                                     int(rig.recorder->states.constLast()) == other,
+                                 sc_wait);
+        rig.recorder->states.clear();
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, request));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), request, sc_wait);
-        rig.recorder->states.clear();
         QTRY_VERIFY_WITH_TIMEOUT(
             rig.recorder->states.contains(static_cast<PCRConst::DeviceStatus>(request)), sc_wait);
         QCOMPARE(rig.connection->status(), request);
@@ -299,7 +320,7 @@ private slots:
     // A settings write that the device never confirmed is written again once the device
     // is heard again and its memory is ready: the change is never lost.
     void lostSettingsWriteRepeated() {
-        Rig rig(simConfig(), 300);
+        Rig rig(simConfig(sc_lossyResend), 300);
         QVERIFY(rig.waitReady());
         rig.device().powerCycle(); // the stream stops; only the settings travel
         rig.usb.setIgnoringHost(true);
@@ -483,7 +504,7 @@ private slots:
     }
 
     void unconfirmedUploadReported() {
-        Rig rig;
+        Rig rig(simConfig(sc_lossyResend));
         QVERIFY(rig.waitReady());
         rig.device().powerCycle(); // the stream stops
         rig.usb.setFaults(SimFaults{1.0, 0.0, 0.0, 0.0, 0});

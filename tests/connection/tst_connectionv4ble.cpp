@@ -15,8 +15,11 @@ using PCR::BleUtils;
 using Shape = SimBleCycler::Shape;
 
 namespace {
-constexpr int sc_resend = 100;
-constexpr int sc_statePeriod = 100;
+// Resends wait long enough that a loaded machine, running every test at once under the
+// sanitizers, does not outrun them on a clean link; short enough that the rows whose
+// link loses frames recover in a second or two.
+constexpr int sc_resend = 400;
+constexpr int sc_statePeriod = 200;
 constexpr int sc_wait = 20000;
 
 SimDeviceV4::Config simConfig() {
@@ -146,8 +149,10 @@ private slots:
         QCOMPARE(serialized(rig.device.program()), serialized(program));
         QTRY_VERIFY_WITH_TIMEOUT(
             rig.states->contains(QVariantList{QVariant::fromValue(PCRConst::DS_RUNNING)}), sc_wait);
+        const int answered = int(rig.programs->size());
         rig.connection->getProgramFromDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.programs->size(), 2, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.programs->size() > answered && rig.programRequestsAnswered(),
+                                 sc_wait);
         ProtocolV4::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.programs->last().at(0).toByteArray()));
         QCOMPARE(serialized(readBack), serialized(program));

@@ -26,7 +26,7 @@ constexpr int sc_poll = 2;
 constexpr int sc_resend = 1000;
 constexpr int sc_lossyResend = 200;
 constexpr int sc_statePeriod = 20;
-constexpr int sc_wait = 10000;
+constexpr int sc_wait = 30000; // a bound for conditions, never a wait of its own
 
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim0"), 0x1A86, 0xE010,
                              QStringLiteral("SIM-0001"), 0};
@@ -421,8 +421,16 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->startDates, 1, sc_wait);
         QVERIFY(rig.connection->getProgramStartDate().isValid());
 
+        // The device answers the requests for its program in order: once each has been
+        // answered, the last program received answers the read-back (also when a slow
+        // machine had the initialisation ask twice).
+        const qsizetype answered = rig.recorder->programs.size();
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->programs.size() > answered &&
+                                     rig.recorder->programs.size() ==
+                                         rig.usb.device().receivedLog().count(
+                                             QStringLiteral("ACTION GET_CURRENT_PROGRAM")),
+                                 sc_wait);
         ProtocolV4::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
         QCOMPARE(serialized(readBack), serialized(program));
@@ -451,10 +459,16 @@ private slots:
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, other));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), other, sc_wait);
+        // States the device sent before it took the first request are still on their way;
+        // they have all arrived once the host has heard the new status, as the device sends
+        // its states in order. Only then can a state answer the second request.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty() &&
+                                     int(rig.recorder->states.constLast()) == other,
+                                 sc_wait);
+        rig.recorder->states.clear();
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, request));
         QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), request, sc_wait);
-        rig.recorder->states.clear();
         QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(reported), sc_wait);
         QCOMPARE(rig.connection->status(), request);
     }

@@ -60,6 +60,16 @@ QString holdStep(const QString& temperature, const QString& time,
     return QStringLiteral("      - type: %1\n        temperature: %2\n        time: %3\n")
         .arg(word, temperature, time);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The steps of a program that many aliases name. Under AddressSanitizer every allocation
+// of the parse records its full stack, and parsing the full count alone takes most of
+// the test's time; a quarter still costs an importer that reads the steps of every alias
+// before it counts them 25 million step reads, far past the test's timeout there.
+constexpr int sc_aliasedSteps = 5000;
+#else
+constexpr int sc_aliasedSteps = 20000;
+#endif
 } // namespace
 
 class TstLibraryExchange : public QObject {
@@ -332,7 +342,8 @@ private slots:
             << library(plfProgram(QString(9 * 1024 * 1024, 'n'), holdStep("37", "1"))) << 0
             << "larger than 8388608 bytes";
         const QString longSteps =
-            QStringLiteral("      - {type: incubate, temperature: 37, time: 1}\n").repeated(20000);
+            QStringLiteral("      - {type: incubate, temperature: 37, time: 1}\n")
+                .repeated(sc_aliasedSteps);
         QTest::newRow("aliases of a program with too many steps")
             << library("  - &long\n    " + plfProgram("Long", longSteps).mid(4) +
                        QStringLiteral("  - *long\n").repeated(5000))

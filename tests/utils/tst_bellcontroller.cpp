@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSoundEffect>
 #include <QtTest>
 
 #include "core/applocalstorage.h"
@@ -14,6 +15,19 @@ QString settingsPath() {
 
 bool keyStored() {
     return QSettings(settingsPath(), QSettings::IniFormat).contains("bellActiveForAll");
+}
+
+// Qt loads the bell's sound in a thread of its own and keeps it in a cache shared by
+// every sound effect of the same source. Once the load is over, no later bell starts
+// another, and nothing is left half-loaded when the process ends.
+bool soundLoadFinished(const BellController& bell) {
+    const auto* player = bell.findChild<QSoundEffect*>();
+    return player && QTest::qWaitFor(
+                         [player] {
+                             return player->status() == QSoundEffect::Ready ||
+                                    player->status() == QSoundEffect::Error;
+                         },
+                         30000);
 }
 } // namespace
 
@@ -32,6 +46,7 @@ private slots:
         QCOMPARE(BellController::instance(), bell);
         QVERIFY(bell->activeForAll());
         QCOMPARE(bell->soundPath(), QStringLiteral("qrc:/resources/alarms.wav"));
+        QVERIFY(soundLoadFinished(*bell));
         bell->ring();
         QCOMPARE(bell->ringCount(), 1);
         QVERIFY(!keyStored());
@@ -67,6 +82,8 @@ private slots:
         BellController::instance()->setActiveForAll(true);
         const BellController again;
         QVERIFY(again.activeForAll());
+        QVERIFY(soundLoadFinished(restarted));
+        QVERIFY(soundLoadFinished(again));
     }
 
     // The sound is compiled in as plain PCM, which every audio backend plays.
