@@ -3,6 +3,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include <QSemaphore>
 #include <QThread>
@@ -20,7 +21,23 @@ Connection::Connection(QObject* parent)
     qRegisterMetaType<PCRConst::DeviceStatus>("PCRConst::DeviceStatus");
 }
 
-Connection::~Connection() = default;
+Connection::~Connection() {
+    releaseInItsThread(std::move(m_program));
+}
+
+void Connection::holdProgram(const ProgramPtr& program) {
+    releaseInItsThread(std::exchange(m_program, program));
+}
+
+void Connection::releaseInItsThread(ProgramPtr program) {
+    if (!program || program->thread() == QThread::currentThread())
+        return; // the last reference, if it is one, goes here, in the program's thread
+    QObject* const home = program.data();
+    // The queued functor takes the only reference this side had; it runs, and is
+    // destroyed, in the program's thread.
+    QMetaObject::invokeMethod(
+        home, [held = std::move(program)]() mutable { held.reset(); }, Qt::QueuedConnection);
+}
 
 bool Connection::isHandleConnected() const {
     QReadLocker locker(&m_lock);

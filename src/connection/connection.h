@@ -120,6 +120,12 @@ protected:
     // without running it (the thread was asked to stop), it runs here once the thread
     // has finished. The caller thus never waits on a loop that will not run the call.
     void runInOwnThread(const std::function<void()>& call);
+    // Holds program as the connection's program (call with m_lock held for writing).
+    // The program it held before is let go in that program's own thread: a program is
+    // an object of the application's thread whose details the views watch, so its last
+    // reference must not drop in the connection's thread.
+    void holdProgram(const ProgramPtr& program);
+    static void releaseInItsThread(ProgramPtr program);
 
     // Guards the flags, the start date and every value the getters read.
     mutable QReadWriteLock m_lock;

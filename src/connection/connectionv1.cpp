@@ -375,7 +375,7 @@ void ConnectionV1::setFirmware(const int& major, const int& minor) {
 void ConnectionV1::setProgram(ProgramPtr program) {
     const auto programV1 = qSharedPointerDynamicCast<ProgramV1>(program);
     QWriteLocker locker(&m_lock);
-    m_program = program;
+    holdProgram(program);
     m_hasProgramMessage = !programV1.isNull();
     if (programV1) {
         m_programMessage.CopyFrom(*programV1->pcrProtocol());

@@ -372,7 +372,7 @@ void ConnectionV3::setAutoStartOn(const bool& on) {
 void ConnectionV3::setProgram(ProgramPtr program) {
     const auto programV3 = qSharedPointerDynamicCast<ProgramV3>(program);
     QWriteLocker locker(&m_lock);
-    m_program = program;
+    holdProgram(program);
     m_hasProgramMessage = !programV3.isNull();
     if (programV3) {
         m_programMessage.CopyFrom(*programV3->pcrProtocol());

@@ -398,7 +398,7 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
 void ConnectionV4::setProgram(ProgramPtr program) {
     const auto programV4 = qSharedPointerDynamicCast<ProgramV4>(program);
     QWriteLocker locker(&m_lock);
-    m_program = program;
+    holdProgram(program);
     m_hasProgramMessage = !programV4.isNull();
     if (programV4) {
         m_programMessage.CopyFrom(*programV4->pcrProtocol());

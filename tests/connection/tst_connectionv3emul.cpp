@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <memory>
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "connection/connectionv3emul.h"
 #include "core/programv3.h"
@@ -152,6 +154,27 @@ private slots:
         QCOMPARE(ticks->first().cycle, 1);
         // The shared tick counter went on from where it was.
         QCOMPARE(ticks->first().stepTime, stepTime + 1);
+    }
+
+    // A program is an object of the application's thread whose details the views
+    // watch; a connection that lets it go from its own thread must not destroy it there.
+    void programLetGoInItsOwnThread() {
+        ConnectionV3Emul connection(1, nullptr, 1000, 50);
+        QThread* destroyedIn = nullptr;
+        {
+            const ProgramPtr program(new ProgramV3());
+            connect(
+                program.data(), &QObject::destroyed, program.data(),
+                [&destroyedIn] { destroyedIn = QThread::currentThread(); }, Qt::DirectConnection);
+            connection.setProgram(program);
+        }
+        // The connection holds the only reference; its own thread replaces the program.
+        std::unique_ptr<QThread> other(
+            QThread::create([&connection] { connection.setProgram(ProgramPtr()); }));
+        other->start();
+        QVERIFY(other->wait(sc_wait));
+        QTRY_VERIFY_WITH_TIMEOUT(destroyedIn != nullptr, sc_wait);
+        QCOMPARE(destroyedIn, QThread::currentThread());
     }
 };
 

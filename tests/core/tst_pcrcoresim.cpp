@@ -91,7 +91,7 @@ private slots:
             device->connectDevice();
         }
         QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
-        QCOMPARE(device->machineName(), cycler.machineName());
+        QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), cycler.machineName(), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(core->protocolsModel()->count(), 1, sc_wait);
         QCOMPARE(core->protocolsModel()->getProgramObjectByRow(0)->programName(), "Sim A");
         QVERIFY(libraryFile().contains("Sim A"));

@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 AppRunner::AppRunner()
     : m_environment(QProcessEnvironment::systemEnvironment()) {
@@ -70,7 +70,9 @@ bool AppRunner::waitForLog(const QString& text, int timeoutMs) const {
     while (!deadline.hasExpired()) {
         if (logText().contains(text))
             return true;
-        QThread::msleep(50);
+        // Waits with the event loop running, so that the application's output keeps
+        // being read: a full pipe would stop the application where it writes.
+        QTest::qWait(50);
     }
     return logText().contains(text);
 }
