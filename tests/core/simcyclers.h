@@ -31,7 +31,7 @@
 // "usb 1", "usb 3", "usb 4", "ble 3" or "ble 4".
 namespace SimCyclers {
 constexpr int sc_poll = 2;
-constexpr int sc_resend = 100;
+constexpr int sc_resend = 400;
 constexpr int sc_statePeriod = 20;
 constexpr int sc_wait = 20000;
 
