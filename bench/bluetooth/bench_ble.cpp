@@ -23,23 +23,6 @@ namespace {
 constexpr int sc_latency = 15;
 constexpr int sc_roundTrip = 2 * sc_latency;
 
-ProtocolV4::PCRProtocol flexProgram() {
-    ProtocolV4::PCRProtocol program;
-    program.set_protocolname("Flex 40 steps");
-    program.set_lidtemp(105.0F);
-    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
-    program.set_isflex(1);
-    for (int i = 0; i < 40; ++i) {
-        ProtocolV4::PCRStep* step = program.add_steps();
-        step->set_stepname("Step");
-        step->set_target(50.0F + float(i));
-        step->set_time(quint32(30 + i));
-        step->set_type(ProtocolV4::CYCLE);
-        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
-    }
-    return program;
-}
-
 SimDeviceV4::Config deviceConfig() {
     SimDeviceV4::Config config;
     config.maxFrameSize = BleTransportLink::sc_frameSize;
@@ -79,7 +62,8 @@ void BM_FlexUploadBle(benchmark::State& state) {
         state.SkipWithError("the simulated device did not initialise");
         return;
     }
-    const ProgramPtr program(new ProgramV4(ProtoIO::serializeDelimited(flexProgram())));
+    const ProgramPtr program(
+        new ProgramV4(ProtoIO::serializeDelimited(BenchSupport::flexProgram())));
     rig.connection->setProgram(program);
     const QByteArray sent =
         QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) +
@@ -89,28 +73,20 @@ void BM_FlexUploadBle(benchmark::State& state) {
     for (auto _ : state) {
         const int before = rig.device.programsReceived();
         const qsizetype written = rig.peripheral.writes().size();
-        QElapsedTimer timer;
-        timer.start();
-        rig.connection->sendCurrentProgram();
-        if (!BenchSupport::waitFor([&] { return rig.device.programsReceived() > before; })) {
-            state.SkipWithError("upload not received");
+        if (!BenchSupport::timeUpload(
+                state, [&] { rig.connection->sendCurrentProgram(); },
+                [&] { return rig.device.programsReceived() > before; }, total)) {
             return;
         }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
         frames += rig.peripheral.writes().size() - written;
-        total += ms;
-        state.SetIterationTime(ms / 1000.0);
     }
     const int trips = BenchSupport::ctpRoundTrips(sent, BleTransportLink::sc_frameSize -
                                                             TPManager::sc_frameOverhead);
     const double minimum = trips * double(sc_roundTrip);
-    const double mean = total / double(state.iterations());
     state.counters["payload_bytes"] = double(sent.size());
     state.counters["round_trips"] = trips;
     state.counters["frames_written"] = double(frames) / double(state.iterations());
-    state.counters["upload_ms"] = mean;
-    state.counters["minimum_ms"] = minimum;
-    state.counters["upload_to_minimum_ratio"] = mean / minimum;
+    BenchSupport::reportUploads(state, total, minimum);
 }
 } // namespace
 

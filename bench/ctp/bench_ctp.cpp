@@ -27,26 +27,9 @@ namespace {
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-bench0"), 0x1A86, 0xE010,
                              QStringLiteral("BENCH-1"), 0};
 
-ProtocolV4::PCRProtocol flexProgram() {
-    ProtocolV4::PCRProtocol program;
-    program.set_protocolname("Flex 40 steps");
-    program.set_lidtemp(105.0F);
-    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
-    program.set_isflex(1);
-    for (int i = 0; i < 40; ++i) {
-        ProtocolV4::PCRStep* step = program.add_steps();
-        step->set_stepname("Step");
-        step->set_target(50.0F + float(i));
-        step->set_time(quint32(30 + i));
-        step->set_type(ProtocolV4::CYCLE);
-        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
-    }
-    return program;
-}
-
 QByteArray flexPayload() {
     return QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) +
-           ProtoIO::serializeDelimited(flexProgram());
+           ProtoIO::serializeDelimited(BenchSupport::flexProgram());
 }
 
 // Builds every frame of a payload's transfer and parses and checks it again; compares
@@ -130,7 +113,8 @@ void BM_FlexUploadUsb(benchmark::State& state) {
         state.SkipWithError("the simulated device did not initialise");
         return;
     }
-    const ProgramPtr program(new ProgramV4(ProtoIO::serializeDelimited(flexProgram())));
+    const ProgramPtr program(
+        new ProgramV4(ProtoIO::serializeDelimited(BenchSupport::flexProgram())));
     QMetaObject::invokeMethod(rig.connection, "setProgram", Qt::QueuedConnection,
                               Q_ARG(ProgramPtr, program));
     const QByteArray sent =
@@ -139,25 +123,21 @@ void BM_FlexUploadUsb(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const int before = rig.usb.device().programsReceived();
-        QElapsedTimer timer;
-        timer.start();
-        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
-        if (!waitFor([&] { return rig.usb.device().programsReceived() > before; })) {
-            state.SkipWithError("upload not received");
+        if (!BenchSupport::timeUpload(
+                state,
+                [&] {
+                    QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram",
+                                              Qt::QueuedConnection);
+                },
+                [&] { return rig.usb.device().programsReceived() > before; }, total)) {
             return;
         }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        total += ms;
-        state.SetIterationTime(ms / 1000.0);
     }
     const int trips = BenchSupport::ctpRoundTrips(sent, ConnectionV4USB::sc_maxFrameSize - 6);
     const double minimum = trips * double(ConnectionV4USB::sc_pollInterval);
-    const double mean = total / double(state.iterations());
     state.counters["payload_bytes"] = double(sent.size());
     state.counters["round_trips"] = trips;
-    state.counters["upload_ms"] = mean;
-    state.counters["minimum_ms"] = minimum;
-    state.counters["upload_to_minimum_ratio"] = mean / minimum;
+    BenchSupport::reportUploads(state, total, minimum);
 }
 
 void BM_StateLatencyUsb(benchmark::State& state) {

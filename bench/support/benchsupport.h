@@ -5,6 +5,10 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <benchmark/benchmark.h>
+
+#include "protocol/pcrprotocolv4.0.h"
+
 // Helpers shared by the benchmarks that drive a connection against a simulated cycler.
 namespace BenchSupport {
 inline bool smallCounts() {
@@ -40,5 +44,49 @@ inline int ctpRoundTrips(const QByteArray& payload, int capacity) {
         used += cost;
     }
     return 1 + qMax(1, chunks);
+}
+
+// A generation-4 flex program of 40 steps, the upload the transfer benchmarks time.
+inline ProtocolV4::PCRProtocol flexProgram() {
+    ProtocolV4::PCRProtocol program;
+    program.set_protocolname("Flex 40 steps");
+    program.set_lidtemp(105.0F);
+    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
+    program.set_isflex(1);
+    for (int i = 0; i < 40; ++i) {
+        ProtocolV4::PCRStep* step = program.add_steps();
+        step->set_stepname("Step");
+        step->set_target(50.0F + float(i));
+        step->set_time(quint32(30 + i));
+        step->set_type(ProtocolV4::CYCLE);
+        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
+    }
+    return program;
+}
+
+// One timed upload: send() starts it and received() tells when the device has it. Its
+// time becomes the iteration's manual time and is added to total (milliseconds). False,
+// with the benchmark marked as failed, when the upload is not received.
+template <typename Send, typename Received>
+bool timeUpload(benchmark::State& state, Send send, Received received, double& total) {
+    QElapsedTimer timer;
+    timer.start();
+    send();
+    if (!waitFor(received)) {
+        state.SkipWithError("upload not received");
+        return false;
+    }
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    total += ms;
+    state.SetIterationTime(ms / 1000.0);
+    return true;
+}
+
+// The counters of the uploads timed into total against the least time the link allows.
+inline void reportUploads(benchmark::State& state, double total, double minimum) {
+    const double mean = total / double(state.iterations());
+    state.counters["upload_ms"] = mean;
+    state.counters["minimum_ms"] = minimum;
+    state.counters["upload_to_minimum_ratio"] = mean / minimum;
 }
 } // namespace BenchSupport

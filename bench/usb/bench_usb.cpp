@@ -115,25 +115,21 @@ void BM_LargestUploadGen3Usb(benchmark::State& state) {
         waitFor([&] { return !rig.connection->isEepromBusy(); });
         state.ResumeTiming();
         const int before = rig.usb.device().programsReceived();
-        QElapsedTimer timer;
-        timer.start();
-        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
-        if (!waitFor([&] { return rig.usb.device().programsReceived() > before; })) {
-            state.SkipWithError("upload not received");
+        if (!BenchSupport::timeUpload(
+                state,
+                [&] {
+                    QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram",
+                                              Qt::QueuedConnection);
+                },
+                [&] { return rig.usb.device().programsReceived() > before; }, total)) {
             return;
         }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        total += ms;
-        state.SetIterationTime(ms / 1000.0);
     }
     const int trips = BenchSupport::ctpRoundTrips(payload, ConnectionV3USB::sc_maxFrameSize - 6);
     const double minimum = trips * double(ConnectionV3USB::sc_pollInterval);
-    const double mean = total / double(state.iterations());
     state.counters["payload_bytes"] = double(payload.size());
     state.counters["round_trips"] = trips;
-    state.counters["upload_ms"] = mean;
-    state.counters["minimum_ms"] = minimum;
-    state.counters["upload_to_minimum_ratio"] = mean / minimum;
+    BenchSupport::reportUploads(state, total, minimum);
 }
 
 SimDeviceV1::Config configV1(int statePeriod) {
@@ -159,16 +155,15 @@ void BM_LargestUploadGen1Usb(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const int before = rig.usb.device().programsReceived();
-        QElapsedTimer timer;
-        timer.start();
-        QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
-        if (!waitFor([&] { return rig.usb.device().programsReceived() > before; })) {
-            state.SkipWithError("upload not received");
+        if (!BenchSupport::timeUpload(
+                state,
+                [&] {
+                    QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram",
+                                              Qt::QueuedConnection);
+                },
+                [&] { return rig.usb.device().programsReceived() > before; }, total)) {
             return;
         }
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        total += ms;
-        state.SetIterationTime(ms / 1000.0);
     }
     ProtocolV1::SoftwareSettings settings;
     settings.set_softwarename("Quorvin_V3");
@@ -179,12 +174,9 @@ void BM_LargestUploadGen1Usb(benchmark::State& state) {
              ConnectionV1::frameMessage(ProtocolV1::PCR_PROTOCOL, message).size()) /
             ConnectionV1::sc_reportSize);
     const double minimum = reports * sc_reportIntervalMs;
-    const double mean = total / double(state.iterations());
     state.counters["message_bytes"] = double(message.ByteSizeLong());
     state.counters["reports"] = reports;
-    state.counters["upload_ms"] = mean;
-    state.counters["minimum_ms"] = minimum;
-    state.counters["upload_to_minimum_ratio"] = mean / minimum;
+    BenchSupport::reportUploads(state, total, minimum);
 }
 
 // From the simulated device's write of a state to the connection's chart point in the

@@ -77,7 +77,7 @@ int extractMessageLength(QByteArray& buffer) {
 }
 
 ConnectionV1::ConnectionV1(QObject* parent, int staleTimeLimit)
-    : Connection(parent)
+    : GenerationConnection(parent)
     , m_staleTimeLimit(staleTimeLimit) {
     setProgram(nullProgram());
 }
@@ -90,88 +90,16 @@ ProgramPtr ConnectionV1::nullProgram() {
 
 // ---- Getters ----
 
-int ConnectionV1::step() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.step());
-}
-
-int ConnectionV1::cycle() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.cycle());
-}
-
-int ConnectionV1::timeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.timeinsec());
-}
-
-int ConnectionV1::stepTimeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.steptimeinsec());
-}
-
-float ConnectionV1::blockTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.blocktemp();
-}
-
-float ConnectionV1::lidTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.lidtemp();
-}
-
-float ConnectionV1::probeTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.probetemp();
-}
-
-float ConnectionV1::powerVoltage() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.powervoltage();
-}
-
-int ConnectionV1::status() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.status();
-}
-
-int ConnectionV1::error() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.error();
-}
-
 int ConnectionV1::remainingTimeInSec() const {
     return 0; // generation 1 does not report it
-}
-
-bool ConnectionV1::isPowerSupply() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.error() != ProtocolV1::NO_POWER;
 }
 
 bool ConnectionV1::autoStartOn() const {
     return false;
 }
 
-QString ConnectionV1::machineName() const {
-    QReadLocker locker(&m_lock);
-    return CtpMessages::fromUtf8(m_machineSettings.machinename());
-}
-
 QString ConnectionV1::modelName() const {
     return QStringLiteral("vela8");
-}
-
-QString ConnectionV1::firmwareVersion() const {
-    QReadLocker locker(&m_lock);
-    return QStringLiteral("%1.%2")
-        .arg(m_machineSettings.firmwaremajorversion())
-        .arg(m_machineSettings.firmwareminorversion());
-}
-
-ProgramPtr ConnectionV1::getProgram() const {
-    QReadLocker locker(&m_lock);
-    return m_program;
 }
 
 QString ConnectionV1::serialNumber() const {
@@ -364,12 +292,6 @@ void ConnectionV1::sendCurrentProgram() {
     sendSoftwareSettings();
     clearStartDate();
     send(ProtocolV1::PCR_PROTOCOL, message);
-}
-
-void ConnectionV1::setFirmware(const int& major, const int& minor) {
-    QWriteLocker locker(&m_lock);
-    m_machineSettings.set_firmwaremajorversion(quint32(qMax(0, major)));
-    m_machineSettings.set_firmwareminorversion(quint32(qMax(0, minor)));
 }
 
 void ConnectionV1::setProgram(ProgramPtr program) {

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 
-#include "connection/connection.h"
+#include "connection/generationconnection.h"
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv1.h"
 
@@ -27,7 +27,8 @@ int extractMessageLength(QByteArray& buffer);
 // After a program is sent or a reset asked for, the device goes on reporting its old
 // run for a moment: such stale states (elapsed time above 3 s) are dropped until the
 // new run reports, at most 10 of them or for 10 s, after which states are taken again.
-class ConnectionV1 : public Connection {
+class ConnectionV1 : public GenerationConnection<ProtocolV1::PCRState, ProtocolV1::MachineSettings,
+                                                 ProtocolV1::NO_POWER> {
     Q_OBJECT
 
 public:
@@ -40,23 +41,9 @@ public:
     explicit ConnectionV1(QObject* parent = nullptr, int staleTimeLimit = sc_staleTimeLimit);
     ~ConnectionV1() override;
 
-    int step() const override;
-    int cycle() const override;
-    int timeInSec() const override;
-    int stepTimeInSec() const override;
-    float blockTemp() const override;
-    float lidTemp() const override;
-    float probeTemp() const override;
-    float powerVoltage() const override;
-    int status() const override;
-    int error() const override;
     int remainingTimeInSec() const override;
-    bool isPowerSupply() const override;
     bool autoStartOn() const override;
-    QString machineName() const override;
     QString modelName() const override;
-    QString firmwareVersion() const override;
-    ProgramPtr getProgram() const override;
     QString serialNumber() const override;
     QString connectionID() const override;
     bool supportsPCRProtocol() const override;
@@ -86,7 +73,6 @@ public slots:
     void setProgram(ProgramPtr program) override;
     void initStartProgram() override;
     void setState(const int& state) override;
-    void setFirmware(const int& major, const int& minor) override;
     void setAutoStartOn(const bool& on) override;
     void handleProtobufMessage(QByteArray rawData);
     void setSerialNumber(const QString& serialNumber);
@@ -113,8 +99,6 @@ private:
     void writeMachineSettings();
 
     // Guarded by m_lock (read by the getters from other threads).
-    ProtocolV1::MachineSettings m_machineSettings;
-    ProtocolV1::PCRState m_pcrState;
     QString m_serialNumber;
     ProtocolV1::PCRProtocol m_programMessage;
     bool m_hasProgramMessage = false;

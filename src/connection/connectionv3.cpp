@@ -20,7 +20,7 @@ constexpr quint32 sc_justStarted = 5;
 } // namespace
 
 ConnectionV3::ConnectionV3(QObject* parent, int eepromBusyTimeout)
-    : Connection(parent)
+    : CtpGenerationConnection(parent)
     , m_eepromBusyTimer(
           OneShotTimer::create(QStringLiteral("eepromBusy"), eepromBusyTimeout, this)) {
     setProgram(ProgramPtr(new ProgramV3()));
@@ -33,91 +33,9 @@ ConnectionV3::~ConnectionV3() = default;
 
 // ---- Getters ----
 
-int ConnectionV3::step() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.step());
-}
-
-int ConnectionV3::cycle() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.cycle());
-}
-
-int ConnectionV3::timeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.timeinsec());
-}
-
-int ConnectionV3::stepTimeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.steptimeinsec());
-}
-
-float ConnectionV3::blockTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.blocktemp();
-}
-
-float ConnectionV3::lidTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.lidtemp();
-}
-
-float ConnectionV3::probeTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.probetemp();
-}
-
-float ConnectionV3::powerVoltage() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.powervoltage();
-}
-
-int ConnectionV3::status() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.status();
-}
-
-int ConnectionV3::error() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.error();
-}
-
-int ConnectionV3::remainingTimeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.remainingtimeinsec());
-}
-
-bool ConnectionV3::isPowerSupply() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.error() != ProtocolV3::NO_POWER;
-}
-
-bool ConnectionV3::autoStartOn() const {
-    QReadLocker locker(&m_lock);
-    return m_machineSettings.autostarton() != 0;
-}
-
-QString ConnectionV3::machineName() const {
-    QReadLocker locker(&m_lock);
-    return CtpMessages::fromUtf8(m_machineSettings.machinename());
-}
-
 QString ConnectionV3::modelName() const {
     // The generation-3 settings carry no model.
     return QStringLiteral("vela16");
-}
-
-QString ConnectionV3::firmwareVersion() const {
-    QReadLocker locker(&m_lock);
-    return QStringLiteral("%1.%2")
-        .arg(m_machineSettings.firmwaremajorversion())
-        .arg(m_machineSettings.firmwareminorversion());
-}
-
-ProgramPtr ConnectionV3::getProgram() const {
-    QReadLocker locker(&m_lock);
-    return m_program;
 }
 
 QString ConnectionV3::serialNumber() const {
@@ -382,12 +300,6 @@ void ConnectionV3::setProgram(ProgramPtr program) {
     }
 }
 
-void ConnectionV3::initStartProgram() {
-    clearStartDate();
-    QWriteLocker locker(&m_lock);
-    m_pcrState.set_cycle(0xFFFFFFFFU);
-}
-
 void ConnectionV3::setState(const int& state) {
     qInfo() << "Send state to device" << state;
     if (!ProtocolV3::Status_IsValid(state)) {
@@ -395,12 +307,6 @@ void ConnectionV3::setState(const int& state) {
         return;
     }
     sendActionMessage(ProtocolV3::SET_STATE, static_cast<ProtocolV3::Status>(state));
-}
-
-void ConnectionV3::setFirmware(const int& major, const int& minor) {
-    QWriteLocker locker(&m_lock);
-    m_machineSettings.set_firmwaremajorversion(quint32(qMax(0, major)));
-    m_machineSettings.set_firmwareminorversion(quint32(qMax(0, minor)));
 }
 
 void ConnectionV3::setHeldMachineSettings(const ProtocolV3::MachineSettings& settings) {

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "connection/connection.h"
+#include "connection/ctpgenerationconnection.h"
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv3.8.h"
 
@@ -27,7 +27,9 @@ class TPManager;
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. The getters may be read from any thread (under the connection's lock).
-class ConnectionV3 : public Connection {
+class ConnectionV3
+    : public CtpGenerationConnection<ProtocolV3::PCRState, ProtocolV3::MachineSettings,
+                                     ProtocolV3::NO_POWER> {
     Q_OBJECT
 
 public:
@@ -36,23 +38,7 @@ public:
     explicit ConnectionV3(QObject* parent = nullptr, int eepromBusyTimeout = sc_eepromBusyTimeout);
     ~ConnectionV3() override;
 
-    int step() const override;
-    int cycle() const override;
-    int timeInSec() const override;
-    int stepTimeInSec() const override;
-    float blockTemp() const override;
-    float lidTemp() const override;
-    float probeTemp() const override;
-    float powerVoltage() const override;
-    int status() const override;
-    int error() const override;
-    int remainingTimeInSec() const override;
-    bool isPowerSupply() const override;
-    bool autoStartOn() const override;
-    QString machineName() const override;
     QString modelName() const override;
-    QString firmwareVersion() const override;
-    ProgramPtr getProgram() const override;
     QString serialNumber() const override;
     bool supportsPCRProtocol() const override;
     bool supportsHeatBlockProtocol() const override;
@@ -83,9 +69,7 @@ public slots:
     void setMachineName(const QString& newMachineName) override;
     void setAutoStartOn(const bool& on) override;
     void setProgram(ProgramPtr program) override;
-    void initStartProgram() override;
     void setState(const int& state) override;
-    void setFirmware(const int& major, const int& minor) override;
 
 protected slots:
     void firstPCRStateReceived() override;
@@ -137,8 +121,6 @@ private:
     bool m_softwareSettingsSent = false;
 
     // Guarded by m_lock (read by the getters from other threads).
-    ProtocolV3::MachineSettings m_machineSettings;
-    ProtocolV3::PCRState m_pcrState;
     // A copy of m_program's message, taken at the hand-over, so that the program object
     // is never read from the connection's thread.
     ProtocolV3::PCRProtocol m_programMessage;

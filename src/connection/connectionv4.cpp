@@ -25,7 +25,7 @@ const char* initStepName(int step) {
 } // namespace
 
 ConnectionV4::ConnectionV4(QObject* parent)
-    : Connection(parent) {
+    : CtpGenerationConnection(parent) {
     setProgram(ProgramPtr(new ProgramV4()));
 }
 
@@ -33,91 +33,9 @@ ConnectionV4::~ConnectionV4() = default;
 
 // ---- Getters ----
 
-int ConnectionV4::step() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.step());
-}
-
-int ConnectionV4::cycle() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.cycle());
-}
-
-int ConnectionV4::timeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.timeinsec());
-}
-
-int ConnectionV4::stepTimeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.steptimeinsec());
-}
-
-float ConnectionV4::blockTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.blocktemp();
-}
-
-float ConnectionV4::lidTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.lidtemp();
-}
-
-float ConnectionV4::probeTemp() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.probetemp();
-}
-
-float ConnectionV4::powerVoltage() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.powervoltage();
-}
-
-int ConnectionV4::status() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.status();
-}
-
-int ConnectionV4::error() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.error();
-}
-
-int ConnectionV4::remainingTimeInSec() const {
-    QReadLocker locker(&m_lock);
-    return int(m_pcrState.remainingtimeinsec());
-}
-
-bool ConnectionV4::isPowerSupply() const {
-    QReadLocker locker(&m_lock);
-    return m_pcrState.error() != ProtocolV4::NO_POWER;
-}
-
-bool ConnectionV4::autoStartOn() const {
-    QReadLocker locker(&m_lock);
-    return m_machineSettings.autostarton() != 0;
-}
-
-QString ConnectionV4::machineName() const {
-    QReadLocker locker(&m_lock);
-    return CtpMessages::fromUtf8(m_machineSettings.machinename());
-}
-
 QString ConnectionV4::modelName() const {
     QReadLocker locker(&m_lock);
     return CtpMessages::fromUtf8(m_machineSettings.basename());
-}
-
-QString ConnectionV4::firmwareVersion() const {
-    QReadLocker locker(&m_lock);
-    return QStringLiteral("%1.%2")
-        .arg(m_machineSettings.firmwaremajorversion())
-        .arg(m_machineSettings.firmwareminorversion());
-}
-
-ProgramPtr ConnectionV4::getProgram() const {
-    QReadLocker locker(&m_lock);
-    return m_program;
 }
 
 QString ConnectionV4::serialNumber() const {
@@ -408,12 +326,6 @@ void ConnectionV4::setProgram(ProgramPtr program) {
     }
 }
 
-void ConnectionV4::initStartProgram() {
-    clearStartDate();
-    QWriteLocker locker(&m_lock);
-    m_pcrState.set_cycle(0xFFFFFFFFU);
-}
-
 void ConnectionV4::setState(const int& state) {
     qCInfo(CTPLogs) << "Send SET_STATE action message:" << state;
     if (!ProtocolV4::Status_IsValid(state)) {
@@ -421,12 +333,6 @@ void ConnectionV4::setState(const int& state) {
         return;
     }
     sendActionMessage(ProtocolV4::SET_STATE, static_cast<ProtocolV4::Status>(state));
-}
-
-void ConnectionV4::setFirmware(const int& major, const int& minor) {
-    QWriteLocker locker(&m_lock);
-    m_machineSettings.set_firmwaremajorversion(quint32(qMax(0, major)));
-    m_machineSettings.set_firmwareminorversion(quint32(qMax(0, minor)));
 }
 
 void ConnectionV4::getCtpVersion() {

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-#include "connection/connection.h"
+#include "connection/ctpgenerationconnection.h"
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv4.0.h"
 #include "utils/oneshottimer.h"
@@ -28,30 +28,16 @@ class TPManager;
 // meanwhile, and a write that is not delivered is sent again after the next transfer
 // that the device confirms. Every payload that is not delivered is reported through
 // messageNotSent.
-class ConnectionV4 : public Connection {
+class ConnectionV4
+    : public CtpGenerationConnection<ProtocolV4::PCRState, ProtocolV4::MachineSettings,
+                                     ProtocolV4::NO_POWER> {
     Q_OBJECT
 
 public:
     explicit ConnectionV4(QObject* parent = nullptr);
     ~ConnectionV4() override;
 
-    int step() const override;
-    int cycle() const override;
-    int timeInSec() const override;
-    int stepTimeInSec() const override;
-    float blockTemp() const override;
-    float lidTemp() const override;
-    float probeTemp() const override;
-    float powerVoltage() const override;
-    int status() const override;
-    int error() const override;
-    int remainingTimeInSec() const override;
-    bool isPowerSupply() const override;
-    bool autoStartOn() const override;
-    QString machineName() const override;
     QString modelName() const override;
-    QString firmwareVersion() const override;
-    ProgramPtr getProgram() const override;
     QString serialNumber() const override;
     bool supportsPCRProtocol() const override;
     bool supportsHeatBlockProtocol() const override;
@@ -79,9 +65,7 @@ public slots:
     void setMachineName(const QString& newMachineName) override;
     void setAutoStartOn(const bool& on) override;
     void setProgram(ProgramPtr program) override;
-    void initStartProgram() override;
     void setState(const int& state) override;
-    void setFirmware(const int& major, const int& minor) override;
     void getCtpVersion();
     void sendEnablePCRStates();
     void sendDisablePCRStates();
@@ -139,8 +123,6 @@ private:
     void reportNotSent(const QByteArray& payload, const char* reason);
 
     // Guarded by m_lock (read by the getters from other threads).
-    ProtocolV4::MachineSettings m_machineSettings;
-    ProtocolV4::PCRState m_pcrState;
     ProtocolV4::CTP_version m_ctpVersion;
     // A copy of m_program's message, taken at the hand-over, so that the program object
     // is never read from the connection's thread.

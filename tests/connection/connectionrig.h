@@ -118,3 +118,37 @@ inline int indexOfLog(const LogCapture& log, const QString& text, int from = 0) 
     }
     return -1;
 }
+
+// Checks that every USB transport passes, on a rig with the members of ConnectionRig.
+namespace UsbTransportChecks {
+// A run request after another one: the device takes each, and a state reports the
+// second as reported.
+template <typename Rig>
+void runRequest(Rig& rig, int request, PCRConst::DeviceStatus reported, int wait) {
+    // Start from a status other than the one requested.
+    const int other =
+        request == int(PCRConst::DS_PAUSED) ? int(PCRConst::DS_RUNNING) : int(PCRConst::DS_PAUSED);
+    QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection, Q_ARG(int, other));
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), other, wait);
+    // States the device sent before it took the first request are still on their way;
+    // they have all arrived once the host has heard the new status, as the device sends
+    // its states in order. Only then can a state answer the second request.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !rig.recorder->states.isEmpty() && int(rig.recorder->states.constLast()) == other, wait);
+    rig.recorder->states.clear();
+    QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+                              Q_ARG(int, request));
+    QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), request, wait);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(reported), wait);
+}
+
+// The device object closes the link from the main thread; the close runs in the
+// connection's thread.
+template <typename Rig>
+void disconnectFromAnotherThread(Rig& rig, int wait) {
+    QMetaObject::invokeMethod(rig.connection, "disconnectHandle", Qt::DirectConnection);
+    QVERIFY(!rig.connection->isConnected());
+    QCOMPARE(rig.backend.openHandles(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), wait);
+}
+} // namespace UsbTransportChecks

@@ -487,22 +487,8 @@ private slots:
         QFETCH(int, request);
         Rig rig;
         QVERIFY(rig.initialise());
-        const int other = request == int(PCRConst::DS_PAUSED) ? int(PCRConst::DS_RUNNING)
-                                                              : int(PCRConst::DS_PAUSED);
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, other));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), other, sc_wait);
-        // States the device sent before it took the first request may still be on their
-        // way; once the host has heard the new status, a state can answer only the second.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty() &&
-                                     int(rig.recorder->states.constLast()) == other,
-                                 sc_wait);
-        rig.recorder->states.clear();
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, request));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), request, sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            rig.recorder->states.contains(static_cast<PCRConst::DeviceStatus>(request)), sc_wait);
+        UsbTransportChecks::runRequest(rig, request, static_cast<PCRConst::DeviceStatus>(request),
+                                       sc_wait);
     }
 
     void unplugAndReopen() {

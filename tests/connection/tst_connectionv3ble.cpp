@@ -4,11 +4,14 @@
 #include "blerig.h"
 #include "connection/connectionv3ble.h"
 #include "core/programv3.h"
+#include "flexprograms.h"
 #include "logcapture.h"
 #include "protocol/protoio.h"
 #include "simdevicev3.h"
 
 using PCR::BleUtils;
+using FlexPrograms::programV3;
+using FlexPrograms::serialized;
 using Shape = SimBleCycler::Shape;
 
 namespace {
@@ -25,28 +28,6 @@ SimDeviceV3::Config simConfig() {
     config.statePeriod = 200;
     config.eepromWriteTime = 20;
     return config;
-}
-
-ProtocolV3::PCRProtocol flexProgram() {
-    ProtocolV3::PCRProtocol message;
-    message.set_protocolname("Flex 40");
-    message.set_lidtemp(105.0F);
-    message.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
-    message.set_isflex(1);
-    message.set_finalcooling(ProtocolV3::ENABLE_COOLING_STATE);
-    for (int i = 0; i < 40; ++i) {
-        ProtocolV3::PCRStep* step = message.add_steps();
-        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
-        step->set_target(50.0F + float(i));
-        step->set_time(quint32(30 + i));
-        step->set_type(ProtocolV3::HOLD);
-        step->set_protocoltype(ProtocolV3::PCR_PROTOCOL_TYPE);
-    }
-    return message;
-}
-
-QByteArray serialized(const google::protobuf::MessageLite& message) {
-    return QByteArray::fromStdString(message.SerializeAsString());
 }
 
 class Rig : public BleRig<ConnectionV3BLE, SimDeviceV3> {
@@ -136,7 +117,7 @@ private slots:
         rig.open();
         QVERIFY(rig.ready());
         rig.cycler.setFaults(SimFaults{loss, duplicate, corrupt, 0.0, 0});
-        const ProtocolV3::PCRProtocol sent = flexProgram();
+        const ProtocolV3::PCRProtocol sent = programV3(40, "Flex 40");
         rig.connection->setProgram(ProgramPtr(new ProgramV3(ProtoIO::serializeDelimited(sent))));
         rig.connection->initStartProgram();
         rig.connection->sendCurrentProgram();

@@ -7,9 +7,13 @@
 #include "connectionrig.h"
 #include "core/programv3.h"
 #include "core/programv4.h"
+#include "flexprograms.h"
 #include "manualtimers.h"
 #include "protocol/protoio.h"
 #include "simusbdevicev3.h"
+
+using FlexPrograms::programV3;
+using FlexPrograms::serialized;
 
 namespace {
 constexpr int sc_wait = 30000; // a bound for conditions, never a wait of its own
@@ -75,28 +79,6 @@ public:
     QList<bool> deviceBusy;
     QList<int> notSent;
 };
-
-ProtocolV3::PCRProtocol program(int steps, const std::string& name) {
-    ProtocolV3::PCRProtocol message;
-    message.set_protocolname(name);
-    message.set_lidtemp(105.0F);
-    message.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
-    message.set_isflex(1);
-    message.set_finalcooling(ProtocolV3::ENABLE_COOLING_STATE);
-    for (int i = 0; i < steps; ++i) {
-        ProtocolV3::PCRStep* step = message.add_steps();
-        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
-        step->set_target(50.0F + float(i));
-        step->set_time(quint32(30 + i));
-        step->set_type(ProtocolV3::HOLD);
-        step->set_protocoltype(ProtocolV3::PCR_PROTOCOL_TYPE);
-    }
-    return message;
-}
-
-QByteArray serialized(const google::protobuf::MessageLite& message) {
-    return QByteArray::fromStdString(message.SerializeAsString());
-}
 
 void handOver(ConnectionV3* connection, const ProtocolV3::PCRProtocol& message) {
     const ProgramPtr programV3(new ProgramV3(ProtoIO::serializeDelimited(message)));
@@ -220,7 +202,7 @@ private slots:
         Rig rig(simConfig(loss > 0.0 ? sc_lossyResend : sc_resend));
         QVERIFY(rig.waitReady());
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
-        const ProtocolV3::PCRProtocol sent = program(40, "Flex 40");
+        const ProtocolV3::PCRProtocol sent = programV3(40, "Flex 40");
         handOver(rig.connection, sent);
         QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
         QCOMPARE(serialized(rig.device().program()), serialized(sent));
@@ -259,24 +241,11 @@ private slots:
         QFETCH(int, request);
         Rig rig;
         QVERIFY(rig.waitInitialised());
-        const int other = request == int(PCRConst::DS_PAUSED) ? int(PCRConst::DS_RUNNING)
-                                                              : int(PCRConst::DS_PAUSED);
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, other));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), other, sc_wait);
-        // States the device sent before it took the first request are still on their way;
-        // they have all arrived once the host has heard the new status, as the device sends
-        // its states in order. Only then can a state answer the second request.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty() &&
-                                     int(rig.recorder->states.constLast()) == other,
-                                 sc_wait);
-        rig.recorder->states.clear();
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, request));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.device().status()), request, sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            rig.recorder->states.contains(static_cast<PCRConst::DeviceStatus>(request)), sc_wait);
-        QCOMPARE(rig.connection->status(), request);
+        UsbTransportChecks::runRequest(rig, request, static_cast<PCRConst::DeviceStatus>(request),
+                                       sc_wait);
+        if (!QTest::currentTestFailed()) {
+            QCOMPARE(rig.connection->status(), request);
+        }
     }
 
     // A program or a rename asked for while the device's memory is busy waits for it to
@@ -300,7 +269,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent when it is ready")),
                                      sc_wait);
         } else {
-            handOver(rig.connection, program(5, "Waiting"));
+            handOver(rig.connection, programV3(5, "Waiting"));
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Program memory busy")), sc_wait);
         }
         QCOMPARE(rig.device().programsReceived() + rig.device().settingsReceived(), 0);
@@ -436,10 +405,7 @@ private slots:
     void disconnectFromAnotherThread() {
         Rig rig;
         QVERIFY(rig.waitInitialised());
-        QMetaObject::invokeMethod(rig.connection, "disconnectHandle", Qt::DirectConnection);
-        QVERIFY(!rig.connection->isConnected());
-        QCOMPARE(rig.backend.openHandles(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+        UsbTransportChecks::disconnectFromAnotherThread(rig, sc_wait);
     }
 
     void deviceMessages_data() {
@@ -508,7 +474,7 @@ private slots:
         QVERIFY(rig.waitReady());
         rig.device().powerCycle(); // the stream stops
         rig.usb.setFaults(SimFaults{1.0, 0.0, 0.0, 0.0, 0});
-        handOver(rig.connection, program(3, "Lost"));
+        handOver(rig.connection, programV3(3, "Lost"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.notSent.contains(ProtocolV3::PCR_PROTOCOL), sc_wait);
         QVERIFY(rig.connection->isConnected());
     }

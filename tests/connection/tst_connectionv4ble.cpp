@@ -7,11 +7,14 @@
 #include "blerig.h"
 #include "connection/connectionv4ble.h"
 #include "core/programv4.h"
+#include "flexprograms.h"
 #include "logcapture.h"
 #include "protocol/protoio.h"
 #include "simdevicev4.h"
 
 using PCR::BleUtils;
+using FlexPrograms::programV4;
+using FlexPrograms::serialized;
 using Shape = SimBleCycler::Shape;
 
 namespace {
@@ -28,27 +31,6 @@ SimDeviceV4::Config simConfig() {
     config.resendTimeout = sc_resend;
     config.statePeriod = sc_statePeriod;
     return config;
-}
-
-ProtocolV4::PCRProtocol flexProgram() {
-    ProtocolV4::PCRProtocol program;
-    program.set_protocolname("Flex 40");
-    program.set_lidtemp(105.0F);
-    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
-    program.set_isflex(1);
-    for (int i = 0; i < 40; ++i) {
-        ProtocolV4::PCRStep* step = program.add_steps();
-        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
-        step->set_target(50.0F + float(i));
-        step->set_time(quint32(30 + i));
-        step->set_type(i % 4 == 0 ? ProtocolV4::HOLD : ProtocolV4::CYCLE);
-        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
-    }
-    return program;
-}
-
-QByteArray serialized(const google::protobuf::MessageLite& message) {
-    return QByteArray::fromStdString(message.SerializeAsString());
 }
 
 class Rig : public BleRig<ConnectionV4BLE, SimDeviceV4> {
@@ -138,7 +120,7 @@ private slots:
         rig.open();
         QVERIFY(rig.initialised());
         rig.cycler.setFaults(SimFaults{loss, duplicate, corrupt, 0.0, 0});
-        const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(flexProgram())));
+        const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(programV4())));
         QVERIFY(handedOver->isValid());
         const ProtocolV4::PCRProtocol program =
             *static_cast<const ProgramV4*>(handedOver.data())->pcrProtocol();
@@ -245,7 +227,7 @@ private slots:
             return;
         }
         rig.connection->setProgram(
-            ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(flexProgram()))));
+            ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(programV4()))));
         rig.connection->sendCurrentProgram();
         QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, sc_wait);
     }

@@ -9,14 +9,19 @@
 #include <QThread>
 
 #include "connection/connectionv4usb.h"
+#include "connectionrig.h"
 #include "core/programv3.h"
 #include "core/programv4.h"
+#include "flexprograms.h"
 #include "logcapture.h"
 #include "manualtimers.h"
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "simhidbackend.h"
 #include "simusbdevice.h"
+
+using FlexPrograms::programV4;
+using FlexPrograms::serialized;
 
 namespace {
 constexpr int sc_poll = 2;
@@ -39,56 +44,13 @@ SimDeviceV4::Config simConfig(int resendTimeout) {
     return config;
 }
 
-// A flex program of 40 steps, as the device would store it.
-ProtocolV4::PCRProtocol flexProgram() {
-    ProtocolV4::PCRProtocol program;
-    program.set_protocolname("Flex 40");
-    program.set_lidtemp(105.0F);
-    program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
-    program.set_isflex(1);
-    for (int i = 0; i < 40; ++i) {
-        ProtocolV4::PCRStep* step = program.add_steps();
-        step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
-        step->set_target(50.0F + float(i));
-        step->set_time(quint32(30 + i));
-        step->set_type(i % 4 == 0 ? ProtocolV4::HOLD : ProtocolV4::CYCLE);
-        step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
-    }
-    return program;
-}
-
-QByteArray serialized(const google::protobuf::MessageLite& message) {
-    const std::string bytes = message.SerializeAsString();
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
-// Records, in the test's thread, what a connection announces from its own thread.
-class Recorder : public QObject {
+// Records, in the test's thread, what a connection announces from its own thread,
+// with the generation-4 connection's busy device and messages not sent.
+class Recorder : public ConnectionRecorder {
 public:
-    explicit Recorder(Connection* connection) {
+    explicit Recorder(Connection* connection)
+        : ConnectionRecorder(connection) {
         const auto queued = Qt::QueuedConnection;
-        connect(
-            connection, &Connection::currentStateChanged, this,
-            [this](PCRConst::DeviceStatus state) { states.append(state); }, queued);
-        connect(
-            connection, &Connection::deviceInitFinished, this, [this] { ++initFinished; }, queued);
-        connect(
-            connection, &Connection::isHandleConnectedChanged, this,
-            [this](bool connected) { handle.append(connected); }, queued);
-        connect(
-            connection, &Connection::dataUpdated, this, [this] { ++dataUpdated; }, queued);
-        connect(
-            connection, &Connection::programReceived, this,
-            [this](const QByteArray& message, int generation) {
-                programs.append(message);
-                generations.append(generation);
-            },
-            queued);
-        connect(
-            connection, &Connection::chartDataReceived, this,
-            [this](ChartData point) { chart.append(point); }, queued);
-        connect(
-            connection, &Connection::startDateChanged, this, [this] { ++startDates; }, queued);
         if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
             connect(
                 v4, &ConnectionV4::deviceBusyChanged, this,
@@ -99,16 +61,8 @@ public:
         }
     }
 
-    QList<PCRConst::DeviceStatus> states;
-    QList<bool> handle;
-    QList<QByteArray> programs;
-    QList<int> generations;
-    QList<ChartData> chart;
     QList<bool> busy;
     QList<int> notSent;
-    int initFinished = 0;
-    int dataUpdated = 0;
-    int startDates = 0;
 };
 
 // A simulated generation-4 cycler on the simulated USB link, and a connection to it in
@@ -228,15 +182,6 @@ bool fireUntil(const ManualTimers& timers, const QString& name, const std::funct
     return done();
 }
 
-int indexOfLog(const LogCapture& log, const QString& text, int from = 0) {
-    const auto entries = log.entries();
-    for (int i = from; i < entries.size(); ++i) {
-        if (entries[i].text.contains(text)) {
-            return i;
-        }
-    }
-    return -1;
-}
 } // namespace
 
 class TestConnectionV4Usb : public QObject {
@@ -406,7 +351,7 @@ private slots:
         QVERIFY(rig.waitInitialised());
         QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
-        const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(flexProgram())));
+        const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(programV4())));
         QVERIFY(handedOver->isValid());
         const ProtocolV4::PCRProtocol program =
             *qSharedPointerCast<ProgramV4>(handedOver)->pcrProtocol();
@@ -453,24 +398,10 @@ private slots:
         QFETCH(PCRConst::DeviceStatus, reported);
         Rig rig;
         QVERIFY(rig.waitInitialised());
-        // Start from a status other than the one requested.
-        const int other = request == int(PCRConst::DS_PAUSED) ? int(PCRConst::DS_RUNNING)
-                                                              : int(PCRConst::DS_PAUSED);
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, other));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), other, sc_wait);
-        // States the device sent before it took the first request are still on their way;
-        // they have all arrived once the host has heard the new status, as the device sends
-        // its states in order. Only then can a state answer the second request.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty() &&
-                                     int(rig.recorder->states.constLast()) == other,
-                                 sc_wait);
-        rig.recorder->states.clear();
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, request));
-        QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), request, sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(reported), sc_wait);
-        QCOMPARE(rig.connection->status(), request);
+        UsbTransportChecks::runRequest(rig, request, reported, sc_wait);
+        if (!QTest::currentTestFailed()) {
+            QCOMPARE(rig.connection->status(), request);
+        }
     }
 
     // A rename asked for before the device's settings arrived waits for them, and the
@@ -640,10 +571,7 @@ private slots:
     void disconnectFromAnotherThread() {
         Rig rig;
         QVERIFY(rig.waitInitialised());
-        QMetaObject::invokeMethod(rig.connection, "disconnectHandle", Qt::DirectConnection);
-        QVERIFY(!rig.connection->isConnected());
-        QCOMPARE(rig.backend.openHandles(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+        UsbTransportChecks::disconnectFromAnotherThread(rig, sc_wait);
     }
 
     // A close from another thread after the connection's thread was asked to stop: that

@@ -10,20 +10,13 @@
 
 #include "bluetooth/bleutils.h"
 #include "connection/connectionfactory.h"
-#include "connection/connectionv1usb.h"
-#include "connection/connectionv3ble.h"
-#include "connection/connectionv3usb.h"
-#include "connection/connectionv4ble.h"
-#include "connection/connectionv4usb.h"
 #include "core/pcrdevice.h"
 #include "programtestdata.h"
 #include "simblebackend.h"
 #include "simblecycler.h"
 #include "simbleperipheral.h"
+#include "simgenerations.h"
 #include "simhidbackend.h"
-#include "simusbdevice.h"
-#include "simusbdevicev1.h"
-#include "simusbdevicev3.h"
 
 // Simulated cyclers of generations 1, 3 and 4 over the simulated USB link and of
 // generations 3 and 4 over the simulated Bluetooth LE link, with time scaled down, for
@@ -41,19 +34,6 @@ inline QByteArray pcrSteps(int stepSeconds, int cycles) {
          {"initTime", "denaturationTime", "annealingTime", "extensionTime", "finalTime"})
         part[key] = stepSeconds;
     return QJsonDocument(QJsonArray{part}).toJson(QJsonDocument::Compact);
-}
-
-inline QByteArray bytesOf(const google::protobuf::MessageLite& message) {
-    const std::string bytes = message.SerializeAsString();
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
-}
-
-template <typename Message>
-int totalTime(const Message& program) {
-    int total = 0;
-    for (const auto& step : program.steps())
-        total += int(step.time());
-    return total;
 }
 
 // A simulated cycler of one generation and transport, as the tests use it.
@@ -98,80 +78,22 @@ public:
     virtual bool silence() { return false; }
 };
 
-// What differs between the generations, for the cyclers below.
-struct Generation1 {
-    using Sim = SimDeviceV1;
-    using Usb = SimUsbDeviceV1;
-    using Program = ProgramV1;
-    static constexpr int number = 1;
-    static constexpr auto usbType = PCRConst::USB_CTP_V1;
-    static HidDeviceEntry entry() { return {"/dev/hidraw-sim1", 0x16C0, 0x0487, "SIM-0001", 0}; }
-    static ProgramPtr make(const QString& name, const QByteArray& steps) {
-        return ProgramPtr(new ProgramV1(name, steps, Program::PT_PCR));
-    }
-    static Connection* usbConnection(const HidDeviceEntry& entry) {
-        return new ConnectionV1USB(entry, nullptr, sc_poll);
-    }
-    static bool autoStartOn(const Sim&) { return false; }
-    static void sendDeviceBusy(Sim&) {}
-};
+using SimGenerations::bytesOf;
+using SimGenerations::Generation1;
+using SimGenerations::Generation3;
+using SimGenerations::Generation4;
+using SimGenerations::totalTime;
 
-struct Generation3 {
-    using Sim = SimDeviceV3;
-    using Usb = SimUsbDeviceV3;
-    using Program = ProgramV3;
-    using Ble = ConnectionV3BLE;
-    static constexpr int number = 3;
-    static constexpr auto usbType = PCRConst::USB_CTP_V3;
-    static constexpr auto bleType = PCRConst::BLE_CTP_V3;
-    static HidDeviceEntry entry() { return {"/dev/hidraw-sim3", 0x03EB, 0x2062, "SIM-0003", 0}; }
-    static ProgramPtr make(const QString& name, const QByteArray& steps) {
-        return ProgramPtr(new ProgramV3(name, steps, false, Program::PT_PCR));
-    }
-    static Connection* usbConnection(const HidDeviceEntry& entry) {
-        ConnectionV3USB::Timing timing;
-        timing.pollInterval = sc_poll;
-        timing.resendTimeout = sc_resend;
-        return new ConnectionV3USB(entry, nullptr, timing);
-    }
-    static bool autoStartOn(const Sim& sim) {
-        return const_cast<Sim&>(sim).settings().autostarton() != 0;
-    }
-    static void sendDeviceBusy(Sim& sim) {
-        sim.sendMessage(ProtocolV3::DEVICE_BUSY, ProtocolV3::Action());
-    }
-};
-
-struct Generation4 {
-    using Sim = SimDeviceV4;
-    using Usb = SimUsbDevice;
-    using Program = ProgramV4;
-    using Ble = ConnectionV4BLE;
-    static constexpr int number = 4;
-    static constexpr auto usbType = PCRConst::USB_CTP_V4;
-    static constexpr auto bleType = PCRConst::BLE_CTP_V4;
-    static HidDeviceEntry entry() { return {"/dev/hidraw-sim4", 0x1A86, 0xE010, "SIM-0004", 0}; }
-    static ProgramPtr make(const QString& name, const QByteArray& steps) {
-        return ProgramPtr(new ProgramV4(name, steps, false, Program::PT_PCR));
-    }
-    static Connection* usbConnection(const HidDeviceEntry& entry) {
-        return new ConnectionV4USB(entry, nullptr, sc_poll, sc_resend);
-    }
-    static bool autoStartOn(const Sim& sim) {
-        return const_cast<Sim&>(sim).settings().autostarton() != 0;
-    }
-    static void sendDeviceBusy(Sim& sim) {
-        sim.sendMessage(ProtocolV4::DEVICE_BUSY, ProtocolV4::Action());
-    }
-};
+// The USB identity of a cycler of generation G.
+template <typename G>
+HidDeviceEntry usbEntry() {
+    return {QStringLiteral("/dev/hidraw-sim%1").arg(G::number), G::vendorId, G::productId,
+            QStringLiteral("SIM-000%1").arg(G::number), 0};
+}
 
 template <typename Sim>
 typename Sim::Config simConfig() {
-    typename Sim::Config config;
-    config.statePeriod = sc_statePeriod;
-    if constexpr (!std::is_same_v<Sim, SimDeviceV1>)
-        config.resendTimeout = sc_resend;
-    return config;
+    return SimGenerations::simConfig<Sim>(sc_statePeriod, sc_resend);
 }
 
 // The generation's side of a cycler, whatever its transport.
@@ -182,9 +104,7 @@ public:
     ProgramPtr program(int stepSeconds, int cycles, const QString& name) const override {
         return G::make(name, pcrSteps(stepSeconds, cycles));
     }
-    void store(const ProgramPtr& program) override {
-        sim().setProgram(*qSharedPointerCast<typename G::Program>(program)->pcrProtocol());
-    }
+    void store(const ProgramPtr& program) override { SimGenerations::store<G>(sim(), program); }
     QByteArray heldProgram() const override { return bytesOf(sim().program()); }
     int heldProgramTime() const override { return totalTime(sim().program()); }
     QByteArray messageOf(const ProgramPtr& program) const override {
@@ -208,14 +128,14 @@ template <typename G>
 class UsbCycler : public GenerationCycler<G> {
 public:
     UsbCycler()
-        : m_usb(G::entry(), simConfig<typename G::Sim>()) {
+        : m_usb(usbEntry<G>(), simConfig<typename G::Sim>()) {
         m_backend.attach(&m_usb);
     }
     ~UsbCycler() override { m_backend.detach(&m_usb); }
     PCRConst::ConnectionType type() const override { return G::usbType; }
-    PCRDevicePtr makeDevice() override { return PCRDevicePtr::create(G::entry(), type()); }
+    PCRDevicePtr makeDevice() override { return PCRDevicePtr::create(usbEntry<G>(), type()); }
     Connection* makeConnection(const ConnectionSource& source) const override {
-        return G::usbConnection(source.hidEntry);
+        return G::usbConnection(source.hidEntry, sc_poll, sc_resend);
     }
     void unplug() override { m_usb.unplug(); }
     bool silence() override {
@@ -226,7 +146,7 @@ public:
     void restore() override { m_usb.replug(); }
     void replug(PCRDevice& device) override {
         restore();
-        device.reconnect(G::entry());
+        device.reconnect(usbEntry<G>());
     }
     bool linkOpen() const override { return m_backend.openHandles() > 0; }
 
@@ -254,7 +174,7 @@ public:
     BleCycler()
         : m_peripheral(QBluetoothAddress(QStringLiteral("C4:4F:33:0A:1B:4%1").arg(G::number)),
                        QStringLiteral("Sim Cycler"), G::number)
-        , m_sim(config())
+        , m_sim(SimGenerations::overBle(simConfig<typename G::Sim>()))
         , m_link(m_peripheral, m_sim) {
         m_backend.attach(&m_peripheral);
     }
@@ -292,14 +212,6 @@ public:
     }
 
     typename G::Sim& sim() const override { return const_cast<typename G::Sim&>(m_sim); }
-
-private:
-    // The device's CTP frames fill one 20-byte notification.
-    static typename G::Sim::Config config() {
-        typename G::Sim::Config c = simConfig<typename G::Sim>();
-        c.maxFrameSize = PCR::BleUtils::BLE_DATA_SIZE;
-        return c;
-    }
 
 private:
     SimBleBackend m_backend;

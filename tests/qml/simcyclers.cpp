@@ -5,22 +5,19 @@
 
 #include "bluetooth/bleutils.h"
 #include "connection/connectionfactory.h"
-#include "connection/connectionv1usb.h"
 #include "connection/connectionv3ble.h"
-#include "connection/connectionv3usb.h"
 #include "connection/connectionv4ble.h"
-#include "connection/connectionv4usb.h"
-#include "core/programv1.h"
-#include "core/programv3.h"
-#include "core/programv4.h"
 #include "simblecycler.h"
 #include "simbleperipheral.h"
-#include "simusbdevice.h"
-#include "simusbdevicev1.h"
-#include "simusbdevicev3.h"
+#include "simgenerations.h"
 #include "utils/bellcontroller.h"
 
 namespace {
+using SimGenerations::Generation1;
+using SimGenerations::Generation3;
+using SimGenerations::Generation4;
+using SimGenerations::totalTime;
+
 constexpr int sc_connectionPoll = 5; // milliseconds between two reads of a USB connection
 // The CTP resend timeout of both sides, above a real link's: a loaded machine (two slow
 // cores under a sanitizer) must never make a message count as lost.
@@ -44,15 +41,11 @@ BleLinkTimings bleTimings() {
 Connection* makeConnection(PCRConst::ConnectionType type, const ConnectionSource& source) {
     switch (type) {
     case PCRConst::USB_CTP_V1:
-        return new ConnectionV1USB(source.hidEntry, nullptr, sc_connectionPoll);
-    case PCRConst::USB_CTP_V3: {
-        ConnectionV3USB::Timing timing;
-        timing.pollInterval = sc_connectionPoll;
-        timing.resendTimeout = sc_resend;
-        return new ConnectionV3USB(source.hidEntry, nullptr, timing);
-    }
+        return Generation1::usbConnection(source.hidEntry, sc_connectionPoll, sc_resend);
+    case PCRConst::USB_CTP_V3:
+        return Generation3::usbConnection(source.hidEntry, sc_connectionPoll, sc_resend);
     case PCRConst::USB_CTP_V4:
-        return new ConnectionV4USB(source.hidEntry, nullptr, sc_connectionPoll, sc_resend);
+        return Generation4::usbConnection(source.hidEntry, sc_connectionPoll, sc_resend);
     case PCRConst::BLE_CTP_V3:
         return new ConnectionV3BLE(source.bleDeviceInfo, source.owner, bleTimings(), sc_resend);
     case PCRConst::BLE_CTP_V4:
@@ -70,61 +63,6 @@ QByteArray storedSteps() {
         R"("extensionTemp":72,"extensionTime":20,"cyclesNum":2,"finalTemp":72,"finalTime":30}])");
 }
 
-template <typename Message>
-int totalTime(const Message& program) {
-    int total = 0;
-    for (const auto& step : program.steps())
-        total += int(step.time());
-    return total;
-}
-
-// What differs between the generations: the simulated firmware, its USB face and the
-// USB identity the controller's poller looks for.
-struct Generation1 {
-    using Sim = SimDeviceV1;
-    using Usb = SimUsbDeviceV1;
-    static constexpr int number = 1;
-    static constexpr quint16 vendorId = 0x16C0;
-    static constexpr quint16 productId = 0x0487;
-    static QString statusName(const Sim& sim) {
-        return QString::fromStdString(ProtocolV1::Status_Name(sim.status()));
-    }
-    static void store(Sim& sim) {
-        ProgramV1 program(QStringLiteral("Stored PCR"), storedSteps(), Program::PT_PCR);
-        sim.setProgram(*program.pcrProtocol());
-    }
-};
-
-struct Generation3 {
-    using Sim = SimDeviceV3;
-    using Usb = SimUsbDeviceV3;
-    static constexpr int number = 3;
-    static constexpr quint16 vendorId = 0x03EB;
-    static constexpr quint16 productId = 0x2062;
-    static QString statusName(const Sim& sim) {
-        return QString::fromStdString(ProtocolV3::Status_Name(sim.status()));
-    }
-    static void store(Sim& sim) {
-        ProgramV3 program(QStringLiteral("Stored PCR"), storedSteps(), false, Program::PT_PCR);
-        sim.setProgram(*program.pcrProtocol());
-    }
-};
-
-struct Generation4 {
-    using Sim = SimDeviceV4;
-    using Usb = SimUsbDevice;
-    static constexpr int number = 4;
-    static constexpr quint16 vendorId = 0x1A86;
-    static constexpr quint16 productId = 0xE010;
-    static QString statusName(const Sim& sim) {
-        return QString::fromStdString(ProtocolV4::Status_Name(sim.status()));
-    }
-    static void store(Sim& sim) {
-        ProgramV4 program(QStringLiteral("Stored PCR"), storedSteps(), false, Program::PT_PCR);
-        sim.setProgram(*program.pcrProtocol());
-    }
-};
-
 // A cycler of generation 3 or 4 reports the outcome of a program or a state request
 // without waiting for its next state period, so that a test need not wait for it.
 template <typename Sim>
@@ -140,12 +78,15 @@ void reportChangesAtOnce(Sim& sim) {
 // States stream at the test's pace while the run holds still.
 template <typename Sim>
 typename Sim::Config simConfig() {
-    typename Sim::Config config;
-    config.statePeriod = sc_statePeriod;
+    typename Sim::Config config = SimGenerations::simConfig<Sim>(sc_statePeriod, sc_resend);
     config.secondsPerState = 0;
-    if constexpr (!std::is_same_v<Sim, SimDeviceV1>)
-        config.resendTimeout = sc_resend;
     return config;
+}
+
+// The cycler holds the short PCR program, named as the application would name it.
+template <typename G>
+void storeProgram(typename G::Sim& sim) {
+    SimGenerations::store<G>(sim, G::make(QStringLiteral("Stored PCR"), storedSteps()));
 }
 } // namespace
 
@@ -187,7 +128,7 @@ public:
                  QStringLiteral("SIM-%1-%2").arg(G::number).arg(number), 0},
                 simConfig<typename G::Sim>()) {
         sim().settings().set_machinename(name.toStdString());
-        G::store(sim());
+        storeProgram<G>(sim());
         reportChangesAtOnce(sim());
         m_backend.attach(&m_usb);
     }
@@ -211,10 +152,10 @@ public:
                                              .arg(number % 256, 2, 16, QLatin1Char('0'))
                                              .toUpper()),
                        name, G::number)
-        , m_sim(config())
+        , m_sim(SimGenerations::overBle(simConfig<typename G::Sim>()))
         , m_link(m_peripheral, m_sim) {
         m_sim.settings().set_machinename(name.toStdString());
-        G::store(m_sim);
+        storeProgram<G>(m_sim);
         reportChangesAtOnce(m_sim);
         m_backend.attach(&m_peripheral);
         // In range now: a scan that runs finds it at once, a later one at its start.
@@ -231,13 +172,6 @@ protected:
     typename G::Sim& sim() const override { return const_cast<typename G::Sim&>(m_sim); }
 
 private:
-    // The cycler's CTP frames fill one 20-byte notification.
-    static typename G::Sim::Config config() {
-        typename G::Sim::Config c = simConfig<typename G::Sim>();
-        c.maxFrameSize = PCR::BleUtils::BLE_DATA_SIZE;
-        return c;
-    }
-
     SimBleBackend& m_backend;
     SimBlePeripheral m_peripheral;
     typename G::Sim m_sim;

@@ -1,5 +1,7 @@
 #include "simdevicev1.h"
 
+#include "simrun.h"
+
 namespace {
 QByteArray bytesOf(const google::protobuf::MessageLite& message) {
     return QByteArray::fromStdString(message.SerializeAsString());
@@ -198,11 +200,7 @@ void SimDeviceV1::startNewRun() {
 }
 
 quint32 SimDeviceV1::totalTime() const {
-    quint32 total = 0;
-    for (const auto& step : m_program.steps()) {
-        total += step.time();
-    }
-    return total;
+    return SimRun::programTime(m_program);
 }
 
 void SimDeviceV1::advance() {
@@ -229,27 +227,7 @@ void SimDeviceV1::advanceBy(quint32 seconds) {
 
 QByteArray SimDeviceV1::stateMessage() {
     ProtocolV1::PCRState state;
-    quint32 stepStart = 0;
-    int stepIndex = 0;
-    float target = 25.0F;
-    for (const auto& step : m_program.steps()) {
-        target = step.target();
-        if (m_elapsed < stepStart + step.time()) {
-            break;
-        }
-        stepStart += step.time();
-        ++stepIndex;
-    }
-    // Steps are numbered from 1, as the firmware reports them; a finished run stays on
-    // its last step.
-    state.set_step(quint32(qMin(stepIndex + 1, m_program.steps_size())));
-    state.set_cycle(1);
-    state.set_timeinsec(m_elapsed);
-    state.set_steptimeinsec(m_elapsed - qMin(stepStart, m_elapsed));
-    state.set_blocktemp(target);
-    state.set_lidtemp(m_program.lidtemp());
-    state.set_probetemp(target - 0.5F);
-    state.set_powervoltage(12.0F);
+    SimRun::describeRun(state, m_program, m_elapsed, 12.0F);
     state.set_status(m_status);
     state.set_error(ProtocolV1::NO_ERROR);
     emit stateQueued(m_elapsed);

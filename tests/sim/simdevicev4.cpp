@@ -1,6 +1,7 @@
 #include "simdevicev4.h"
 
 #include "simmessageframing.h"
+#include "simrun.h"
 
 namespace {
 ProtocolV4::PCRProtocol defaultProgram() {
@@ -164,11 +165,7 @@ void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
 }
 
 quint32 SimDeviceV4::totalTime() const {
-    quint32 total = 0;
-    for (const auto& step : m_program.steps()) {
-        total += step.time();
-    }
-    return total;
+    return SimRun::programTime(m_program);
 }
 
 void SimDeviceV4::advance() {
@@ -188,27 +185,7 @@ void SimDeviceV4::advanceBy(quint32 seconds) {
 
 void SimDeviceV4::sendState() {
     ProtocolV4::PCRState state;
-    quint32 stepStart = 0;
-    int stepIndex = 0;
-    float target = 25.0F;
-    for (const auto& step : m_program.steps()) {
-        target = step.target();
-        if (m_elapsed < stepStart + step.time()) {
-            break;
-        }
-        stepStart += step.time();
-        ++stepIndex;
-    }
-    // Steps are numbered from 1, as the firmware reports them; a finished run stays on
-    // its last step.
-    state.set_step(quint32(qMin(stepIndex + 1, m_program.steps_size())));
-    state.set_cycle(1);
-    state.set_timeinsec(m_elapsed);
-    state.set_steptimeinsec(m_elapsed - qMin(stepStart, m_elapsed));
-    state.set_blocktemp(target);
-    state.set_lidtemp(m_program.lidtemp());
-    state.set_probetemp(target - 0.5F);
-    state.set_powervoltage(19.0F);
+    SimRun::describeRun(state, m_program, m_elapsed, 19.0F);
     state.set_status(m_status);
     state.set_error(ProtocolV4::NO_ERROR);
     state.set_remainingtimeinsec(totalTime() - qMin(totalTime(), m_elapsed));

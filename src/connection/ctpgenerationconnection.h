@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include "connection/generationconnection.h"
+
+// The connection of a generation that speaks CTP (generations 3 and 4): to the shared
+// getters it adds the remaining run time of the state and the auto-start flag of the
+// settings, and the preparation of a program start.
+template <typename State, typename Settings, auto noPower>
+class CtpGenerationConnection : public GenerationConnection<State, Settings, noPower> {
+public:
+    explicit CtpGenerationConnection(QObject* parent = nullptr)
+        : GenerationConnection<State, Settings, noPower>(parent) {}
+
+    int remainingTimeInSec() const override {
+        QReadLocker locker(&this->m_lock);
+        return int(this->m_pcrState.remainingtimeinsec());
+    }
+    bool autoStartOn() const override {
+        QReadLocker locker(&this->m_lock);
+        return this->m_machineSettings.autostarton() != 0;
+    }
+
+    // A program about to start: the start date is forgotten and the held state's cycle
+    // set to all ones until the device reports the new run.
+    void initStartProgram() override {
+        this->clearStartDate();
+        QWriteLocker locker(&this->m_lock);
+        this->m_pcrState.set_cycle(0xFFFFFFFFU);
+    }
+};

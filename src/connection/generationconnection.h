@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QReadLocker>
+#include <QString>
+#include <QWriteLocker>
+
+#include "connection/connection.h"
+#include "connection/ctpmessages.h"
+
+// What the connections of every device generation share: the device's last state and
+// machine settings, the getters that read them and the firmware version that the
+// application sets in them. State and Settings are the generation's state and machine
+// settings messages, whose shared fields have the same names in every generation;
+// noPower is the generation's error that reports a missing power supply. Both messages
+// are guarded by the connection's lock.
+template <typename State, typename Settings, auto noPower>
+class GenerationConnection : public Connection {
+public:
+    explicit GenerationConnection(QObject* parent = nullptr)
+        : Connection(parent) {}
+
+    int step() const override {
+        QReadLocker locker(&m_lock);
+        return int(m_pcrState.step());
+    }
+    int cycle() const override {
+        QReadLocker locker(&m_lock);
+        return int(m_pcrState.cycle());
+    }
+    int timeInSec() const override {
+        QReadLocker locker(&m_lock);
+        return int(m_pcrState.timeinsec());
+    }
+    int stepTimeInSec() const override {
+        QReadLocker locker(&m_lock);
+        return int(m_pcrState.steptimeinsec());
+    }
+    float blockTemp() const override {
+        QReadLocker locker(&m_lock);
+        return m_pcrState.blocktemp();
+    }
+    float lidTemp() const override {
+        QReadLocker locker(&m_lock);
+        return m_pcrState.lidtemp();
+    }
+    float probeTemp() const override {
+        QReadLocker locker(&m_lock);
+        return m_pcrState.probetemp();
+    }
+    float powerVoltage() const override {
+        QReadLocker locker(&m_lock);
+        return m_pcrState.powervoltage();
+    }
+    int status() const override {
+        QReadLocker locker(&m_lock);
+        return m_pcrState.status();
+    }
+    int error() const override {
+        QReadLocker locker(&m_lock);
+        return m_pcrState.error();
+    }
+    bool isPowerSupply() const override {
+        QReadLocker locker(&m_lock);
+        return m_pcrState.error() != noPower;
+    }
+    QString machineName() const override {
+        QReadLocker locker(&m_lock);
+        return CtpMessages::fromUtf8(m_machineSettings.machinename());
+    }
+    QString firmwareVersion() const override {
+        QReadLocker locker(&m_lock);
+        return QStringLiteral("%1.%2")
+            .arg(m_machineSettings.firmwaremajorversion())
+            .arg(m_machineSettings.firmwareminorversion());
+    }
+    ProgramPtr getProgram() const override {
+        QReadLocker locker(&m_lock);
+        return m_program;
+    }
+
+    void setFirmware(const int& major, const int& minor) override {
+        QWriteLocker locker(&m_lock);
+        m_machineSettings.set_firmwaremajorversion(quint32(qMax(0, major)));
+        m_machineSettings.set_firmwareminorversion(quint32(qMax(0, minor)));
+    }
+
+protected:
+    // Guarded by m_lock (read by the getters from other threads).
+    Settings m_machineSettings;
+    State m_pcrState;
+};
