@@ -9,9 +9,9 @@
 #include "protocol/protoio.h"
 #include "simdevicev3.h"
 
-using PCR::BleUtils;
 using FlexPrograms::programV3;
 using FlexPrograms::serialized;
+using PCR::BleUtils;
 using Shape = SimBleCycler::Shape;
 
 namespace {

@@ -12,9 +12,9 @@
 #include "protocol/protoio.h"
 #include "simdevicev4.h"
 
-using PCR::BleUtils;
 using FlexPrograms::programV4;
 using FlexPrograms::serialized;
+using PCR::BleUtils;
 using Shape = SimBleCycler::Shape;
 
 namespace {
