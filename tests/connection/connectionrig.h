@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
 
@@ -117,6 +118,25 @@ inline int indexOfLog(const LogCapture& log, const QString& text, int from = 0) 
         }
     }
     return -1;
+}
+
+// The i-th of a run of damaged copies of a valid payload: every third one random bytes,
+// the others the payload with one byte changed and cut short; the type byte in front is
+// below typeLimit.
+inline QByteArray damagedPayload(const QByteArray& valid, QRandomGenerator& random, int i,
+                                 int typeLimit) {
+    QByteArray payload = valid;
+    if (i % 3 == 0) {
+        payload.resize(int(random.bounded(1, 80)));
+        for (char& c : payload) {
+            c = char(random.bounded(256));
+        }
+    } else {
+        payload[int(random.bounded(payload.size()))] = char(random.bounded(256));
+        payload.truncate(int(random.bounded(1, int(payload.size()) + 1)));
+    }
+    payload[0] = char(random.bounded(typeLimit));
+    return payload;
 }
 
 // Checks that every USB transport passes, on a rig with the members of ConnectionRig.

@@ -495,17 +495,7 @@ private slots:
         QCOMPARE(connection.machineName(), QStringLiteral("Kept"));
         QRandomGenerator random(3131);
         for (int i = 0; i < 20000; ++i) {
-            QByteArray payload = valid;
-            if (i % 3 == 0) {
-                payload.resize(int(random.bounded(1, 80)));
-                for (char& c : payload) {
-                    c = char(random.bounded(256));
-                }
-            } else {
-                payload[int(random.bounded(payload.size()))] = char(random.bounded(256));
-                payload.truncate(int(random.bounded(1, int(payload.size()) + 1)));
-            }
-            payload[0] = char(random.bounded(11));
+            const QByteArray payload = damagedPayload(valid, random, i, 11);
             connection.handleProtobufMessage(payload);
             QVERIFY(connection.machineName().toUtf8().size() < 80);
             QVERIFY(connection.serialNumber().size() <= 22);

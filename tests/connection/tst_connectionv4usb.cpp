@@ -691,17 +691,7 @@ private slots:
         QCOMPARE(connection.machineName(), QStringLiteral("Kept"));
         QRandomGenerator random(4242);
         for (int i = 0; i < 20000; ++i) {
-            QByteArray payload = valid;
-            if (i % 3 == 0) {
-                payload.resize(int(random.bounded(1, 80)));
-                for (char& c : payload) {
-                    c = char(random.bounded(256));
-                }
-            } else {
-                payload[int(random.bounded(payload.size()))] = char(random.bounded(256));
-                payload.truncate(int(random.bounded(1, int(payload.size()) + 1)));
-            }
-            payload[0] = char(random.bounded(12));
+            const QByteArray payload = damagedPayload(valid, random, i, 12);
             connection.handleProtobufMessage(payload);
             // A name is only ever one that parsed as a whole message.
             QVERIFY(connection.machineName().toUtf8().size() < 80);
