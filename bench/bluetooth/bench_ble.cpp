@@ -80,13 +80,10 @@ void BM_FlexUploadBle(benchmark::State& state) {
         }
         frames += rig.peripheral.writes().size() - written;
     }
-    const int trips = BenchSupport::ctpRoundTrips(sent, BleTransportLink::sc_frameSize -
-                                                            TPManager::sc_frameOverhead);
-    const double minimum = trips * double(sc_roundTrip);
-    state.counters["payload_bytes"] = double(sent.size());
-    state.counters["round_trips"] = trips;
     state.counters["frames_written"] = double(frames) / double(state.iterations());
-    BenchSupport::reportUploads(state, total, minimum);
+    BenchSupport::reportCtpUploads(state, sent,
+                                   BleTransportLink::sc_frameSize - TPManager::sc_frameOverhead,
+                                   double(sc_roundTrip), total);
 }
 } // namespace
 

@@ -122,22 +122,12 @@ void BM_FlexUploadUsb(benchmark::State& state) {
         ProtoIO::serializeDelimited(*qSharedPointerCast<ProgramV4>(program)->pcrProtocol());
     double total = 0;
     for (auto _ : state) {
-        const int before = rig.usb.device().programsReceived();
-        if (!BenchSupport::timeUpload(
-                state,
-                [&] {
-                    QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram",
-                                              Qt::QueuedConnection);
-                },
-                [&] { return rig.usb.device().programsReceived() > before; }, total)) {
+        if (!BenchSupport::timeQueuedUpload(state, rig.connection, rig.usb.device(), total)) {
             return;
         }
     }
-    const int trips = BenchSupport::ctpRoundTrips(sent, ConnectionV4USB::sc_maxFrameSize - 6);
-    const double minimum = trips * double(ConnectionV4USB::sc_pollInterval);
-    state.counters["payload_bytes"] = double(sent.size());
-    state.counters["round_trips"] = trips;
-    BenchSupport::reportUploads(state, total, minimum);
+    BenchSupport::reportCtpUploads(state, sent, ConnectionV4USB::sc_maxFrameSize - 6,
+                                   double(ConnectionV4USB::sc_pollInterval), total);
 }
 
 void BM_StateLatencyUsb(benchmark::State& state) {

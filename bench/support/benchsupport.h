@@ -82,11 +82,34 @@ bool timeUpload(benchmark::State& state, Send send, Received received, double& t
     return true;
 }
 
+// One timed upload of the program held by a connection that lives in another thread;
+// device is the simulated cycler, whose count of programs received tells when it arrived.
+template <typename Device>
+bool timeQueuedUpload(benchmark::State& state, QObject* connection, Device& device, double& total) {
+    const int before = device.programsReceived();
+    return timeUpload(
+        state,
+        [connection] {
+            QMetaObject::invokeMethod(connection, "sendCurrentProgram", Qt::QueuedConnection);
+        },
+        [&device, before] { return device.programsReceived() > before; }, total);
+}
+
 // The counters of the uploads timed into total against the least time the link allows.
 inline void reportUploads(benchmark::State& state, double total, double minimum) {
     const double mean = total / double(state.iterations());
     state.counters["upload_ms"] = mean;
     state.counters["minimum_ms"] = minimum;
     state.counters["upload_to_minimum_ratio"] = mean / minimum;
+}
+
+// The counters of CTP uploads of payload in frames of capacity bytes, each round trip
+// of which takes at least tripMs milliseconds.
+inline void reportCtpUploads(benchmark::State& state, const QByteArray& payload, int capacity,
+                             double tripMs, double total) {
+    const int trips = ctpRoundTrips(payload, capacity);
+    state.counters["payload_bytes"] = double(payload.size());
+    state.counters["round_trips"] = trips;
+    reportUploads(state, total, trips * tripMs);
 }
 } // namespace BenchSupport

@@ -114,22 +114,12 @@ void BM_LargestUploadGen3Usb(benchmark::State& state) {
         state.PauseTiming();
         waitFor([&] { return !rig.connection->isEepromBusy(); });
         state.ResumeTiming();
-        const int before = rig.usb.device().programsReceived();
-        if (!BenchSupport::timeUpload(
-                state,
-                [&] {
-                    QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram",
-                                              Qt::QueuedConnection);
-                },
-                [&] { return rig.usb.device().programsReceived() > before; }, total)) {
+        if (!BenchSupport::timeQueuedUpload(state, rig.connection, rig.usb.device(), total)) {
             return;
         }
     }
-    const int trips = BenchSupport::ctpRoundTrips(payload, ConnectionV3USB::sc_maxFrameSize - 6);
-    const double minimum = trips * double(ConnectionV3USB::sc_pollInterval);
-    state.counters["payload_bytes"] = double(payload.size());
-    state.counters["round_trips"] = trips;
-    BenchSupport::reportUploads(state, total, minimum);
+    BenchSupport::reportCtpUploads(state, payload, ConnectionV3USB::sc_maxFrameSize - 6,
+                                   double(ConnectionV3USB::sc_pollInterval), total);
 }
 
 SimDeviceV1::Config configV1(int statePeriod) {
@@ -154,14 +144,7 @@ void BM_LargestUploadGen1Usb(benchmark::State& state) {
                               Q_ARG(ProgramPtr, program));
     double total = 0;
     for (auto _ : state) {
-        const int before = rig.usb.device().programsReceived();
-        if (!BenchSupport::timeUpload(
-                state,
-                [&] {
-                    QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram",
-                                              Qt::QueuedConnection);
-                },
-                [&] { return rig.usb.device().programsReceived() > before; }, total)) {
+        if (!BenchSupport::timeQueuedUpload(state, rig.connection, rig.usb.device(), total)) {
             return;
         }
     }
