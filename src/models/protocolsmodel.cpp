@@ -9,7 +9,7 @@
 #include "utils/pcrconst.h"
 
 namespace {
-constexpr int sc_maxLoggedBytes = 256;
+constexpr int sc_maxLoggedProgramBytes = 256;
 } // namespace
 
 ProtocolsModel::ProtocolsModel(QObject* parent)
@@ -307,7 +307,7 @@ ProgramPtr ProtocolsModel::getProgramPtr(const QByteArray& bytes, int protocolVe
     else
         program.reset(new ProgramV4(bytes));
     if (!program->isValid()) {
-        qWarning() << "Program is not valid" << bytes.left(sc_maxLoggedBytes).toHex();
+        qWarning() << "Program is not valid" << bytes.left(sc_maxLoggedProgramBytes).toHex();
         return {};
     }
     return program;

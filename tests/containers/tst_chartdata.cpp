@@ -2,7 +2,7 @@
 #include <limits>
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "containers/dnachartdatacontainer.h"
 #include "containers/tempchartdatacontainer.h"

@@ -1,5 +1,5 @@
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 #include "containers/shortprotocolcontainer.h"
 #include "logcapture.h"

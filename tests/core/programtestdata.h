@@ -9,7 +9,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
-#include <QtTest>
+#include <QTest>
 
 #include "core/programv1.h"
 #include "core/programv3.h"

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/pcrdevice.h"

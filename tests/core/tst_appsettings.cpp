@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"

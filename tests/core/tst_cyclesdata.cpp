@@ -1,6 +1,6 @@
 // Cycle counters following the states of a PCR and of a flex program.
 
-#include <QtTest>
+#include <QTest>
 
 #include "core/cyclesdata.h"
 #include "core/programv1.h"

@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "core/devicestates/devicestatecontroller.h"
 #include "logcapture.h"

@@ -1,6 +1,6 @@
 // The run time estimate of generation-1 programs.
 
-#include <QtTest>
+#include <QTest>
 
 #include "core/programdurationestimator.h"
 #include "core/programv1.h"

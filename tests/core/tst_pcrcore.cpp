@@ -1,7 +1,7 @@
 #include <QBluetoothAddress>
 #include <QBluetoothUuid>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "bluetooth/bleutils.h"
 #include "connection/devicechecker.h"

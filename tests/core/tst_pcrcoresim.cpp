@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "bluetooth/bledevicescanner.h"
 #include "core/applocalstorage.h"

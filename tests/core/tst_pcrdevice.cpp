@@ -1,7 +1,7 @@
 #include <QBluetoothAddress>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include "connection/connectionfactory.h"
 #include "core/applocalstorage.h"

@@ -1,5 +1,5 @@
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "connection/connectionfactory.h"
 #include "connection/connectionv3emul.h"

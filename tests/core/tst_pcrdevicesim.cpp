@@ -3,7 +3,7 @@
 #include <QBluetoothAddress>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/devicestates/devicestatecontroller.h"

@@ -1,6 +1,6 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "fakeprogram.h"
 #include "utils/pcrconst.h"

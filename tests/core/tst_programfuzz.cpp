@@ -7,7 +7,7 @@
 #include <limits>
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include "core/programv1.h"
 #include "core/programv3.h"

@@ -1,7 +1,7 @@
 // Conversions between the program generations 1, 3 and 4, and the comparison of
 // programs of different generations.
 
-#include <QtTest>
+#include <QTest>
 
 #include "core/programv1.h"
 #include "core/programv3.h"

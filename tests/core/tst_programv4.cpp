@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include <QtTest>
+#include <QTest>
 
 #include "core/programv3.h"
 #include "core/programv4.h"

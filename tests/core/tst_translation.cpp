@@ -1,5 +1,5 @@
 #include <QTranslator>
-#include <QtTest>
+#include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 #include "logcapture.h"
 #include "logging/logger.h"

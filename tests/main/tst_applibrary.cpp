@@ -2,7 +2,7 @@
 
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QtTest>
+#include <QTest>
 
 #include "apprunner.h"
 #include "threeprograms.h"

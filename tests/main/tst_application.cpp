@@ -1,6 +1,7 @@
 #include <csignal>
 
-#include <QtTest>
+#include <QSettings>
+#include <QTest>
 
 #include "apprunner.h"
 

@@ -5,7 +5,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
 #include <QTranslator>
-#include <QtTest>
+#include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"

@@ -1,7 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QBluetoothAddress>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/programv4.h"

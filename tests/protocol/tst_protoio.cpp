@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "protocol/pcrprotocolv3.8.h"
 #include "protocol/pcrprotocolv4.0.h"

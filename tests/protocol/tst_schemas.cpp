@@ -1,7 +1,7 @@
 #include <cmath>
 #include <memory>
 
-#include <QtTest>
+#include <QTest>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>

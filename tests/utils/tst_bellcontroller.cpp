@@ -2,7 +2,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSoundEffect>
-#include <QtTest>
+#include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"

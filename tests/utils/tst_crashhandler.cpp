@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include <QtTest>
+#include <QTest>
 
 #include "apprunner.h"
 

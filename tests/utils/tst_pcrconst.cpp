@@ -1,6 +1,6 @@
 #include <QMetaEnum>
 #include <QMetaProperty>
-#include <QtTest>
+#include <QTest>
 
 #include "logcapture.h"
 #include "utils/pcrconst.h"

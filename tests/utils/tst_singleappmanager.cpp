@@ -2,8 +2,10 @@
 #include <vector>
 
 #include <QLocalSocket>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include "apprunner.h"
 #include "utils/singleappmanager.h"

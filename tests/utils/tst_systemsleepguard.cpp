@@ -1,5 +1,5 @@
 #include <QCursor>
-#include <QtTest>
+#include <QTest>
 
 #include "utils/systemsleepguard.h"
 
