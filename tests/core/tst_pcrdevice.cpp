@@ -1,7 +1,7 @@
 #include <QBluetoothAddress>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include "connection/connectionfactory.h"
 #include "core/applocalstorage.h"

@@ -2,8 +2,8 @@
 
 #include <QBluetoothAddress>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include "core/applocalstorage.h"
 #include "core/devicestates/devicestatecontroller.h"

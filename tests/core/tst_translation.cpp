@@ -1,5 +1,5 @@
-#include <QTranslator>
 #include <QTest>
+#include <QTranslator>
 
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include "logcapture.h"
 #include "logging/logger.h"

@@ -4,8 +4,8 @@
 #include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
-#include <QTranslator>
 #include <QTest>
+#include <QTranslator>
 
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"
