@@ -39,9 +39,7 @@ bool TPManager::sendPayload(const QByteArray& payload) {
     }
     // Only when nothing waits: a payload never overtakes one handed in before it.
     if (m_sendState == SendState::Idle && !m_receiving && m_waitingPayloads.isEmpty()) {
-        m_announcements = 0;
-        m_payloadDumped = false;
-        startSending(payload);
+        beginTransfer(payload);
         return true;
     }
     if (payload.isEmpty()) {
@@ -73,6 +71,7 @@ void TPManager::resetState() {
     m_resendCounter = 0;
     m_nackCounter = 0;
     m_announcements = 0;
+    m_announcementIds.clear();
     m_payloadDumped = false;
     m_receiving = false;
     m_announceId = 0;
@@ -320,6 +319,13 @@ void TPManager::askForResendOfReceived(quint8 id) {
 
 // ---- Sending side ----
 
+void TPManager::beginTransfer(const QByteArray& payload) {
+    m_announcements = 0;
+    m_announcementIds.clear();
+    m_payloadDumped = false;
+    startSending(payload);
+}
+
 void TPManager::startSending(const QByteArray& payload) {
     m_currentPayload = payload;
     m_sendChunks.clear();
@@ -327,6 +333,7 @@ void TPManager::startSending(const QByteArray& payload) {
     m_nackCounter = 0;
     const AckMes frame = AckMes::build(messageID(), payload);
     m_awaitedId = frame.id;
+    m_announcementIds.append(frame.id);
     m_sendState = SendState::AwaitAnnounceAck;
     m_resendTimer->start();
     emitSenderFrame(frame.toByteArray());
@@ -397,9 +404,7 @@ void TPManager::startWaitingPayload() {
     qCInfo(CTPLogs).noquote() << QStringLiteral("Timeout: queued: %1 dequeued message: %2")
                                      .arg(m_waitingPayloads.size())
                                      .arg(hexForLog(next));
-    m_announcements = 0;
-    m_payloadDumped = false;
-    startSending(next);
+    beginTransfer(next);
 }
 
 void TPManager::prepareChunksForSending() {
@@ -440,7 +445,14 @@ void TPManager::handleAck(const Ack& frame) {
         askForResend(frame.id);
         return;
     }
-    if (m_sendState == SendState::Idle || frame.id != m_awaitedId) {
+    // Every announcement of the payload being announced carries the same size and CRC-32,
+    // so the answer to any of them tells that the device awaits this payload's chunks:
+    // the late answer to an earlier one, arriving after a re-announcement, counts too.
+    // Otherwise a device that answers slower than the resend timeout never gets past
+    // the announcement, however many times the payload is announced.
+    const bool announcementAnswered =
+        m_sendState == SendState::AwaitAnnounceAck && m_announcementIds.contains(frame.id);
+    if (m_sendState == SendState::Idle || (frame.id != m_awaitedId && !announcementAnswered)) {
         qCWarning(CTPLogs) << "Wrong ID in [ACK] frame" << hexForLog(frame.toByteArray());
         return;
     }

@@ -83,6 +83,8 @@ private:
     void handleAckMesResp(const AckMesResp& frame);
     void handleDeviceBusy(const DeviceBusy& frame);
 
+    // Starts a payload of its own: a first announcement, with fresh counters.
+    void beginTransfer(const QByteArray& payload);
     void startSending(const QByteArray& payload);
     void reannounce();
     void prepareChunksForSending();
@@ -116,6 +118,8 @@ private:
     int m_resendCounter = 0;
     int m_nackCounter = 0;
     int m_announcements = 0;
+    // Ids of every announcement of the current payload, answered or not yet.
+    QList<quint8> m_announcementIds;
     bool m_payloadDumped = false;
 
     // Receiving side.

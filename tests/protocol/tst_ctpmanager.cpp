@@ -199,6 +199,68 @@ private slots:
         QCOMPARE(int(frames.size()), (1 + TPManager::sc_maxDataResends) * int(ids.size()));
     }
 
+    // A device whose answers reach the engine only after its next resend expiry, as from
+    // a link that is slower than the resend timeout but still within the resends of a
+    // frame. First its answers are held back until the payload in flight is dropped;
+    // then it catches up: the answers to the dropped payload's announcements arrive
+    // while the next payloads are announced, and must neither count for them nor keep
+    // them from being delivered.
+    void deviceAnsweringAfterEachExpiry() {
+        ManualTimers timers;
+        TPManager engine(31);
+        SimCtpPeer device(31, 1000000);
+        QList<QByteArray> late;
+        connect(&engine, &TPManager::sendTPData, &device, &SimCtpPeer::receiveBytes);
+        connect(&device, &SimCtpPeer::frameOut, &engine,
+                [&late](const QByteArray& frame) { late.append(frame); });
+        QList<QByteArray> atDevice;
+        connect(&device, &SimCtpPeer::payloadReceived, &engine,
+                [&atDevice](const QByteArray& p) { atDevice.append(p); });
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        QSignalSpy finished(&engine, &TPManager::transferSessionFinished);
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
+        const QByteArray settings("settings");
+        const QList<QByteArray> next{QByteArray(70, 'P'), QByteArray("action")};
+        connect(&engine, &TPManager::transferFailed, &engine, [&] { engine.sendPayload(next[0]); });
+        connect(&engine, &TPManager::transferSessionFinished, &engine, [&] {
+            if (finished.size() < next.size()) {
+                engine.sendPayload(next[finished.size()]);
+            }
+        });
+
+        engine.sendPayload(settings);
+        for (int i = 0; i < TPManager::sc_maxReannouncements + 1; ++i) {
+            QVERIFY(timers.fire(sc_resend));
+        }
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).toByteArray(), settings);
+        // Held back: an Ack for each announcement of the dropped payload, then one for
+        // the next payload's first announcement. The former start nothing.
+        QCOMPARE(late.size(), TPManager::sc_maxReannouncements + 2);
+        const QByteArray answerToNext = late.takeLast();
+        for (const QByteArray& frame : std::as_const(late)) {
+            engine.receiveTPData(frame);
+        }
+        QCOMPARE(frameType(lastFrame(frames)), quint8(FT_ACK_MES));
+        late = {answerToNext};
+
+        // From here on each answer arrives right after the expiry that follows it.
+        for (int expiries = 0; finished.size() < next.size() && expiries < 60; ++expiries) {
+            const QList<QByteArray> answers = late;
+            late.clear();
+            QVERIFY(timers.fire(sc_resend));
+            for (const QByteArray& frame : answers) {
+                engine.receiveTPData(frame);
+            }
+        }
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(finished.size(), next.size());
+        QCOMPARE(atDevice, next);
+        QCOMPARE(device.counters().crc32Errors, 0);
+        QCOMPARE(device.counters().bytesBeyondAnnounced, 0);
+        QCOMPARE(device.counters().unannouncedData, 0);
+    }
+
     void badAcknowledgements() {
         TPManager engine(31, nullptr, 10000);
         QSignalSpy frames(&engine, &TPManager::sendTPData);
