@@ -7,6 +7,13 @@ QByteArray CyclerSchemaV4::ctpVersion() {
     return CyclerMessages::message(CyclerMessages::CtpVersion, version);
 }
 
+void CyclerSchemaV4::setProgramKinds(Settings* settings) {
+    settings->set_pcr(1);
+    settings->set_hb(1);
+    settings->set_lr(1);
+    settings->set_flex(1);
+}
+
 QByteArray CyclerMessages::message(int type, const google::protobuf::MessageLite& body) {
     const std::string bytes = body.SerializeAsString();
     QByteArray payload(1, char(type));

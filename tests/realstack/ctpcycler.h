@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
 
 #include "Quorvin_v3.8_03.02.2018.pb.h"
 #include "Quorvin_v4.0_2022.09.01.pb.h"
@@ -18,6 +20,8 @@ struct CyclerSchemaV3 {
     // and says when its program memory is ready.
     static constexpr bool statesOnRequest = false;
     static QByteArray ctpVersion() { return QByteArray(); }
+    // Generation 3 settings name no program kinds: it runs every kind.
+    static void setProgramKinds(Settings*) {}
 };
 
 struct CyclerSchemaV4 {
@@ -27,6 +31,8 @@ struct CyclerSchemaV4 {
     using Settings = ProtocolV4::MachineSettings;
     static constexpr bool statesOnRequest = true;
     static QByteArray ctpVersion();
+    // Generation 4 names in its settings the program kinds it runs; this one runs all.
+    static void setProgramKinds(Settings* settings);
 };
 
 namespace CyclerMessages {
@@ -47,7 +53,7 @@ enum ActionType {
     StopStates = 6,
     GetCtpVersion = 7
 };
-enum Status { Running = 1, Stopped = 2 };
+enum Status { Paused = 0, Running = 1, Stopped = 2, StartUp = 3, Reset = 4 };
 
 // A message as the cycler sends it: the type byte, then the protobuf message in
 // length-delimited form (a base-128 varint length, low groups first).
@@ -58,9 +64,10 @@ bool read(const QByteArray& payload, google::protobuf::MessageLite* body);
 
 // The message side of a generation-3 or -4 cycler on a uhid device: it answers the
 // requests for its CTP version (generation 4), machine settings and current program,
-// stores a program sent to it, follows SET_STATE actions and reports its state after
-// each change once states are on. Generation 3 reports its program memory ready after
-// the host's software settings and after each program it stores.
+// runs a program sent to it from its start, follows SET_STATE actions (a start or a
+// reset sets its program running) and reports its state after each change once states
+// are on, and also periodically when asked to. Generation 3 reports its program memory
+// ready after the host's software settings and after each program it stores.
 template <typename Schema>
 class CtpCycler {
 public:
@@ -80,18 +87,32 @@ public:
         m_state.set_lidtemp(25.0F);
         QObject::connect(device, &UhidCtpDevice::payloadReceived, device,
                          [this](const QByteArray& payload) { onPayload(payload); });
+        QObject::connect(&m_reportTimer, &QTimer::timeout, &m_reportTimer, [this] {
+            if (int(m_state.status()) == CyclerMessages::Running) {
+                m_state.set_timeinsec(m_state.timeinsec() + 1);
+            }
+            sendState();
+        });
     }
+
+    // Reports the state also at this period, as a real cycler does, a running program
+    // one second further each time.
+    void reportEvery(int milliseconds) { m_reportTimer.start(milliseconds); }
 
     const typename Schema::Program& program() const { return m_program; }
     // Replaces the stored program, as the cycler's own keys would.
     void setProgram(const typename Schema::Program& program) { m_program = program; }
-    // Starts a run on the cycler itself, as its own keys would, and reports it.
+    // Starts the stored program from its beginning and reports it, as the cycler's own
+    // keys do, and as it does with a program sent to it.
     void startRun() {
         m_state.set_status(decltype(m_state.status())(CyclerMessages::Running));
         m_state.set_timeinsec(1);
         sendState();
     }
     int programsReceived() const { return m_programsReceived; }
+    // What the host made the cycler do, in order: "program <name>" for each program it
+    // stored, "state <status>" for each SET_STATE action.
+    const QStringList& hostCommands() const { return m_hostCommands; }
     int status() const { return m_state.status(); }
     bool sendsStates() const { return m_sendStates; }
 
@@ -113,7 +134,10 @@ private:
             if (CyclerMessages::read(payload, &program)) {
                 m_program = program;
                 ++m_programsReceived;
+                m_hostCommands.append(QStringLiteral("program ") +
+                                      QString::fromStdString(program.protocolname()));
                 sendMemoryReady();
+                startRun();
             }
             break;
         }
@@ -142,6 +166,7 @@ private:
             settings.set_firmwaremajorversion(4);
             settings.set_firmwareminorversion(1);
             settings.set_serialnumber("RS-0001");
+            Schema::setProgramKinds(&settings);
             m_device->sendPayload(
                 CyclerMessages::message(CyclerMessages::MachineSettings, settings));
             break;
@@ -156,11 +181,22 @@ private:
         case CyclerMessages::StopStates:
             m_sendStates = false;
             break;
-        case CyclerMessages::SetState:
-            m_state.set_status(action.status());
-            m_state.set_timeinsec(int(action.status()) == CyclerMessages::Running ? 1 : 0);
+        case CyclerMessages::SetState: {
+            // A start resumes the run, a reset runs the program again from its start;
+            // a pause keeps the run's time, a stop ends the run.
+            const int requested = int(action.status());
+            m_hostCommands.append(QStringLiteral("state %1").arg(requested));
+            const bool runs = requested == CyclerMessages::Running ||
+                              requested == CyclerMessages::StartUp ||
+                              requested == CyclerMessages::Reset;
+            if (requested == CyclerMessages::Stopped || requested == CyclerMessages::Reset) {
+                m_state.set_timeinsec(0);
+            }
+            m_state.set_status(
+                decltype(m_state.status())(runs ? CyclerMessages::Running : requested));
             sendState();
             break;
+        }
         default:
             break;
         }
@@ -183,5 +219,7 @@ private:
     typename Schema::Program m_program;
     typename Schema::State m_state;
     int m_programsReceived = 0;
+    QStringList m_hostCommands;
     bool m_sendStates = false;
+    QTimer m_reportTimer;
 };

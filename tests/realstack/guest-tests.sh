@@ -5,6 +5,8 @@
 out=$1
 build=$(cat "$out/build-dir")
 export QT_QPA_PLATFORM=offscreen
+# Where a test may leave files for the person who reads a failure (pictures).
+export QUORVIN_REALSTACK_OUT="$out"
 modprobe uhid || echo "guest: cannot load uhid"
 modprobe hid-generic || echo "guest: cannot load hid-generic"
 rc=0
