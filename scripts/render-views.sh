@@ -3,7 +3,8 @@
 # to look at. The application itself (build/bin/quorvin) is started in a fresh HOME
 # and driven with xdotool like a user would, twice:
 # - without devices: the warning the controller raises at start for an unreadable
-#   program record, the Library page with fifty programs, its page menu and the
+#   program record, the Library page with fifty programs (its first row current
+#   under the add button, then another), its page menu and the
 #   language window, the PCR editor, the waiting dialog of "Save and run" and the
 #   run dialog that follows it with no device online, the empty Devices and Monitor
 #   pages;
@@ -90,6 +91,8 @@ PY
 start
 grab 01-warning-protocols-not-loaded
 click $okButton
+click 600 102                # the first row, under the add button
+grab 02-library-first-row
 click $pcrRow
 grab 02-main-window-library
 click 1249 35                # the three dots of the Library header

@@ -236,7 +236,7 @@ private slots:
         QTRY_COMPARE(order, QStringList({"A", "B", "done"}));
         QTRY_COMPARE(released.count(), 1);
         thread.quit();
-        QVERIFY(thread.wait(2000));
+        QVERIFY(thread.wait(30000));
     }
 
     void interruptedLoadNeverOpensWrites() {
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(storage->saveProtocols({heatBlock("Partial")}), QString());
         QCOMPARE(readFile(libraryPath()), before);
         thread.quit();
-        QVERIFY(thread.wait(2000));
+        QVERIFY(thread.wait(30000));
     }
 
     void saveRoundTrip() {

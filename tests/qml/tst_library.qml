@@ -254,7 +254,11 @@ Item {
         function test_buttonsClearOfAddButton() {
             tryVerify(() => row(0) !== null)
             page.list.currentIndex = 0
-            compare(findNamed(row(0), "buttons").anchors.rightMargin, page.addButton.width + 5)
+            // No button, label included, reaches under the add button.
+            const buttons = findNamed(row(0), "buttons")
+            const buttonsRight = buttons.mapToItem(null, buttons.width, 0).x
+            const addLeft = page.addButton.mapToItem(null, 0, 0).x
+            verify(buttonsRight + 5 <= addLeft, buttonsRight + " against " + addLeft)
         }
 
         function test_favouriteStarStandsOutOnCurrentRow() {

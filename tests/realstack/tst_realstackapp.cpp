@@ -49,7 +49,9 @@ QPoint firstRow(const QRect& window) {
 
 // The middle of the first row's RUN button, the first of its buttons.
 QPoint firstRowRunButton(const QRect& window) {
-    const double buttonsRight = window.width() - addButtonSize - addButtonClearance;
+    // The add button stands a quarter of its size from the right edge.
+    const double buttonsRight =
+        window.width() - addButtonSize - addButtonSize / 4.0 - addButtonClearance;
     const double runLeft = buttonsRight - rowButtons * rowButtonSize - (rowButtons - 1) * rowMargin;
     return window.topLeft() +
            QPoint(qRound(runLeft + rowButtonSize / 2), headerHeight + rowHeight / 2);

@@ -12,7 +12,7 @@ int paddedSize(int size) {
            SimDeviceV1::sc_reportSize;
 }
 
-ProtocolV1::PCRProtocol defaultProgram() {
+ProtocolV1::PCRProtocol defaultProgramV1() {
     ProtocolV1::PCRProtocol program;
     program.set_protocolname("Stored V1");
     program.set_lidtemp(105.0F);
@@ -38,7 +38,7 @@ ProtocolV1::PCRProtocol defaultProgram() {
 SimDeviceV1::SimDeviceV1(const Config& config, QObject* parent)
     : QObject(parent)
     , m_config(config)
-    , m_program(defaultProgram()) {
+    , m_program(defaultProgramV1()) {
     m_settings.set_machinename("SimV1");
     m_settings.set_firmwaremajorversion(1);
     m_settings.set_firmwareminorversion(12);

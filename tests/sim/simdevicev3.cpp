@@ -4,7 +4,7 @@
 #include "simrun.h"
 
 namespace {
-ProtocolV3::PCRProtocol defaultProgram() {
+ProtocolV3::PCRProtocol defaultProgramV3() {
     ProtocolV3::PCRProtocol program;
     program.set_protocolname("Stored PCR 3");
     program.set_lidtemp(105.0F);
@@ -30,7 +30,7 @@ SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
     : QObject(parent)
     , m_config(config)
     , m_peer(config.maxFrameSize, config.resendTimeout)
-    , m_program(defaultProgram()) {
+    , m_program(defaultProgramV3()) {
     m_settings.set_machinename("Sim Cycler 3");
     m_settings.set_firmwaremajorversion(3);
     m_settings.set_firmwareminorversion(12);

@@ -4,7 +4,7 @@
 #include "simrun.h"
 
 namespace {
-ProtocolV4::PCRProtocol defaultProgram() {
+ProtocolV4::PCRProtocol defaultProgramV4() {
     ProtocolV4::PCRProtocol program;
     program.set_protocolname("Stored PCR");
     program.set_lidtemp(105.0F);
@@ -29,7 +29,7 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
     : QObject(parent)
     , m_config(config)
     , m_peer(config.maxFrameSize, config.resendTimeout)
-    , m_program(defaultProgram()) {
+    , m_program(defaultProgramV4()) {
     m_settings.set_machinename("Sim Cycler");
     m_settings.set_firmwaremajorversion(4);
     m_settings.set_firmwareminorversion(12);

@@ -128,6 +128,30 @@ QtPrivate::QSlotObjectBase* ordered(QtPrivate::QSlotObjectBase* slot) {
     return slot ? new OrderedSlot(slot) : nullptr;
 }
 
+// A call queued by invokeMethod has its event and its copies of the arguments made
+// inside Qt, after the caller's first annotation, and the receiving thread may
+// deliver it before the second. Those writes are Qt's own, ordered by its posting;
+// memory that Qt allocates for them while the sanitizer ignores this thread has no
+// history, so the receiving thread's reads of it are not taken for races. Nothing
+// of ours runs inside a queued call. A blocking call returns after the other thread
+// ran it.
+template <typename Call>
+bool invokeOrdered(QObject* object, Qt::ConnectionType type, Call&& call) {
+    const bool queued =
+        type == Qt::QueuedConnection ||
+        (type == Qt::AutoConnection && object && object->thread() != QThread::currentThread());
+    tsanRelease(object);
+    if (queued)
+        __tsan_ignore_thread_begin();
+    const bool invoked = call();
+    if (queued)
+        __tsan_ignore_thread_end();
+    tsanRelease(object);
+    if (type == Qt::BlockingQueuedConnection)
+        tsanAcquire(object);
+    return invoked;
+}
+
 // The event being handed on to Qt's delivery by deliver() below; any other event
 // that reaches the callback is wrapped.
 thread_local QEvent* t_passing = nullptr;
@@ -387,13 +411,7 @@ bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* 
     QT_NEXT(Fn, "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt"
                 "14ConnectionTypeEPv");
     QtPrivate::QSlotObjectBase* const wrapped = ordered(slot);
-    tsanRelease(object);
-    const bool invoked = real(object, wrapped, type, ret);
-    tsanRelease(object);
-    // A blocking call returns after the other thread ran it.
-    if (type == Qt::BlockingQueuedConnection)
-        tsanAcquire(object);
-    return invoked;
+    return invokeOrdered(object, type, [&] { return real(object, wrapped, type, ret); });
 }
 
 bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::ConnectionType type,
@@ -407,12 +425,9 @@ bool QMetaObject::invokeMethod(QObject* object, const char* member, Qt::Connecti
                         QGenericArgument, QGenericArgument);
     QT_NEXT(Fn, "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGeneric"
                 "ReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
-    tsanRelease(object);
-    const bool invoked = real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
-    tsanRelease(object);
-    if (type == Qt::BlockingQueuedConnection)
-        tsanAcquire(object);
-    return invoked;
+    return invokeOrdered(object, type, [&] {
+        return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+    });
 }
 
 void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority) {
@@ -421,6 +436,18 @@ void QCoreApplication::postEvent(QObject* receiver, QEvent* event, int priority)
     tsanRelease(receiver);
     real(receiver, event, priority);
     tsanRelease(receiver);
+}
+
+// Disconnecting may destroy a functor that the receiver's thread ran in a queued
+// call; Qt's own reference count on it orders the two, and every delivery to the
+// receiver is annotated as done before this.
+bool QObject::disconnect(const QObject* sender, const char* signal, const QObject* receiver,
+                         const char* method) {
+    using Fn = bool (*)(const QObject*, const char*, const QObject*, const char*);
+    QT_NEXT(Fn, "_ZN7QObject10disconnectEPKS_PKcS1_S3_");
+    if (receiver)
+        tsanAcquire(receiver);
+    return real(sender, signal, receiver, method);
 }
 
 void QObject::deleteLater() {

@@ -52,7 +52,12 @@ AutoScrollingListView {
             const overlap = (buttonTop >= rowTop && buttonTop <= rowBottom)
                             || (buttonBottom >= rowTop && buttonBottom <= rowBottom)
                             || (rowTop >= buttonTop && rowBottom <= buttonBottom)
-            return overlap ? list.addButton.width + 5 : AppStyle.runningItemMargin
+            if (!overlap)
+                return AppStyle.runningItemMargin
+            // Clear of the add button's left edge, its own margin included.
+            const buttonLeft = list.addButton.mapToItem(null, 0, 0).x
+            const rowRight = mapToItem(null, width, 0).x
+            return Math.max(AppStyle.runningItemMargin, rowRight - buttonLeft + 5)
         }
 
         width: list.width
