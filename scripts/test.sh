@@ -10,6 +10,10 @@ bash scripts/format-check.sh
 python3 scripts/check-translations.py
 
 jobs=$(nproc)
+# Line tables are all the debug information the tests need (the sanitizers' stacks
+# and the crash report name files, lines and functions from them); fuller debug
+# information costs a fifth more compile time on every source.
+release_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
@@ -24,7 +28,7 @@ cmake -S . -B build-make -G "Unix Makefiles" -DQUORVIN_BUILD_TESTS=OFF -DQUORVIN
 cmake --build build-make -j "$jobs" --target quorvin_proto
 
 echo "== normal build =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build "${release_flags[@]}"
 
 # The USB transport through the kernel's real HID stack (uhid, hidraw, hidapi), in a
 # qemu guest that runs the test programs of the normal build.
@@ -38,13 +42,14 @@ echo "== sanitizer build =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVIN_SANITIZE=ON -DQUORVIN_BUILD_BENCH=OFF
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DQUORVIN_SANITIZE=ON -DQUORVIN_BUILD_BENCH=OFF
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 # Only the tests labelled "threaded" are built and run here; each fails on a
 # report that has our code on either side (tests/support/run-tsan-checked.sh).
 echo "== ThreadSanitizer build of the threaded tests =="
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIN_TSAN=ON \
+cmake -S . -B build-tsan -G Ninja "${release_flags[@]}" -DQUORVIN_TSAN=ON \
     -DQUORVIN_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target threaded_tests
 ctest --test-dir build-tsan -L threaded --output-on-failure -j "$jobs" --timeout 600
