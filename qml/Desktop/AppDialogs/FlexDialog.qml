@@ -34,6 +34,7 @@ ProtocolEditor {
     function partsValid() { return stepList.hasValidData() }
     function partsBelowMinimum() { return stepList.hasLessThanMinimumValue() }
     function scrollToInvalid() { stepList.scrollToFirstInvalidInput() }
+    function firstInvalidPartField() { return stepList.firstInvalidField() }
     function checkFields() { return stepList.checkStepsFields(true) }
     function refusedForNoParts() {
         if (stepList.stepCount > 0)
@@ -127,7 +128,7 @@ ProtocolEditor {
 
     Row {
         id: switches
-        anchors.top: editor.nameField.bottom
+        anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: AppStyle.dialogDefaultSpacing
         anchors.rightMargin: AppStyle.dialogDefaultMargin
@@ -205,7 +206,7 @@ ProtocolEditor {
         id: addSection
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: editor.buttons.top
+        anchors.bottom: parent.bottom
         anchors.leftMargin: AppStyle.dialogDefaultMargin
         anchors.rightMargin: AppStyle.dialogDefaultMargin
         height: AppStyle.dialogAddStepSectionHeight
