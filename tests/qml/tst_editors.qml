@@ -593,6 +593,31 @@ Item {
             compare(steps[0].time, 2700)
         }
 
+        // Where a translated title is long, the add buttons make room for it
+        // instead of drawing it smaller than its size.
+        function test_addButtonTitlesKeepTheirSize_data() {
+            return ["fr", "ru", "es", "pl"].map(code => ({ tag: code, code: code }))
+        }
+
+        function test_addButtonTitlesKeepTheirSize(data) {
+            verify(TestLanguage.use(data.code))
+            const editor = open(flexComponent, { russian: data.code === "ru" })
+            const label = findNamed(editor, "addLabel")
+            ;["PCR", "Touchdown", "HeatBlock", "LinearRamp"].forEach(kind => {
+                const button = findNamed(editor, "add" + kind)
+                const title = findNamed(button, "title")
+                compare(title.fontInfo.pixelSize, title.font.pixelSize, kind + " drawn at its size")
+                verify(!title.truncated, kind + " shown whole")
+                const place = button.mapToItem(label, 0, 0)
+                verify(place.x >= label.width || place.y >= label.height, kind + " clear of the label")
+                verify(button.mapToItem(editor, 0, 0).x + button.width <= editor.width, kind + " inside the editor")
+            })
+        }
+
+        function cleanup() {
+            TestLanguage.use("")
+        }
+
         // A part added is scrolled into view and its first field takes the focus.
         function test_addedPartShownAndFocused_data() {
             return [
@@ -618,6 +643,30 @@ Item {
             wait(AppStyle.animationStepHeightDuration + 100)
             verify(inView(), "the new part stays in view")
             verify(partField(editor, 3, data.first).textInput.activeFocus, "its first field has the focus")
+        }
+    }
+
+    EditorTestCase {
+        name: "PcrEditor"
+        scene: scene
+        recorder: recorder
+
+        function init() {
+            failOnWarning(/.*/)
+            recorder.calls = []
+            libraryStub.programs = {}
+        }
+
+        function cleanup() {
+            TestLanguage.use("")
+        }
+
+        // The unit of every time field is translated.
+        function test_secondsTranslated() {
+            verify(TestLanguage.use("ru"))
+            const editor = open(pcrComponent)
+            ;["initTime", "denaturationTime", "annealingTime", "extensionTime", "finalTime"].forEach(
+                name => compare(partField(editor, 0, name).hintText.trim(), "с", name))
         }
     }
 
