@@ -661,6 +661,32 @@ Item {
             TestLanguage.use("")
         }
 
+        // Return finishes a field's edit and leaves the keyboard where it was, so
+        // that Tab goes on to the next field.
+        function test_returnKeepsTheKeyboardPlace_data() {
+            return [
+                { tag: "name", field: null, typed: "Colony", next: "initTemp", shown: "Colony" },
+                { tag: "temperature", field: "initTemp", typed: "95", next: "initTime", shown: "95.0" },
+                { tag: "time", field: "initTime", typed: "99", next: "denaturationTemp", shown: "99" }
+            ]
+        }
+
+        function test_returnKeepsTheKeyboardPlace(data) {
+            const editor = open(pcrComponent)
+            const field = data.field ? partField(editor, 0, data.field) : editor.nameField
+            typeInto(field, data.typed)
+            keyClick(Qt.Key_Return)
+            compare(field.text, data.shown)
+            keyClick(Qt.Key_Tab)
+            if (!data.field)
+                keyClick(Qt.Key_Tab)    // past the heated lid switch
+            const next = partField(editor, 0, data.next)
+            verify(next.textInput.activeFocus, "Tab goes on to " + data.next)
+            keyClick("5")
+            keyClick("0")
+            compare(next.text, "50")
+        }
+
         // The unit of every time field is translated.
         function test_secondsTranslated() {
             verify(TestLanguage.use("ru"))
