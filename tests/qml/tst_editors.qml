@@ -618,6 +618,18 @@ Item {
             TestLanguage.use("")
         }
 
+        // A saved program opens on its first part.
+        function test_savedProgramOpensAtItsStart() {
+            const pcr = { objectType: "PCR", denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
+                          annealingTime: 30, extensionTemp: 72, extensionTime: 30, cyclesNum: 30, heatedLid: true,
+                          hidden: false }
+            libraryStub.programs = { 6: { name: "Long flex", finalCooling: true, steps: [pcr, pcr, pcr, pcr] } }
+            const editor = open(flexComponent, { protocolId: 6 })
+            const flick = editor.stepList.listView
+            verify(flick.contentHeight > flick.height + 1, "the parts do not fit")
+            compare(view(editor, 0).mapToItem(flick, 0, 0).y, 0)
+        }
+
         // A part added is scrolled into view and its first field takes the focus.
         function test_addedPartShownAndFocused_data() {
             return [

@@ -111,9 +111,11 @@ Item {
         })
     }
 
+    // A saved program's parts, shown from the first one on.
     function loadSteps(array) {
         if (!array || stepsModel.count >= maxStepCount)
             return
+        const first = stepsModel.count
         for (let i = 0; i < array.length; ++i) {
             const p = array[i]
             switch (p[PCRConst.objectType]) {
@@ -137,6 +139,8 @@ Item {
                 break
             }
         }
+        if (repeater.itemAt(first))
+            reveal(repeater.itemAt(first))
     }
 
     function removeStep(index) {
