@@ -405,6 +405,7 @@ Item {
                          "finalTemp", "finalTime"]
             const duration = ["duration.hoursField", "duration.minutesField", "duration.secondsField"]
             const part = (n, names) => names.map(f => n + ":" + f)
+            const title = ["hideButton", "deleteButton"]
             return [
                 { tag: "PCR", kind: "pcr", chain: part(1, pcr) },
                 { tag: "heat block", kind: "heat",
@@ -412,13 +413,13 @@ Item {
                 { tag: "linear ramp", kind: "ramp", chain: part(1, ["startTemp", "finalTemp", "minutes", "slider"]) },
                 { tag: "flex", kind: "flex", parts: ["HeatBlock", "PCR", "Touchdown", "LinearRamp"],
                   chain: ["coolingSwitch"].concat(
-                      part(1, ["startTemp"].concat(duration, ["slider"])),
-                      part(2, ["denaturationTemp", "denaturationTime", "annealingTemp", "annealingTime",
-                               "extensionTemp", "extensionTime", "cyclesField"]),
-                      part(3, ["denaturationTemp", "denaturationTime", "annealingTemp", "annealingEndTemp",
-                               "annealingTime", "extensionTemp", "extensionTime", "extensionEndTime",
-                               "cyclesField"]),
-                      part(4, ["startTemp", "finalTemp", "minutes", "slider"]),
+                      part(1, title.concat(["startTemp"], duration, ["slider"])),
+                      part(2, title.concat(["denaturationTemp", "denaturationTime", "annealingTemp",
+                               "annealingTime", "extensionTemp", "extensionTime", "cyclesField"])),
+                      part(3, title.concat(["denaturationTemp", "denaturationTime", "annealingTemp",
+                               "annealingEndTemp", "annealingTime", "extensionTemp", "extensionTime",
+                               "extensionEndTime", "cyclesField"])),
+                      part(4, title.concat(["startTemp", "finalTemp", "minutes", "slider"])),
                       ["addPCR", "addTouchdown", "addHeatBlock", "addLinearRamp"]) }
             ]
         }
@@ -628,6 +629,35 @@ Item {
             const flick = editor.stepList.listView
             verify(flick.contentHeight > flick.height + 1, "the parts do not fit")
             compare(view(editor, 0).mapToItem(flick, 0, 0).y, 0)
+        }
+
+        // A part's title bar answers the keyboard: Space hides and shows the body,
+        // and deletes the part after the question; the keyboard is not lost after it.
+        function test_titleButtonsByKeyboard_data() {
+            return [{ tag: "kept", key: Qt.Key_Escape, count: 2, after: "2:deleteButton" },
+                    { tag: "deleted", key: Qt.Key_Return, count: 1, after: "nameField" }]
+        }
+
+        function test_titleButtonsByKeyboard(data) {
+            const editor = open(flexComponent)
+            clickAdd(editor, "PCR")
+            clickAdd(editor, "HeatBlock")
+            mouseClick(editor.nameField.textInput)
+            for (let i = 0; i < 30 && focusLabel() !== "2:hideButton"; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "2:hideButton")
+            keyClick(Qt.Key_Space)
+            verify(!view(editor, 1).bodyVisible)
+            keyClick(Qt.Key_Space)
+            verify(view(editor, 1).bodyVisible)
+            keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "2:deleteButton")
+            keyClick(Qt.Key_Space)
+            verify(editor.deleteConfirm.visible)
+            keyClick(data.key)
+            verify(!editor.deleteConfirm.visible)
+            compare(editor.stepList.stepCount, data.count)
+            compare(focusLabel(), data.after)
         }
 
         // A part added is scrolled into view and its first field takes the focus.

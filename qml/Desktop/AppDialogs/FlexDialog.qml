@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Common.AppStyle
 import Common.AppControls
 import Desktop.AppControls
@@ -105,8 +106,13 @@ ProtocolEditor {
             views[views.length - 1].focusFirst()
     }
 
+    // The item that had the keyboard focus when the question came, to take it
+    // back after it (null once it is gone with its part).
+    property Item focusBeforeDelete: null
+
     function askDelete(index) {
         pendingDelete = index
+        focusBeforeDelete = Window.activeFocusItem
         deleteConfirm.show()
     }
 
@@ -272,9 +278,17 @@ ProtocolEditor {
         id: deleteConfirm
         title: qsTr("Warning")
         msg: qsTr("Are you sure you want to delete this step?")
+        // The keyboard goes back where it was, or to the name once the part is gone.
         onAccepted: {
+            editor.focusBeforeDelete = null
             stepList.removeStep(editor.pendingDelete)
             editor.pendingDelete = -1
+            editor.nameField.textInput.forceActiveFocus()
+        }
+        onHidden: {
+            const back = editor.focusBeforeDelete || editor.nameField.textInput
+            editor.focusBeforeDelete = null
+            back.forceActiveFocus()
         }
     }
 
