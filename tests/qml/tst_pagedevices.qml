@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Common.AppStyle
 import Desktop.Pages
+import "contrast.js" as Contrast
 
 // The Devices page against the real controller and its emulated devices: one
 // online (connected and initialised), one offline.
@@ -97,6 +98,27 @@ Item {
             const details = findChild(list, "detailsWindow")
             verify(details.msg.startsWith("Serial number: "))
             verify(details.msg.endsWith("\nBLE id: -"))
+        }
+
+        function test_5_selectedRowLegible_data() {
+            return [{ tag: "online", active: true }, { tag: "offline", active: false }]
+        }
+
+        // Every text of the row clicked can be read on the selection colour.
+        function test_5_selectedRowLegible(data) {
+            const devicesPage = createTemporaryObject(page, rootItem)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).some(r => r.active === data.active), 10000)
+            const row = rows(list).find(r => r.active === data.active)
+            waitForRendering(list)
+            mouseClick(row, 5, 5)
+            verify(row.isCurrent)
+            const texts = Contrast.textsOn(row, AppStyle.selection)
+            for (const name of ["deviceName", "statusText"])
+                verify(texts.some(t => t.text === findChild(row, name).text), name)
+            verify(texts.some(t => t.text === "Model:") && texts.some(t => t.text === "Firmware:"))
+            for (const t of texts)
+                verify(t.ratio >= 4.5, "\"" + t.text + "\" has a contrast of " + t.ratio.toFixed(2))
         }
 
         function test_4_scrollBarOnlyWhenRowsOverflow() {

@@ -49,6 +49,7 @@ ListView {
         id: button
         property string label
         property url image
+        property bool selected: false
         signal clicked()
         width: 70
         height: parent ? parent.height : 0
@@ -67,7 +68,7 @@ ListView {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.label
                 font.pixelSize: AppStyle.notificationsTextSize * 0.75
-                color: AppStyle.textActive
+                color: button.selected ? AppStyle.textOnSelection : AppStyle.textActive
             }
         }
         MouseArea {
@@ -125,6 +126,7 @@ ListView {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: AppStyle.notificationsTextSize * 1.2
+                    // The status colour, which is dark on the selection.
                     color: status.color
                 }
                 DeviceBaseInfo {
@@ -134,6 +136,12 @@ ListView {
                     bleName: row.model.bleName
                     isBleDevice: row.isBle
                     firmware: row.model.firmware
+                    selected: row.isCurrent
+                    valueColumnWidth: list.secondColumnWidth
+                    onValueWidthNeededChanged: list.secondColumnWidth = Math.max(list.secondColumnWidth,
+                                                                                 valueWidthNeeded)
+                    Component.onCompleted: list.secondColumnWidth = Math.max(list.secondColumnWidth,
+                                                                             valueWidthNeeded)
                 }
             }
 
@@ -150,10 +158,12 @@ ListView {
                     visible: row.model.isAutoStartSupported
                     enabled: row.active && !row.model.eepromBusy
                     checked: row.model.autoStartOn
+                    textColor: row.isCurrent ? AppStyle.textOnSelection : AppStyle.textWhite
                     text: qsTr("Auto start\n") + (checked ? qsTr("ON") : qsTr("OFF"))
                     onToggled: row.model.autoStartOn = checked
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "connectButton"
                     readonly property bool disconnectMode: row.model.connectionInitialized || row.model.deviceBusy
                     visible: row.isBle
@@ -165,6 +175,7 @@ ListView {
                                               : list.devices.connectDevice(row.model.deviceId)
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "editButton"
                     visible: row.active
                     enabled: !row.model.eepromBusy
@@ -176,6 +187,7 @@ ListView {
                     }
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "deleteButton"
                     visible: !row.active
                     enabled: !row.model.eepromBusy
@@ -184,6 +196,7 @@ ListView {
                     onClicked: list.askDelete(row.model.deviceId, row.model.deviceName)
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "infoButton"
                     enabled: !row.model.isConnecting && !row.model.isDisconnecting
                     label: qsTr("INFO")
@@ -204,6 +217,7 @@ ListView {
                 connectionInitialized: row.model.connectionInitialized
                 isConnecting: row.model.isConnecting
                 connectionType: row.model.connectionType
+                selected: row.isCurrent
             }
         }
 
@@ -239,5 +253,6 @@ ListView {
         id: detailsWindow
         objectName: "detailsWindow"
         title: qsTr("Device details")
+        msgAlignment: Text.AlignLeft
     }
 }

@@ -18,9 +18,15 @@ AutoScrollingListView {
     signal copyClicked(int programId)
     signal deleteClicked(int programId)
 
+    // The current program stays current wherever the new order puts it.
     function sortBy(role) {
-        if (model && model.setSortRole)
-            model.setSortRole(role)
+        if (!model || !model.setSortRole)
+            return
+        const current = listView.currentItem
+        const programId = current ? current.model.programId : PCRConst.nullID
+        model.setSortRole(role)
+        if (programId !== PCRConst.nullID)
+            setCurrentByProgramId(programId)
     }
 
     function sortByProtocolName() { sortBy(SortRoles.AZProtocolNameRole) }
@@ -103,7 +109,7 @@ AutoScrollingListView {
                 textFormat: Text.PlainText
                 font.pixelSize: AppStyle.libraryProtocolText
                 font.underline: row.current
-                color: row.current ? "black" : AppStyle.textWhite
+                color: row.current ? AppStyle.textOnSelection : AppStyle.textWhite
             }
             Text {
                 objectName: "flexTag"
@@ -112,7 +118,7 @@ AutoScrollingListView {
                 text: "[" + qsTr("FLEX") + "]"
                 textFormat: Text.PlainText
                 font.pixelSize: AppStyle.desktopNormalText
-                color: row.current ? "black" : AppStyle.textTitle
+                color: row.current ? AppStyle.textOnSelection : AppStyle.textTitle
             }
         }
 
@@ -129,6 +135,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "runButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("RUN")
                 upImageSource: "qrc:/resources/images/run.svg"
                 onClicked: list.runClicked(row.model.programId)
@@ -136,6 +143,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "editButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("EDIT")
                 upImageSource: "qrc:/resources/images/edit.svg"
                 onClicked: list.editClicked(row.model.programId)
@@ -143,6 +151,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "copyButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("COPY")
                 upImageSource: "qrc:/resources/images/copy.svg"
                 onClicked: list.copyClicked(row.model.programId)
@@ -150,6 +159,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "deleteButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("DELETE")
                 upImageSource: "qrc:/resources/images/delete.svg"
                 onClicked: list.deleteClicked(row.model.programId)

@@ -42,6 +42,30 @@ Item {
         pendingFront = deviceId
     }
 
+    // One run request can hand the program to several devices: the first of them
+    // comes to the front, the others of the same request stay behind it.
+    property bool runFrontChosen: false
+
+    function bringRunToFront(deviceId) {
+        if (runFrontChosen)
+            return
+        runFrontChosen = true
+        bringToFront(deviceId)
+        Qt.callLater(page.releaseRunFront)
+    }
+
+    function releaseRunFront() {
+        runFrontChosen = false
+    }
+
+    Connections {
+        target: page.commands
+        ignoreUnknownSignals: true
+        function onRunHandedOver(deviceId) {
+            page.bringRunToFront(deviceId)
+        }
+    }
+
     Item {
         id: header
         anchors.top: parent.top
@@ -127,7 +151,7 @@ Item {
                 row: model
                 Component.onCompleted: {
                     if (page.commands.checkTabActivation(model.deviceId))
-                        page.bringToFront(model.deviceId)
+                        page.bringRunToFront(model.deviceId)
                 }
             }
         }
