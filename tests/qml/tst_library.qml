@@ -291,6 +291,25 @@ Item {
                 verify(t.ratio >= 4.5, "\"" + t.text + "\" has a contrast of " + t.ratio.toFixed(2))
         }
 
+        // The keyboard alone reaches the list and moves the current row; after a click
+        // the arrows go on from the row clicked.
+        function test_keyboardMovesCurrentRow() {
+            const view = page.list.listView
+            tryVerify(() => row(3) !== null)
+            for (let i = 0; i < 6 && !view.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(view.activeFocus, "Tab reaches the program list")
+            keyClick(Qt.Key_Down)
+            compare(page.list.currentIndex, 0)
+            waitForRendering(view)
+            mouseClick(row(2), row(2).width / 2, 5)
+            keyClick(Qt.Key_Down)
+            compare(page.list.currentIndex, 3)
+            verify(findNamed(row(3), "buttons").visible)
+            keyClick(Qt.Key_Up)
+            compare(page.list.currentIndex, 2)
+        }
+
         // The sort box is three times as wide as its label, its pop-up too.
         function test_sortBoxWidth() {
             const combo = findNamed(page, "sortCombo")

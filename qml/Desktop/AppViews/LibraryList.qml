@@ -76,7 +76,10 @@ AutoScrollingListView {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: list.currentIndex = row.index
+            onClicked: {
+                list.currentIndex = row.index
+                list.listView.forceActiveFocus(Qt.MouseFocusReason)
+            }
         }
 
         SimpleImageButton {
