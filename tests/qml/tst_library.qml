@@ -310,6 +310,19 @@ Item {
             compare(page.list.currentIndex, 2)
         }
 
+        // The sort box shows that the keyboard is on it, and the arrows change the order.
+        function test_sortBoxByKeyboard() {
+            const combo = findNamed(page, "sortCombo")
+            for (let i = 0; i < 6 && !combo.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(combo.activeFocus, "Tab reaches the sort box")
+            verify(combo.contentItem.font.underline, "the sort box shows the keyboard focus")
+            keyClick(Qt.Key_Down)
+            compare(page.sortType, "favorite")
+            keyClick(Qt.Key_Tab)
+            verify(!combo.contentItem.font.underline)
+        }
+
         // The sort box is three times as wide as its label, its pop-up too.
         function test_sortBoxWidth() {
             const combo = findNamed(page, "sortCombo")
