@@ -313,6 +313,39 @@ Item {
             stopRuns([firstId, secondId])
         }
 
+        // The question about a busy device keeps the first device that received the
+        // program in front, whatever the answer makes of the others.
+        function test_3c_questionKeepsTheFirstInFront() {
+            window.showDialog("RunDialog.qml", { protocolId: programId })
+            let list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
+            waitForRendering(list)
+            const firstId = tabIdOf(list.itemAtIndex(0).model.deviceName)
+            const secondId = tabIdOf(list.itemAtIndex(1).model.deviceName)
+            // The second device alone runs first.
+            mouseClick(list.itemAtIndex(1))
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            tryCompare(statusText(tabOf(secondId)), "text", "Running", timeout)
+            compare(page().currentDeviceId, secondId)
+
+            window.showDialog("RunDialog.qml", { protocolId: programId })
+            list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
+            waitForRendering(list)
+            mouseClick(list.itemAtIndex(0))
+            mouseClick(list.itemAtIndex(1))
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            tryVerify(() => window.dialogItem && findChild(window.dialogItem, "yesButton"), timeout,
+                      "the question about the running device")
+            compare(page().currentDeviceId, firstId)
+            waitForRendering(window.dialogItem)
+            mouseClick(child(window.dialogItem, "yesButton"))
+            tryVerify(() => !window.dialogItem, timeout)
+            wait(100)
+            compare(page().currentDeviceId, firstId)
+            stopRuns([firstId, secondId])
+        }
+
         // Cancels the runs of the devices through their tabs, the last one's tab current.
         function stopRuns(deviceIds) {
             for (const id of deviceIds) {

@@ -43,8 +43,13 @@ Item {
     }
 
     // One run request can hand the program to several devices: the first of them
-    // comes to the front, the others of the same request stay behind it.
+    // comes to the front, the others of the same request stay behind it. The request
+    // ends when control returns to the event loop, unless it waits for the user's
+    // answer about a busy device (runFrontHeld, set by the main window while that
+    // question is open) and goes on after it.
     property bool runFrontChosen: false
+    property bool runFrontHeld: false
+    onRunFrontHeldChanged: if (!runFrontHeld) Qt.callLater(page.releaseRunFront)
 
     function bringRunToFront(deviceId) {
         if (runFrontChosen)
@@ -55,7 +60,8 @@ Item {
     }
 
     function releaseRunFront() {
-        runFrontChosen = false
+        if (!runFrontHeld)
+            runFrontChosen = false
     }
 
     Connections {
