@@ -121,6 +121,25 @@ Item {
                 verify(t.ratio >= 4.5, "\"" + t.text + "\" has a contrast of " + t.ratio.toFixed(2))
         }
 
+        // The keyboard alone reaches the list and moves the selected row.
+        function test_6_keyboardMovesSelection() {
+            const devicesPage = createTemporaryObject(page, rootItem)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).length === 2, 10000)
+            waitForRendering(list)
+            for (let i = 0; i < 6 && !list.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(list.activeFocus, "Tab reaches the device list")
+            keyClick(Qt.Key_Down)
+            verify(list.itemAtIndex(0).isCurrent)
+            keyClick(Qt.Key_Down)
+            verify(list.itemAtIndex(1).isCurrent)
+            keyClick(Qt.Key_Down)
+            verify(list.itemAtIndex(1).isCurrent)
+            keyClick(Qt.Key_Up)
+            verify(list.itemAtIndex(0).isCurrent)
+        }
+
         function test_4_scrollBarOnlyWhenRowsOverflow() {
             const devicesPage = createTemporaryObject(page, rootItem)
             const list = findChild(devicesPage, "devicesList")

@@ -28,6 +28,16 @@ ListView {
         detailsWindow.show()
     }
 
+    // Selects a row from the keyboard, kept within the list and in view; not while
+    // the selected row's name is being edited.
+    function selectRow(row) {
+        const current = currentRow >= 0 ? itemAtIndex(currentRow) : null
+        if (row < 0 || row >= count || (current && current.editing))
+            return
+        currentRow = row
+        positionViewAtIndex(row, ListView.Contain)
+    }
+
     function showBusy() {
         if (typeof rootItem !== "undefined" && rootItem)
             rootItem.showInfoDialog(AppStyle.deviceBusyTitle, AppStyle.openedSessionMessage)
@@ -35,6 +45,10 @@ ListView {
 
     clip: true
     model: DevicesProxyModel
+    // Tab reaches the list; the arrow keys then move the selected row.
+    activeFocusOnTab: true
+    Keys.onUpPressed: selectRow(currentRow < 0 ? 0 : currentRow - 1)
+    Keys.onDownPressed: selectRow(currentRow < 0 ? 0 : currentRow + 1)
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: AppScrollBar {
         id: scrollBar
@@ -105,6 +119,8 @@ ListView {
                     list.currentRow = row.index
                     row.editing = false
                 }
+                if (!row.editing)
+                    list.forceActiveFocus(Qt.MouseFocusReason)
             }
         }
 
