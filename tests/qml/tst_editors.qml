@@ -412,7 +412,7 @@ Item {
                   chain: part(1, ["lidSwitch", "startTemp"].concat(duration, ["slider"])) },
                 { tag: "linear ramp", kind: "ramp", chain: part(1, ["startTemp", "finalTemp", "minutes", "slider"]) },
                 { tag: "flex", kind: "flex", parts: ["HeatBlock", "PCR", "Touchdown", "LinearRamp"],
-                  chain: ["coolingSwitch"].concat(
+                  chain: ["coolingSwitch", "collapseButton"].concat(
                       part(1, title.concat(["startTemp"], duration, ["slider"])),
                       part(2, title.concat(["denaturationTemp", "denaturationTime", "annealingTemp",
                                "annealingTime", "extensionTemp", "extensionTime", "cyclesField"])),
@@ -658,6 +658,24 @@ Item {
             verify(!editor.deleteConfirm.visible)
             compare(editor.stepList.stepCount, data.count)
             compare(focusLabel(), data.after)
+        }
+
+        // The collapse-all button is a Tab stop that Space and Return press.
+        function test_collapseAllByKeyboard() {
+            const editor = open(flexComponent)
+            clickAdd(editor, "PCR")
+            clickAdd(editor, "HeatBlock")
+            mouseClick(editor.nameField.textInput)
+            for (let i = 0; i < 10 && focusLabel() !== "collapseButton"; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "collapseButton")
+            keyClick(Qt.Key_Space)
+            compare(editor.collapsedAmount, 2)
+            keyClick(Qt.Key_Return)
+            compare(editor.collapsedAmount, 0)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "collapseButton")
         }
 
         // A part added is scrolled into view and its first field takes the focus.

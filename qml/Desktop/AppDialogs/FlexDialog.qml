@@ -175,6 +175,12 @@ ProtocolEditor {
         height: 24
         visible: stepList.stepCount > 1
         rotation: editor.collapsedAmount > 0 ? 90 : -90
+        // Tab reaches it as it reaches the part triangles; Space or Return presses it.
+        activeFocusOnTab: true
+        opacity: activeFocus ? AppStyle.activeFocusOpacity : 1
+        Keys.onSpacePressed: click()
+        Keys.onReturnPressed: click()
+        Keys.onEnterPressed: click()
 
         function click() {
             if (editor.collapsedAmount > 0)
