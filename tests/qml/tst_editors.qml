@@ -660,6 +660,53 @@ Item {
             compare(focusLabel(), data.after)
         }
 
+        // Tab and Backtab run round the delete question's buttons, outlined, and
+        // never reach the editor behind it; Return presses the outlined button and
+        // Escape answers "No".
+        function test_deleteQuestionKeepsTheKeyboard_data() {
+            return [{ tag: "round to No", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab], press: Qt.Key_Return,
+                      count: 2 },
+                    { tag: "Yes", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab], press: Qt.Key_Return,
+                      count: 1 },
+                    { tag: "back round to Yes", keys: [Qt.Key_Backtab], press: Qt.Key_Return, count: 1 },
+                    { tag: "escape", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Backtab], press: Qt.Key_Escape,
+                      count: 2 }]
+        }
+
+        function test_deleteQuestionKeepsTheKeyboard(data) {
+            const editor = open(flexComponent)
+            clickAdd(editor, "PCR")
+            clickAdd(editor, "HeatBlock")
+            const question = editor.deleteConfirm
+            mouseClick(view(editor, 1).titleItem.deleteButton)
+            verify(question.visible)
+            for (const key of data.keys) {
+                keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+                tryVerify(() => focusItem() === question.noButton || focusItem() === question.yesButton, 2000,
+                          "the keyboard stays on the question's buttons")
+                verify(focusItem().background.border.width > 0, "the focused button is outlined")
+            }
+            keyClick(data.press)
+            verify(!question.visible)
+            compare(editor.stepList.stepCount, data.count)
+        }
+
+        // The warning of a refused save keeps the keyboard on its button until
+        // Return closes it.
+        function test_warningKeepsTheKeyboard() {
+            const editor = open(flexComponent)
+            mouseClick(findNamed(editor, "saveButton"))
+            const ok = warningButton(editor)
+            verify(ok !== null)
+            for (const key of [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Backtab]) {
+                keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+                tryVerify(() => focusItem() === ok, 2000, "the keyboard stays on the OK button")
+            }
+            keyClick(Qt.Key_Return)
+            verify(warningButton(editor) === null)
+            compare(recorder.calls.length, 0)
+        }
+
         // The collapse-all button is a Tab stop that Space and Return press.
         function test_collapseAllByKeyboard() {
             const editor = open(flexComponent)
