@@ -397,6 +397,34 @@ Item {
             return call[0] === "addProgram" ? call[2] : call[3]
         }
 
+        // A second part of an imported program is deleted from its title bar after
+        // the question, as in the flex editor; the first part stays and is saved.
+        function test_secondPartDeleted_data() {
+            return [{ tag: "PCR", kind: "pcr", key: "cyclesNum",
+                      steps: [{ objectType: "PCR", cyclesNum: 31 }, { objectType: "PCR", cyclesNum: 32 }] },
+                    { tag: "heat block", kind: "heat", key: "time",
+                      steps: [{ objectType: "Heat Block", time: 100 }, { objectType: "Heat Block", time: 200 }] }]
+        }
+
+        function test_secondPartDeleted(data) {
+            libraryStub.programs = { 7: { name: "Imported", finalCooling: true, steps: data.steps } }
+            const components = { "pcr": pcrComponent, "heat": heatComponent }
+            const editor = open(components[data.kind], { protocolId: 7 })
+            compare(editor.stepList.stepCount, 2)
+            const button = view(editor, 1).titleItem.deleteButton
+            scrollIntoView(button)
+            mouseClick(button)
+            verify(editor.deleteConfirm.visible, "the delete button asks")
+            mouseClick(editor.deleteConfirm.yesButton)
+            verify(!editor.deleteConfirm.visible)
+            compare(editor.stepList.stepCount, 1)
+            mouseClick(findNamed(editor, "saveButton"))
+            compare(recorder.calls.length, 1)
+            compare(recorder.calls[0][0], "editProgram")
+            compare(savedSteps().length, 1)
+            compare(savedSteps()[0][data.key], data.steps[0][data.key])
+        }
+
         // Tab from the name visits every field of every part in order, then the
         // buttons and the name again; Backtab goes back the same way.
         function test_tabOrder_data() {
