@@ -451,6 +451,7 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
+    settings.set_machinename(CtpMessages::machineNameFromDevice(settings.machinename()));
     mergePendingSettings(settings);
     {
         QWriteLocker locker(&m_lock);
@@ -519,6 +520,12 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
             enterInitStep(InitStep::CtpVersion);
         } else {
             getCtpVersion();
+        }
+        if (isDeviceInitialized()) {
+            // A link that came back while initialised: a device that stopped streaming
+            // when it lost the link streams again, as at initialisation; one that never
+            // stopped is told what it already does.
+            sendEnablePCRStates();
         }
     } else if (isInitRequest(messageData) && m_initAnswerTimer) {
         // Delivered: the answer is awaited from now on.

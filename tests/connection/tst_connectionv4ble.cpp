@@ -145,23 +145,32 @@ private slots:
     }
 
     // The link is lost and comes back within its window: the application introduces
-    // itself again, the sequence stops at the CTP version, and the states go on.
+    // itself again, the sequence stops at the CTP version, the state stream is asked for
+    // again as at initialisation, and the states go on, also from a device that stopped
+    // streaming when the link dropped.
+    void linkLossReconnected_data() {
+        QTest::addColumn<bool>("stopsStreaming");
+        QTest::newRow("device streams on") << false;
+        QTest::newRow("device stops streaming") << true;
+    }
+
     void linkLossReconnected() {
+        QFETCH(bool, stopsStreaming);
         Rig rig;
+        rig.device.config().stopsStreamingOnLinkLoss = stopsStreaming;
         rig.open();
         QVERIFY(rig.initialised());
         // States flow: the request for them has been confirmed, nothing is in flight.
         QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 2, sc_wait);
         const int logged = int(rig.device.receivedLog().size());
         rig.peripheral.dropLink();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.device.receivedLog().size() >= logged + 2, sc_wait);
-        QCOMPARE(rig.device.receivedLog().mid(logged),
-                 (QStringList{QStringLiteral("SOFTWARE_SETTINGS"),
-                              QStringLiteral("ACTION GET_CTP_VER")}));
+        const QStringList expected{QStringLiteral("SOFTWARE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_CTP_VER"),
+                                   QStringLiteral("ACTION START_SEND_CURRENT_STATE")};
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.receivedLog().mid(logged), expected, sc_wait);
         const int points = int(rig.chart->size());
         QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 3, sc_wait);
-        QCOMPARE(rig.device.receivedLog().mid(logged).join(QLatin1Char(',')),
-                 QStringLiteral("SOFTWARE_SETTINGS,ACTION GET_CTP_VER"));
+        QCOMPARE(rig.device.receivedLog().mid(logged), expected);
         QVERIFY(rig.connection->isDeviceInitialized());
         QCOMPARE(rig.init->size(), 1);
         QCOMPARE(rig.handle->size(), 1);

@@ -226,6 +226,11 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
             ++m_counters.crc32Errors;
             return;
         }
+        if (m_refuse && m_refuse(m_data)) {
+            ++m_counters.refused;
+            sendDeviceBusy();
+            return;
+        }
         ++m_counters.payloadsIn;
         m_completedValid = true;
         m_completedId = id;

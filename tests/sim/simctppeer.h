@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -25,6 +27,7 @@ public:
         int payloadsIn = 0;
         int payloadsOut = 0;
         int reannouncements = 0;
+        int refused = 0; // payloads answered with DeviceBusy instead of taken
     };
 
     // maxFrameSize: the largest frame the transport carries (31 for gen-4 USB).
@@ -34,6 +37,10 @@ public:
     // One received buffer (a report without its transport bytes, or a bare frame).
     void receiveBytes(const QByteArray& buffer);
     void sendDeviceBusy();
+    // Payloads for which refuse answers true are received whole and then answered with
+    // DeviceBusy instead of the final acknowledgement, as by firmware too busy to take
+    // them; they never reach the device.
+    void setRefusal(std::function<bool(const QByteArray&)> refuse) { m_refuse = std::move(refuse); }
     void reset();
     bool isIdle() const;
     const Counters& counters() const { return m_counters; }
@@ -55,6 +62,7 @@ private:
     void output(const QByteArray& frame, bool remember);
 
     const int m_capacity;
+    std::function<bool(const QByteArray&)> m_refuse;
     QTimer m_resendTimer;
     quint8 m_counter = 0;
     Counters m_counters;
