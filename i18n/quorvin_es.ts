@@ -725,6 +725,14 @@ ID de BLE: %2</translation>
         <source>Export run data failed.</source>
         <translation>Error al exportar los datos de la ejecución.</translation>
     </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Ajustes sin cambiar</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>El dispositivo %1 no aceptó el nuevo nombre ni el ajuste de inicio automático; conserva los suyos.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -725,6 +725,14 @@ ID BLE&#xa0;: %2</translation>
         <source>Export run data failed.</source>
         <translation>Échec de l&apos;exportation des données d&apos;exécution.</translation>
     </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Paramètres non modifiés</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>L'appareil %1 n'a pas accepté le nouveau nom ou le réglage de démarrage automatique ; il garde les siens.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

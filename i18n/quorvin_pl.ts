@@ -725,6 +725,14 @@ ID BLE: %2</translation>
         <source>Export run data failed.</source>
         <translation>Eksport danych przebiegu nie powiódł się.</translation>
     </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Ustawienia nie zostały zmienione</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>Urządzenie %1 nie przyjęło nowej nazwy ani ustawienia automatycznego startu; zachowuje własne.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

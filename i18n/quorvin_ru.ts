@@ -725,6 +725,14 @@ BLE ID: %2</translation>
         <source>Export run data failed.</source>
         <translation>Не удалось экспортировать данные запуска.</translation>
     </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Настройки не изменены</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>Устройство %1 не приняло новое имя или настройку автозапуска и сохраняет свои.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

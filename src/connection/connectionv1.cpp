@@ -466,7 +466,6 @@ bool ConnectionV1::nameWrittenAgain() {
                << "more writes; the change is dropped";
     m_pendingSettings.clear();
     m_nameRewrites = 0;
-    emit settingsChangeNotTaken();
     return false;
 }
 
@@ -481,7 +480,9 @@ void ConnectionV1::handleMachineSettings(const QByteArray& message) {
     // The device's answer settles a name it reports; one it does not report yet is laid
     // over its settings and written to it again, a bounded number of times.
     m_pendingSettings.settleWith(settings);
-    const bool writeBack = !m_pendingSettings.isEmpty() && nameWrittenAgain();
+    const bool waiting = !m_pendingSettings.isEmpty();
+    const bool writeBack = waiting && nameWrittenAgain();
+    const bool dropped = waiting && m_pendingSettings.isEmpty();
     m_pendingSettings.mergeInto(settings);
     m_machineSettingsReceived = true;
     {
@@ -491,6 +492,10 @@ void ConnectionV1::handleMachineSettings(const QByteArray& message) {
     qInfo().noquote() << "Machine Settings Retrieved: " + machineName() +
                              " firmware: " + firmwareVersion();
     emit dataUpdated();
+    if (dropped) {
+        // Told once the device's own name is held, so that the notice names it.
+        emit settingsChangeNotTaken();
+    }
     if (writeBack) {
         writeMachineSettings();
         getMachineSettings();

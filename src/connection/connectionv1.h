@@ -103,7 +103,7 @@ private:
     // The filter gave up on a program upload: the device runs its own program.
     void programNotTaken();
     // Whether a name the device does not report yet is written to it again; after the
-    // bounded rewrites the change is dropped and reported instead.
+    // bounded rewrites the change is dropped instead.
     bool nameWrittenAgain();
     void writeMachineSettings();
 

@@ -1,5 +1,7 @@
 #include "connection/connectionv3.h"
 
+#include <utility>
+
 #include "connection/ctpmessages.h"
 #include "connection/initialisationretry.h"
 #include "core/programv3.h"
@@ -517,6 +519,9 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
     }
     setIsDeviceInitialized(true);
     emit dataUpdated();
+    if (std::exchange(m_settingsDropped, false)) {
+        emit settingsChangeNotTaken();
+    }
     getProgramFromDevice();
     writeSettingsWhenPossible();
 }
@@ -563,7 +568,8 @@ void ConnectionV3::dropRefusedSettings() {
     m_pendingSettings.clear();
     m_settingsWriteWaiting = false;
     m_settingsAttempts = 0;
-    emit settingsChangeNotTaken();
+    // Told once the device's own settings are held again, so that the notice names it.
+    m_settingsDropped = true;
     getMachineSettings();
 }
 

@@ -148,4 +148,6 @@ private:
     bool m_settingsWriteWaiting = false;
     // Writes of the pending change not yet delivered.
     int m_settingsAttempts = 0;
+    // A dropped change waits for the device's own settings to be reported.
+    bool m_settingsDropped = false;
 };

@@ -207,6 +207,8 @@ void PcrCore::addDeviceToModel(const PCRDevicePtr& device, bool hidden) {
     connect(device.data(), &PCRDevice::connectingFailed, this,
             &PcrCore::showDeviceUnavailableDialog);
     connect(device.data(), &PCRDevice::protocolNotSent, this, &PcrCore::showProtocolNotSentDialog);
+    connect(device.data(), &PCRDevice::settingsNotChanged, this,
+            &PcrCore::showSettingsNotChangedDialog);
     if (hidden) {
         m_devicesModel->addHiddenDevice(device);
         return;
@@ -483,6 +485,14 @@ void PcrCore::showDeviceUnavailableDialog() {
     emit showWarningDialog(tr("Device unavailable"),
                            tr("Connect to device failed. Please check in system settings if "
                               "bluetooth is on and if device is paired and powered."));
+}
+
+void PcrCore::showSettingsNotChangedDialog() {
+    const auto* device = qobject_cast<PCRDevice*>(sender());
+    emit showWarningDialog(tr("Settings not changed"),
+                           tr("The device %1 did not take the new name or auto start setting; "
+                              "it keeps its own.")
+                               .arg(device ? device->machineName() : QString()));
 }
 
 void PcrCore::showProtocolNotSentDialog() {

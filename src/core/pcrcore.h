@@ -158,6 +158,8 @@ private slots:
     void onNewProgramReceived(QByteArray protocol, int protocolVersion);
     void showDeviceUnavailableDialog();
     void showProtocolNotSentDialog();
+    // The sending device did not take a rename or an auto-start change.
+    void showSettingsNotChangedDialog();
     // Writes the whole library to the library file; a failure is shown as a warning.
     void saveLibrary();
 

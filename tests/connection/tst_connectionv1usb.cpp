@@ -576,7 +576,7 @@ private slots:
             return rig.device().receivedLog().count(QStringLiteral("MACHINE_SETTINGS"));
         };
         QCOMPARE(writes(), 1 + ConnectionV1::sc_nameRewrites);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.connection->machineName(), QStringLiteral("SimV1"), sc_wait);
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("SimV1"));
         QVERIFY(log.contains(QtWarningMsg, "kept its machine name"));
         rig.recorder->states.clear();
         QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.size() >= 5, sc_wait);

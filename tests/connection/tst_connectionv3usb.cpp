@@ -311,8 +311,7 @@ private slots:
         QVERIFY(!rig.eeprom->contains(true));
         QVERIFY(!rig.connection->isEepromBusy());
         QVERIFY(log.contains(QtWarningMsg, "did not take the machine settings in 3 attempts"));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.connection->machineName(), QStringLiteral("Sim Cycler 3"),
-                                  sc_wait);
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler 3"));
         // The device is heard on, and nothing more is tried.
         rig.recorder->states.clear();
         QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.size() >= 5, sc_wait);

@@ -554,6 +554,9 @@ private slots:
         const PCRDevicePtr device = discover("100");
         emit device->protocolNotSent();
         QCOMPARE(warning.last().first().toString(), "Protocol not sent");
+        emit device->settingsNotChanged();
+        QCOMPARE(warning.last().first().toString(), "Settings not changed");
+        QVERIFY(warning.last().at(1).toString().contains(device->machineName()));
         emit device->connectingFailed();
         QCOMPARE(warning.last().first().toString(), "Device unavailable");
         QVERIFY(
