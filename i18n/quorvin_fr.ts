@@ -731,7 +731,7 @@ ID BLE&#xa0;: %2</translation>
     </message>
     <message>
         <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
-        <translation>L'appareil %1 n'a pas accepté le nouveau nom ou le réglage de démarrage automatique ; il garde les siens.</translation>
+        <translation>L&apos;appareil %1 n&apos;a pas accepté le nouveau nom ou le réglage de démarrage automatique&#xa0;; il garde les siens.</translation>
     </message>
 </context>
 <context>
