@@ -54,9 +54,9 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
     m_onlineDevicesModel = new OnlineDevicesModel(m_devicesModel, this);
 
     m_localStorage = new AppLocalStorage();
-    m_localStorage->moveToThread(&m_storageThread);
-    m_storageThread.setObjectName(QStringLiteral("storage"));
-    m_storageThread.start(QThread::LowestPriority);
+    m_localStorage->moveToThread(m_storageThread.get());
+    m_storageThread->setObjectName(QStringLiteral("storage"));
+    m_storageThread->start(QThread::LowestPriority);
 
     connect(m_localStorage, &AppLocalStorage::loadedDevice, this,
             &PcrCore::createConnectionFromJson);
@@ -92,6 +92,16 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
                                    .arg(count));
     });
 
+    connect(m_localStorage, &AppLocalStorage::fileSetAside, this, &PcrCore::onStorageFileSetAside);
+    const QString settingsKept = AppSettings::keptAsidePath();
+    if (!settingsKept.isEmpty())
+        warnLater(tr("Settings not loaded"),
+                  tr("The settings file could not be read; the default settings are used. The "
+                     "old file was kept as %1.")
+                      .arg(settingsKept));
+    connect(AppSettings::instance(), &AppSettings::writeFailed, this,
+            &PcrCore::onSettingsWriteFailed);
+
     // The display switches follow the language at every start.
     const bool show = !AppSettings::isLanguageFrench();
     AppSettings::setValue(AppSettings::ShowDnaChart, show);
@@ -108,16 +118,28 @@ PcrCore::~PcrCore() {
 
 void PcrCore::stopStorageThread() {
     // A load still running stops at its next record; it never writes.
-    m_storageThread.requestInterruption();
+    m_storageThread->requestInterruption();
     QObject::disconnect(m_localStorage, nullptr, this, nullptr);
     m_localStorage->deleteLater();
-    m_storageThread.quit();
-    if (!m_storageThread.wait(sc_storageStopTimeout)) {
-        qWarning() << "Storage thread still running after" << sc_storageStopTimeout
-                   << "ms, waiting for it to end";
-        m_storageThread.wait();
+    m_storageThread->quit();
+    if (!m_storageThread->wait(sc_storageStopTimeout)) {
+        // A read that never returns (a stalled network folder) must not hold the
+        // shut-down, and a running thread must not be destroyed: the thread is
+        // left to end by itself, its storage object deleted when it does. It
+        // sends nothing to the controller any more.
+        qCritical() << "Storage thread still running after" << sc_storageStopTimeout
+                    << "ms; abandoned with the start-up load"
+                    << (m_localStorage->isLoadComplete() ? "completed" : "not completed") << "in"
+                    << AppLocalStorage::STORAGE_PATH;
+        abandonedThreads().append(m_storageThread.release());
     }
     m_localStorage = nullptr;
+}
+
+QList<QThread*>& PcrCore::abandonedThreads() {
+    // Still reachable at exit, where they may still be running.
+    static QList<QThread*> threads;
+    return threads;
 }
 
 void PcrCore::deleteModels() {
@@ -387,6 +409,37 @@ void PcrCore::removeNowRunning(int deviceId) {
         device->setNullProgram();
 }
 
+// ---- Telling the user ----
+
+void PcrCore::warnLater(const QString& title, const QString& text) {
+    // Queued, so that a failure met while the controller is built reaches the
+    // views, which connect to it afterwards.
+    QMetaObject::invokeMethod(
+        this, [this, title, text] { emit showWarningDialog(title, text); }, Qt::QueuedConnection);
+}
+
+void PcrCore::onSettingsWriteFailed(const QString& fileName) {
+    if (m_settingsFailureTold)
+        return;
+    m_settingsFailureTold = true;
+    warnLater(tr("Settings not saved"),
+              tr("The settings could not be written to %1. Changed settings are not kept.")
+                  .arg(fileName));
+}
+
+void PcrCore::onStorageFileSetAside(const QString& path, const QString& keptAs) {
+    const QString kept = keptAs.isEmpty() ? path : keptAs;
+    if (QFileInfo(path).fileName() == AppLocalStorage::PROTOCOLS_FILE_NAME)
+        warnLater(tr("Library not loaded"),
+                  tr("The program library could not be read; the library starts empty. The old "
+                     "file was kept as %1.")
+                      .arg(kept));
+    else
+        warnLater(tr("Devices not loaded"),
+                  tr("The list of known devices could not be read. The old file was kept as %1.")
+                      .arg(kept));
+}
+
 // ---- Library commands ----
 
 void PcrCore::saveLibrary() {
@@ -524,8 +577,11 @@ void PcrCore::exportV3Protocols(const QString& exportFile) {
         if (program->minimumFirmwareVer() == PCR::FIRMWARE_V3)
             programs.append(program);
     }
+    // An empty name would make the write one of the library file itself.
     const QString path = toFileUrl(exportFile).toLocalFile();
-    const QString error = m_localStorage->saveProtocols(programs, path);
+    QString error = AppLocalStorage::exportTargetError(path);
+    if (error.isEmpty())
+        error = m_localStorage->saveProtocols(programs, path);
     if (!error.isEmpty()) {
         emit showWarningDialog(tr("Export failed"), error);
         return;
@@ -579,17 +635,19 @@ bool PcrCore::showAnimationGifs() const {
 
 bool PcrCore::toggleSetting(int setting) {
     const auto key = AppSettings::Setting(setting);
-    const bool value = !AppSettings::value(key, false).toBool();
-    AppSettings::setValue(key, value);
-    return value;
+    return AppSettings::setValue(key, !AppSettings::value(key, false).toBool());
 }
 
+// A toggle that could not be stored changes nothing shown: the settings store
+// tells of the failure.
 void PcrCore::toggleDnaVisibilityButton() {
-    emit showDnaChartChanged(toggleSetting(AppSettings::ShowDnaChart));
+    if (toggleSetting(AppSettings::ShowDnaChart))
+        emit showDnaChartChanged(showDnaChart());
 }
 
 void PcrCore::toggleAnimationGifsButton() {
-    emit showAnimationGifsChanged(toggleSetting(AppSettings::ShowAnimationGifs));
+    if (toggleSetting(AppSettings::ShowAnimationGifs))
+        emit showAnimationGifsChanged(showAnimationGifs());
 }
 
 bool PcrCore::isLanguageEnglish() {

@@ -84,7 +84,7 @@ public:
     BellController* bellController() const { return m_bellController; }
     DeviceChecker* deviceChecker() const { return m_deviceChecker.get(); }
     AppLocalStorage* localStorage() const { return m_localStorage; }
-    QThread* storageThread() { return &m_storageThread; }
+    QThread* storageThread() { return m_storageThread.get(); }
 
     int activeFirmware() const { return m_activeFirmware; }
     bool showDnaChart() const;
@@ -160,6 +160,9 @@ private slots:
     void showProtocolNotSentDialog();
     // Writes the whole library to the library file; a failure is shown as a warning.
     void saveLibrary();
+    // A settings write failed: told once per run, naming the file.
+    void onSettingsWriteFailed(const QString& fileName);
+    void onStorageFileSetAside(const QString& path, const QString& keptAs);
 
 private:
     // The last step of a run request, after every check passed.
@@ -167,7 +170,11 @@ private:
     void stopStorageThread();
     void deleteModels();
     QString programsAsString(const QStringList& firmwares) const;
+    // Stores the inverted switch; false when it could not be stored.
     static bool toggleSetting(int setting);
+    void warnLater(const QString& title, const QString& text);
+    // Storage threads that did not end at shut-down, left to end by themselves.
+    static QList<QThread*>& abandonedThreads();
 
     int m_activeFirmware = AF_none;
     int m_lastActiveTab = -1;
@@ -182,7 +189,8 @@ private:
     OnlineDevicesModel* m_onlineDevicesModel = nullptr;
     BellController* m_bellController = nullptr;
     AppLocalStorage* m_localStorage = nullptr;
-    QThread m_storageThread;
+    std::unique_ptr<QThread> m_storageThread = std::make_unique<QThread>();
+    bool m_settingsFailureTold = false;
     std::unique_ptr<DeviceChecker> m_deviceChecker;
     BLEDeviceScanner* m_bleScanner = nullptr;
     AttemptsCounter m_attemptsCounter;
