@@ -8,7 +8,9 @@
 #   language window, the PCR editor, the waiting dialog of "Save and run" and the
 #   run dialog that follows it with no device online, the empty Devices and Monitor
 #   pages;
-# - with the emulated devices (--emulate): the Devices page, the controller's
+# - with the emulated devices (--emulate): the Devices page (then its first row
+#   selected), the Monitor page right after a run on the online one, the second of the
+#   two devices (its tab in front), the controller's
 #   information that the device is busy (a second run request while the first
 #   program is being written) and the Monitor page with the emulated devices' tabs.
 # The real binary cannot be driven to the rest: the emulated set has only one device
@@ -116,11 +118,14 @@ start --emulate
 click $okButton
 click $devices 2
 grab 10-devices-page-emulated
+click 300 100                # the first device row becomes the selected one
+grab 10b-devices-row-selected
 # The emulated devices write their first program for fifteen seconds after start.
 click $library 2
 sleep $((started + 17 > SECONDS ? started + 17 - SECONDS : 0))
 click $pcrRow 0.7
 click $runButton 2           # the Monitor page comes to front
+grab 10c-monitor-after-run   # on the tab of the device that received the run
 click $library 2
 click $pcrRow 0.7
 click $runButton 1.5         # the device is still writing the first request
