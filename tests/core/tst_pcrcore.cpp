@@ -92,7 +92,7 @@ std::unique_ptr<FifoWatch> placeUnusable(const QString& kind, const QString& pat
         return std::make_unique<FifoWatch>(path);
     if (kind == "folder")
         QDir().mkpath(path);
-    else {
+    else if (kind == "junk") {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray("\x00\xff\xfe{junk", 8));
@@ -589,7 +589,9 @@ private slots:
         else if (kind == "blocked")
             QVERIFY(QFile(QFileInfo(target).path()).open(QIODevice::WriteOnly));
         // A FIFO is never read here: only the code under test is watched.
-        const auto content = [&] { return fifo ? QByteArray() : readAll(target); };
+        const auto content = [&] {
+            return fifo ? QByteArray() : readAll(target);
+        };
         const QByteArray before = content();
 
         const PCRDevicePtr device = discover("100");
@@ -622,6 +624,7 @@ private slots:
         QTest::newRow("folder plf") << QDir::home().filePath("in-folder.plf") << "folder";
         QTest::newRow("fifo plfx") << QDir::home().filePath("in-pipe.plfx") << "fifo";
         QTest::newRow("fifo plf") << QDir::home().filePath("in-pipe.plf") << "fifo";
+        QTest::newRow("library file") << libraryPath() << QString();
     }
 
     void importSourcesRefused() {
