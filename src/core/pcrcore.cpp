@@ -120,6 +120,8 @@ void PcrCore::stopStorageThread() {
     // A load still running stops at its next record; it never writes.
     m_storageThread->requestInterruption();
     QObject::disconnect(m_localStorage, nullptr, this, nullptr);
+    // Asked before the storage object may go with its thread.
+    const bool loaded = m_localStorage->isLoadComplete();
     m_localStorage->deleteLater();
     m_storageThread->quit();
     if (!m_storageThread->wait(sc_storageStopTimeout)) {
@@ -129,7 +131,7 @@ void PcrCore::stopStorageThread() {
         // sends nothing to the controller any more.
         qCritical() << "Storage thread still running after" << sc_storageStopTimeout
                     << "ms; abandoned with the start-up load"
-                    << (m_localStorage->isLoadComplete() ? "completed" : "not completed") << "in"
+                    << (loaded ? "completed" : "not completed") << "in"
                     << AppLocalStorage::STORAGE_PATH;
         abandonedThreads().append(m_storageThread.release());
     }
