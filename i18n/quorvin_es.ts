@@ -725,6 +725,14 @@ ID de BLE: %2</translation>
         <source>Export run data failed.</source>
         <translation>Error al exportar los datos de la ejecución.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>El protocolo no se envió a estos dispositivos:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 ya no está conectado.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -725,6 +725,14 @@ ID BLE&#xa0;: %2</translation>
         <source>Export run data failed.</source>
         <translation>Échec de l&apos;exportation des données d&apos;exécution.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Le protocole n&apos;a pas été envoyé à ces appareils&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 n&apos;est plus connecté.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -725,6 +725,14 @@ ID BLE: %2</translation>
         <source>Export run data failed.</source>
         <translation>Eksport danych przebiegu nie powiódł się.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Protokół nie został wysłany do tych urządzeń:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 nie jest już połączone.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

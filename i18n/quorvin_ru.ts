@@ -725,6 +725,14 @@ BLE ID: %2</translation>
         <source>Export run data failed.</source>
         <translation>Не удалось экспортировать данные запуска.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Протокол не был отправлен на эти устройства:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 больше не подключено.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

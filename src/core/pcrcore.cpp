@@ -1,5 +1,6 @@
 #include "pcrcore.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
@@ -238,6 +239,9 @@ void PcrCore::setActiveFirmware(int activeFirmware) {
 int PcrCore::runProgram(int programId, bool force, int deviceId) {
     qInfo() << "PcrCore::runProgram id " << programId << "on device: " << deviceId << " with force "
             << force;
+    // The answer to the question of an upload to several devices: a device that cannot
+    // take the program now is named in the upload's warning like the others.
+    const bool answersUpload = m_upload.isAskedAbout(deviceId);
     const ProgramPtr program = m_protocolsModel->getProgramObjectById(programId);
     if (!program) {
         qWarning() << "RPR_PROTOCOL_IS_NULL";
@@ -254,24 +258,43 @@ int PcrCore::runProgram(int programId, bool force, int deviceId) {
     }
     if (!device) {
         qWarning() << "RPR_NO_DEVICE_SELECTED";
+        if (answersUpload)
+            m_upload.skip(goneText(m_upload.askedName()));
         return RPR_NO_DEVICE_SELECTED;
     }
-    deviceId = device->deviceId();
+    return requestRun(program, device, force, answersUpload);
+}
 
+int PcrCore::requestRun(const ProgramPtr& program, const PCRDevicePtr& device, bool force,
+                        bool inUpload) {
+    // Outside an upload to several devices the user is told at once; within one, the
+    // reason waits for the upload's warning, so that nothing stops it.
     if (device->getEepromBusy()) {
-        emit showInfoDialog(PCR::InfoMessages::DEVICE_BUSY_TITLE,
-                            PCR::InfoMessages::DEVICE_BUSY_TEXT.arg(device->machineName()));
         qWarning() << "RPR_DEVICE_BUSY";
+        const QString text =
+            QCoreApplication::translate("PCR::InfoMessages",
+                                        qPrintable(PCR::InfoMessages::DEVICE_BUSY_TEXT))
+                .arg(device->machineName());
+        if (inUpload)
+            m_upload.skip(text);
+        else
+            emit showInfoDialog(
+                QCoreApplication::translate("PCR::InfoMessages",
+                                            qPrintable(PCR::InfoMessages::DEVICE_BUSY_TITLE)),
+                text);
         return RPR_EEPROM_BUSY;
     }
-    if (!supportedByDevice(programId, deviceId)) {
+    if (!supportedByDevice(program, device)) {
         qWarning() << "RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE";
-        emit showWarningDialog(
-            tr("Protocol not supported"),
-            QStringLiteral("%1 %2").arg(device->machineName(),
-                                        tr("does not support this type of protocol.")));
+        const QString text = QStringLiteral("%1 %2").arg(
+            device->machineName(), tr("does not support this type of protocol."));
+        if (inUpload)
+            m_upload.skip(text);
+        else
+            emit showWarningDialog(tr("Protocol not supported"), text);
         return RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE;
     }
+    const int programId = program->programId();
     if (device->isProtocolInProgress() && !force) {
         const ProgramPtr running = device->getProgram();
         const QString title = tr("%1 is running").arg(device->machineName());
@@ -282,8 +305,9 @@ int PcrCore::runProgram(int programId, bool force, int deviceId) {
                 : tr("Do you want to stop the current protocol \"%1\" and start the new protocol "
                      "\"%2\"?")
                       .arg(running ? running->programName() : QString(), program->programName());
-        emit showRunningProtocolDialog(title, text, programId, deviceId,
-                                       m_multiUploadProgramId != -1);
+        if (inUpload)
+            m_upload.askAbout(device->deviceId(), device->machineName());
+        emit showRunningProtocolDialog(title, text, programId, device->deviceId(), inUpload);
         qInfo() << "RPR_OTHER_PROTOCOL_IS_RUNNING";
         return RPR_OTHER_PROTOCOL_IS_RUNNING;
     }
@@ -315,35 +339,59 @@ bool PcrCore::supportedByDevice(const ProgramPtr& program, const PCRDevicePtr& d
 void PcrCore::startMultiUpload(int programId) {
     const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
     if (selected.size() == 1) {
-        const PCRDevicePtr device = selected.first();
-        device->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
-        runProgram(programId, false, device->deviceId());
+        // One device: a plain run request; no mark outlives it.
+        m_onlineDevicesModel->clearSelection();
+        runProgram(programId, false, selected.first()->deviceId());
         return;
     }
-    m_multiUploadProgramId = programId;
+    m_upload.start(programId);
     uploadSelection();
 }
 
 void PcrCore::uploadSelection() {
-    if (m_multiUploadProgramId == -1)
+    if (!m_upload.isActive())
         return;
+    // Whatever the answer to the question was, the upload goes on with the next device.
+    m_upload.answered();
+    const ProgramPtr program = m_protocolsModel->getProgramObjectById(m_upload.programId());
+    if (!program) {
+        qWarning() << "RPR_PROTOCOL_IS_NULL";
+        m_onlineDevicesModel->clearSelection();
+    }
     const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
     for (const PCRDevicePtr& device : selected) {
         device->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
-        const int result =
-            runProgram(m_multiUploadProgramId, m_multiUploadForAll, device->deviceId());
-        if (result == RPR_OTHER_PROTOCOL_IS_RUNNING ||
-            result == RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE) {
+        if (requestRun(program, device, m_upload.forAll(), true) == RPR_OTHER_PROTOCOL_IS_RUNNING) {
             qInfo() << "Please wait for dialog result";
             return;
         }
     }
-    m_multiUploadProgramId = -1;
-    m_multiUploadForAll = false;
+    finishUpload();
+}
+
+void PcrCore::finishUpload() {
+    // A marked device that went away before the upload reached it is named too, and
+    // no mark outlives the upload.
+    for (const PCRDevicePtr& device : m_devicesModel->getDevices()) {
+        if (device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool())
+            m_upload.skip(goneText(device->machineName()));
+    }
+    m_onlineDevicesModel->clearSelection();
+    const QStringList skipped = m_upload.finish();
+    if (skipped.isEmpty())
+        return;
+    qWarning() << "Upload to several devices left out:" << skipped;
+    emit showWarningDialog(tr("Protocol not sent"),
+                           tr("The protocol was not sent to these devices:") + QLatin1Char('\n') +
+                               skipped.join(QLatin1Char('\n')));
+}
+
+QString PcrCore::goneText(const QString& machineName) {
+    return tr("%1 is no longer connected.").arg(machineName);
 }
 
 void PcrCore::setMultiUploadForAll() {
-    m_multiUploadForAll = true;
+    m_upload.setForAll();
 }
 
 void PcrCore::runOnDevice(int programId, int deviceId) {

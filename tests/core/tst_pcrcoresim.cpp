@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -11,6 +13,7 @@
 #include "models/protocolsmodel.h"
 #include "simcyclers.h"
 #include "utils/bellcontroller.h"
+#include "utils/pcrconst.h"
 
 // The controller against simulated cyclers on the simulated USB and Bluetooth LE seams:
 // the real USB poller, Bluetooth LE scanner, connections, CTP engine and connection
@@ -48,6 +51,49 @@ public:
 
     std::unique_ptr<Cycler> cycler;
 };
+
+// Several USB cyclers on one HID seam, each named; a connection is made by a cycler of
+// its type.
+class UsbRig {
+public:
+    UsbRig() {
+        ConnectionFactory::setMaker(
+            [this](PCRConst::ConnectionType type, const ConnectionSource& source) -> Connection* {
+                for (const auto& cycler : m_cyclers) {
+                    if (cycler->type() == type)
+                        return cycler->makeConnection(source);
+                }
+                return ConnectionFactory::makeDefault(type, source);
+            });
+    }
+    ~UsbRig() {
+        ConnectionFactory::setMaker({});
+        m_cyclers.clear();
+    }
+    UsbRig(const UsbRig&) = delete;
+    UsbRig& operator=(const UsbRig&) = delete;
+
+    template <typename G>
+    UsbCycler<G>& plug(const QString& name) {
+        auto made = std::make_unique<UsbCycler<G>>(&m_hid, int(m_cyclers.size()) + 1);
+        made->sim().settings().set_machinename(name.toStdString());
+        UsbCycler<G>& cycler = *made;
+        m_cyclers.push_back(std::move(made));
+        return cycler;
+    }
+
+private:
+    SimHidBackend m_hid;
+    std::vector<std::unique_ptr<Cycler>> m_cyclers;
+};
+
+PCRDevicePtr deviceNamed(const PcrCore& core, const QString& name) {
+    for (const PCRDevicePtr& device : core.devicesModel()->getDevices()) {
+        if (device->machineName() == name)
+            return device;
+    }
+    return {};
+}
 
 QByteArray libraryFile() {
     QFile file(AppLocalStorage::STORAGE_PATH + "/protocols0");
@@ -130,6 +176,97 @@ private slots:
         QCOMPARE(core->devicesModel()->deviceAt(0)->deviceId(), deviceId);
 
         // Shut-down while the cycler streams states.
+        core.reset();
+    }
+
+    void uploadGoesOnPastLeftOutDevices_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("vanishing");
+        QTest::newRow("Yes, a later device vanishes") << true << "Later";
+        QTest::newRow("Yes, the asked device vanishes") << true << "Asked";
+        QTest::newRow("No, a later device vanishes") << false << "Later";
+    }
+
+    // A flex program to five devices of three generations: one cannot run it, one is
+    // busy, one runs another program and is asked about, and while the question waits
+    // one device goes away. The others get the program, the user is warned once at the
+    // end about each device left out and why, and no device stays marked.
+    void uploadGoesOnPastLeftOutDevices() {
+        QFETCH(bool, yes);
+        QFETCH(QString, vanishing);
+        UsbRig rig;
+        rig.plug<Generation1>("No Flex");
+        UsbCycler<Generation3>& busy = rig.plug<Generation3>("Busy");
+        const Cycler& idle = rig.plug<Generation3>("Free");
+        std::map<QString, Cycler*> gen4{{"Asked", &rig.plug<Generation4>("Asked")},
+                                        {"Later", &rig.plug<Generation4>("Later")}};
+        auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
+        core->start();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 5, sc_wait);
+        for (const char* name : {"No Flex", "Busy", "Free", "Asked", "Later"}) {
+            QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, name), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!deviceNamed(*core, name)->getEepromBusy(), sc_wait);
+        }
+        const PCRDevicePtr asked = deviceNamed(*core, "Asked");
+        const int running = core->addProgram("Long", pcrSteps(600, 30), Program::PT_PCR);
+        QCOMPARE(core->runProgram(running, false, asked->deviceId()), int(PcrCore::RPR_SUCCESS));
+        QTRY_VERIFY_WITH_TIMEOUT(asked->isProtocolInProgress(), sc_wait);
+        busy.sim().holdEeprom();
+        QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, "Busy")->getEepromBusy(), sc_wait);
+        const int flex = core->addProgram(
+            "Flex", QJsonDocument(QJsonArray{TestData::flexPcrPart(3)}).toJson(), Program::PT_FLEX);
+
+        OnlineDevicesModel& online = *core->onlineDeviceModel();
+        for (int row = 0; row < online.rowCount(); ++row)
+            QVERIFY(online.setData(online.index(row, 0), true, OnlineDevicesModel::IsSelectedRole));
+        const int idleBefore = idle.programsReceived();
+        const int askedBefore = gen4["Asked"]->programsReceived();
+        const int laterBefore = gen4["Later"]->programsReceived();
+        QSignalSpy question(core.get(), &PcrCore::showRunningProtocolDialog);
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QSignalSpy info(core.get(), &PcrCore::showInfoDialog);
+        core->startMultiUpload(flex);
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(question.first().at(3).toInt(), asked->deviceId());
+        QVERIFY(question.first().at(4).toBool());
+        QCOMPARE(warning.size(), 0);
+        QCOMPARE(info.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(idle.programsReceived() > idleBefore, sc_wait);
+
+        // The device goes away while the question waits; then the main window's answer.
+        const PCRDevicePtr gone = deviceNamed(*core, vanishing);
+        gen4[vanishing]->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!gone->isOnline(), sc_wait);
+        if (yes)
+            core->runProgram(flex, true, asked->deviceId());
+        core->uploadSelection();
+
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(info.size(), 0);
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first().at(0).toString(), "Protocol not sent");
+        QCOMPARE(warning.first().at(1).toString(),
+                 QString("The protocol was not sent to these devices:\n"
+                         "No Flex does not support this type of protocol.\n"
+                         "The Busy device is busy, try again in a moment.\n"
+                         "%1 is no longer connected.")
+                     .arg(vanishing));
+        for (const PCRDevicePtr& device : core->devicesModel()->getDevices())
+            QVERIFY2(!device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool(),
+                     qPrintable(device->machineName()));
+        QCOMPARE(online.selectedCount(), 0);
+        const bool askedGets = yes && vanishing != "Asked";
+        const bool laterGets = vanishing != "Later";
+        if (askedGets)
+            QTRY_VERIFY_WITH_TIMEOUT(gen4["Asked"]->programsReceived() > askedBefore, sc_wait);
+        if (laterGets)
+            QTRY_VERIFY_WITH_TIMEOUT(gen4["Later"]->programsReceived() > laterBefore, sc_wait);
+        QCOMPARE(gen4["Asked"]->programsReceived() > askedBefore, askedGets);
+        QCOMPARE(gen4["Later"]->programsReceived() > laterBefore, laterGets);
+        QCOMPARE(asked->getChosenProgram()->programId(), askedGets ? flex : running);
+        // The upload has ended: a late answer uploads nothing more.
+        core->uploadSelection();
+        QCOMPARE(warning.size(), 1);
         core.reset();
     }
 
