@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include "bluetooth/bledevicescanner.h"
 #include "core/applocalstorage.h"
@@ -291,6 +292,17 @@ private slots:
         QCOMPARE(
             info.first().at(1).toString(),
             QString("The %1 device is busy, try again in a moment.").arg(device->machineName()));
+        // In the user's language.
+        QTranslator french;
+        QVERIFY(french.load(QStringLiteral(":/i18n/quorvin_fr.qm")));
+        QCoreApplication::installTranslator(&french);
+        QCOMPARE(core->runProgram(id, true), int(PcrCore::RPR_EEPROM_BUSY));
+        QCoreApplication::removeTranslator(&french);
+        QCOMPARE(info.size(), 2);
+        QCOMPARE(info.last().at(0).toString(), "Appareil occupé");
+        QCOMPARE(info.last().at(1).toString(),
+                 QString("L'appareil %1 est occupé, réessayez dans un instant.")
+                     .arg(device->machineName()));
         sim.releaseEeprom();
         QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
