@@ -529,15 +529,28 @@ void PcrCore::onNewProgramReceived(QByteArray protocol, int protocolVersion) {
 
 void PcrCore::showDeviceUnavailableDialog() {
     emit showWarningDialog(tr("Device unavailable"),
-                           tr("Connect to device failed. Please check in system settings if "
-                              "bluetooth is on and if device is paired and powered."));
+                           withSenderName(tr("Connect to device failed. Please check in system "
+                                             "settings if bluetooth is on and if device is "
+                                             "paired and powered.")));
 }
 
 void PcrCore::showProtocolNotSentDialog() {
     emit showWarningDialog(tr("Protocol not sent"),
-                           tr("Due to connection problem, previously chosen protocol was not "
-                              "sent to the device. Application will show protocol currently "
-                              "running on the device."));
+                           withSenderName(tr("Due to connection problem, previously chosen "
+                                             "protocol was not sent to the device. Application "
+                                             "will show protocol currently running on the "
+                                             "device.")));
+}
+
+QString PcrCore::withSenderName(const QString& text) const {
+    // With several devices the user must learn which one the warning is about; one
+    // that never connected is known by its advertised name.
+    const auto* device = qobject_cast<const PCRDevice*>(sender());
+    if (!device)
+        return text;
+    const QString name =
+        device->machineName().isEmpty() ? device->bleName() : device->machineName();
+    return name.isEmpty() ? text : QStringLiteral("%1: %2").arg(name, text);
 }
 
 // ---- Import and export ----

@@ -174,6 +174,8 @@ private:
     // devices it left out.
     void finishUpload();
     static QString goneText(const QString& machineName);
+    // A device's warning text after the name of the device that sent the signal.
+    QString withSenderName(const QString& text) const;
     void stopStorageThread();
     void deleteModels();
     QString programsAsString(const QStringList& firmwares) const;

@@ -271,6 +271,47 @@ private slots:
         core.reset();
     }
 
+    void deviceWarningNamesDevice_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("program not delivered") << "usb 4"
+                                               << "Protocol not sent";
+        QTest::newRow("connection failed") << "ble 4"
+                                           << "Device unavailable";
+    }
+
+    // With several devices the user learns which one a device's warning is about.
+    void deviceWarningNamesDevice() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QString name;
+        if (cycler.overBle()) {
+            // Found by the scan, gone when the user connects it.
+            name = device->bleName();
+            cycler.unplug();
+            device->connectDevice();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+            name = device->machineName();
+            const int id = core->addProgram("Lost", pcrSteps(1, 1), Program::PT_PCR);
+            QVERIFY(cycler.silence());
+            QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
+        }
+        QVERIFY(!name.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);
+        QCOMPARE(warning.first().at(0).toString(), title);
+        QVERIFY2(warning.first().at(1).toString().startsWith(name + ": "),
+                 qPrintable(warning.first().at(1).toString()));
+        core.reset();
+    }
+
     // A generation-3 cycler writing its program memory refuses runs until it is ready.
     void generation3Busy() {
         auto made = std::make_unique<UsbCycler<Generation3>>();
