@@ -418,6 +418,25 @@ private slots:
         QCOMPARE(screen.size(), 0);
     }
 
+    // "Yes to All" outside an upload to several devices never forces a later upload.
+    void forAllOutsideUploadIsIgnored() {
+        const int id = addLibraryProgram("Up");
+        const int running = addLibraryProgram("Running", 20);
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        startRunning(a, running);
+        core().setMultiUploadForAll();
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(row, 0),
+                                                        true, OnlineDevicesModel::IsSelectedRole));
+        QSignalSpy question(&core(), &PcrCore::showRunningProtocolDialog);
+        core().startMultiUpload(id);
+        QCOMPARE(question.size(), 1);
+        core().uploadSelection();
+        QCOMPARE(a->getChosenProgram()->programId(), running);
+        QCOMPARE(b->getChosenProgram()->programId(), id);
+    }
+
     void emptySelectionUploadsNothing() {
         const int id = addLibraryProgram("Up");
         discover("100");
