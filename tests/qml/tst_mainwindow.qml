@@ -197,15 +197,21 @@ Item {
             tryVerify(() => !dialog(), 5000)
         }
 
+        // The run dialog holds the user's choice of devices as an editor holds input.
         function test_controllerNoticeKeepsOpenEditor_data() {
-            return [{ tag: "warning", emit: () => PcrCore.showWarningDialog("Warning", "Device unavailable") },
-                    { tag: "info", emit: () => PcrCore.showInfoDialog("Info", "Device unavailable") }]
+            const editor = Qt.resolvedUrl("EditorStub.qml")
+            return [{ tag: "warning", emit: () => PcrCore.showWarningDialog("Warning", "Device unavailable"),
+                      url: editor, title: "Editor" },
+                    { tag: "info", emit: () => PcrCore.showInfoDialog("Info", "Device unavailable"),
+                      url: editor, title: "Editor" },
+                    { tag: "warning over run dialog", emit: () => PcrCore.showWarningDialog("Warning", "Device unavailable"),
+                      url: "RunDialog.qml", title: "No PCR machine connected" }]
         }
 
         function test_controllerNoticeKeepsOpenEditor(data) {
-            window.showDialog(Qt.resolvedUrl("EditorStub.qml"), {})
+            window.showDialog(data.url, { })
             const editor = dialog()
-            compare(editor.title, "Editor")
+            compare(editor.title, data.title)
             const id = window.dialogId
             data.emit()
             compare(dialog(), editor)
