@@ -1,5 +1,7 @@
 #include "pcrcore.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -338,8 +340,13 @@ bool PcrCore::supportedByDevice(const ProgramPtr& program, const PCRDevicePtr& d
 
 void PcrCore::startMultiUpload(int programId) {
     const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
-    if (selected.size() == 1) {
-        // One device: a plain run request; no mark outlives it.
+    const PCRDeviceList devices = m_devicesModel->getDevices();
+    const auto marked = std::count_if(devices.cbegin(), devices.cend(), [](const PCRDevicePtr& d) {
+        return d->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool();
+    });
+    // One device marked: a plain run request. When a marked device went away before
+    // "Upload", the upload goes on without it and names it at its end.
+    if (selected.size() == 1 && marked == 1) {
         m_onlineDevicesModel->clearSelection();
         runProgram(programId, false, selected.first()->deviceId());
         return;
