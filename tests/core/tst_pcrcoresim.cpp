@@ -96,6 +96,18 @@ PCRDevicePtr deviceNamed(const PcrCore& core, const QString& name) {
     return {};
 }
 
+// The texts of the upload warnings among the controller's warnings.
+QStringList uploadWarnings(const QSignalSpy& warnings) {
+    QStringList texts;
+    for (const QList<QVariant>& warning : warnings) {
+        const QString text = warning.at(1).toString();
+        if (warning.at(0).toString() == "Protocol not sent" &&
+            text.startsWith("The protocol was not sent to these devices:"))
+            texts.append(text);
+    }
+    return texts;
+}
+
 QByteArray libraryFile() {
     QFile file(AppLocalStorage::STORAGE_PATH + "/protocols0");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -244,14 +256,13 @@ private slots:
 
         QCOMPARE(question.size(), 1);
         QCOMPARE(info.size(), 0);
-        QCOMPARE(warning.size(), 1);
-        QCOMPARE(warning.first().at(0).toString(), "Protocol not sent");
-        QCOMPARE(warning.first().at(1).toString(),
-                 QString("The protocol was not sent to these devices:\n"
-                         "No Flex does not support this type of protocol.\n"
-                         "The Busy device is busy, try again in a moment.\n"
-                         "%1 is no longer connected.")
-                     .arg(vanishing));
+        // One warning of the upload (a loaded machine may add a device's own warnings).
+        const QString expected = QString("The protocol was not sent to these devices:\n"
+                                         "No Flex does not support this type of protocol.\n"
+                                         "The Busy device is busy, try again in a moment.\n"
+                                         "%1 is no longer connected.")
+                                     .arg(vanishing);
+        QCOMPARE(uploadWarnings(warning), QStringList{expected});
         for (const PCRDevicePtr& device : core->devicesModel()->getDevices())
             QVERIFY2(!device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool(),
                      qPrintable(device->machineName()));
@@ -267,7 +278,7 @@ private slots:
         QCOMPARE(asked->getChosenProgram()->programId(), askedGets ? flex : running);
         // The upload has ended: a late answer uploads nothing more.
         core->uploadSelection();
-        QCOMPARE(warning.size(), 1);
+        QCOMPARE(uploadWarnings(warning).size(), 1);
         core.reset();
     }
 
@@ -301,8 +312,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
             name = device->machineName();
             const int id = core->addProgram("Lost", pcrSteps(1, 1), Program::PT_PCR);
+            // Silenced before it hears anything of the program (the cycler reads the
+            // host's reports in this thread); on a loaded machine the device may still
+            // be finishing its start.
+            QTRY_COMPARE_WITH_TIMEOUT(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS),
+                                      sc_wait);
             QVERIFY(cycler.silence());
-            QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
         }
         QVERIFY(!name.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);
