@@ -308,7 +308,7 @@ private slots:
             cycler.unplug();
             device->connectDevice();
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
+            QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), cycler.machineName(), sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
             name = device->machineName();
             const int id = core->addProgram("Lost", pcrSteps(1, 1), Program::PT_PCR);
