@@ -284,6 +284,10 @@ ID de BLE: %2</translation>
         <source>Final extension</source>
         <translation>Extensión final</translation>
     </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
 </context>
 <context>
     <name>FlexDialog</name>

@@ -284,6 +284,10 @@ ID BLE&#xa0;: %2</translation>
         <source>Final extension</source>
         <translation>Élongation finale</translation>
     </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
 </context>
 <context>
     <name>FlexDialog</name>

@@ -284,6 +284,10 @@ ID BLE: %2</translation>
         <source>Final extension</source>
         <translation>Końcowe wydłużanie</translation>
     </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
 </context>
 <context>
     <name>FlexDialog</name>

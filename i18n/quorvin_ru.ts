@@ -284,6 +284,10 @@ BLE ID: %2</translation>
         <source>Final extension</source>
         <translation>Финальная элонгация</translation>
     </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
 </context>
 <context>
     <name>FlexDialog</name>

@@ -265,6 +265,8 @@ ApplicationWindow {
             id: runningPage
             anchors.fill: parent
             visible: false
+            // An upload to several devices goes on after the question about a busy one.
+            runFrontHeld: appDialog.dialogItem ? appDialog.dialogItem.multiUpload === true : false
         }
 
         Loader {

@@ -325,6 +325,7 @@ int PcrCore::runProgramOnDevice(int programId, const PCRDevicePtr& device) {
     // whether it should come to front.
     m_lastActiveTab = device->deviceId();
     device->setAndRunProgram(program);
+    emit runHandedOver(device->deviceId());
     emit showRunningScreen();
     return RPR_SUCCESS;
 }

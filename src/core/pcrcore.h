@@ -147,6 +147,8 @@ signals:
     void showInfoDialog(QString dialogTitle, QString dialogText);
     void showWarningDialog(QString dialogTitle, QString dialogText);
     void showRunningScreen();
+    // A run request handed the program to this device (once per device of the request).
+    void runHandedOver(int deviceId);
     void newProgramAdded(int programId);
     void showDnaChartChanged(bool show);
     void showAnimationGifsChanged(bool show);
