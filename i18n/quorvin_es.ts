@@ -761,6 +761,14 @@ ID de BLE: %2</translation>
         <source>The list of known devices could not be read. The old file was kept as %1.</source>
         <translation>No se pudo leer la lista de dispositivos conocidos. El archivo anterior se conservó como %1.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>El protocolo no se envió a estos dispositivos:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 ya no está conectado.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -761,6 +761,14 @@ ID BLE&#xa0;: %2</translation>
         <source>The list of known devices could not be read. The old file was kept as %1.</source>
         <translation>La liste des appareils connus n&apos;a pas pu être lue. L&apos;ancien fichier a été conservé sous le nom %1.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Le protocole n&apos;a pas été envoyé à ces appareils&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 n&apos;est plus connecté.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -761,6 +761,14 @@ ID BLE: %2</translation>
         <source>The list of known devices could not be read. The old file was kept as %1.</source>
         <translation>Nie można odczytać listy znanych urządzeń. Stary plik zachowano jako %1.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Protokół nie został wysłany do tych urządzeń:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 nie jest już połączone.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -761,6 +761,14 @@ BLE ID: %2</translation>
         <source>The list of known devices could not be read. The old file was kept as %1.</source>
         <translation>Не удалось прочитать список известных устройств. Старый файл сохранён как %1.</translation>
     </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Протокол не был отправлен на эти устройства:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 больше не подключено.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

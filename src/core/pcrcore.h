@@ -12,6 +12,7 @@
 
 #include "connection/attemptscounter.h"
 #include "connection/hiddeviceentry.h"
+#include "core/multiupload.h"
 #include "core/pcrdevice.h"
 #include "core/program.h"
 #include "utils/pcrconst.h"
@@ -169,6 +170,17 @@ private slots:
 private:
     // The last step of a run request, after every check passed.
     int runProgramOnDevice(int programId, const PCRDevicePtr& device);
+    // The checks of a run request for a device: busy, support, a running program. Within
+    // an upload to several devices (inUpload) a device left out is noted for the
+    // upload's warning instead of being told at once.
+    int requestRun(const ProgramPtr& program, const PCRDevicePtr& device, bool force,
+                   bool inUpload);
+    // Ends an upload to several devices, clears every mark and warns once about the
+    // devices it left out.
+    void finishUpload();
+    static QString goneText(const QString& machineName);
+    // A device's warning text after the name of the device that sent the signal.
+    QString withSenderName(const QString& text) const;
     void stopStorageThread();
     void deleteModels();
     QString programsAsString(const QStringList& firmwares) const;
@@ -180,8 +192,7 @@ private:
 
     int m_activeFirmware = AF_none;
     int m_lastActiveTab = -1;
-    int m_multiUploadProgramId = -1;
-    bool m_multiUploadForAll = false;
+    MultiUpload m_upload;
     LanguageModel* m_languageModel = nullptr;
     DevicesModel* m_devicesModel = nullptr;
     DevicesProxyModel* m_devicesProxyModel = nullptr;

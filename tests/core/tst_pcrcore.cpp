@@ -447,6 +447,45 @@ private slots:
         QCOMPARE(screen.size(), 0);
     }
 
+    // "Yes to All" outside an upload to several devices never forces a later upload.
+    void forAllOutsideUploadIsIgnored() {
+        const int id = addLibraryProgram("Up");
+        const int running = addLibraryProgram("Running", 20);
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        startRunning(a, running);
+        core().setMultiUploadForAll();
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(row, 0),
+                                                        true, OnlineDevicesModel::IsSelectedRole));
+        QSignalSpy question(&core(), &PcrCore::showRunningProtocolDialog);
+        core().startMultiUpload(id);
+        QCOMPARE(question.size(), 1);
+        core().uploadSelection();
+        QCOMPARE(a->getChosenProgram()->programId(), running);
+        QCOMPARE(b->getChosenProgram()->programId(), id);
+    }
+
+    // Of two marked devices one went away before "Upload": the other gets the program,
+    // the user is told about the one that went away, and no mark stays.
+    void markedDeviceGoneBeforeUpload() {
+        const int id = addLibraryProgram("Up");
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(row, 0),
+                                                        true, OnlineDevicesModel::IsSelectedRole));
+        fake(b)->dropHandle();
+        QTRY_VERIFY_WITH_TIMEOUT(!b->isOnline(), sc_wait);
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        core().startMultiUpload(id);
+        QCOMPARE(a->getChosenProgram()->programId(), id);
+        QVERIFY(!b->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool());
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first().at(1).toString(),
+                 "The protocol was not sent to these devices:\nDev 200 is no longer connected.");
+    }
+
     void emptySelectionUploadsNothing() {
         const int id = addLibraryProgram("Up");
         discover("100");
