@@ -114,6 +114,24 @@ click $monitor 2
 grab 09-monitor-page-empty
 stop
 
+# The editors as a person types into them, each in a session of its own: the heat
+# block editor with a name typed, and the flex editor right after its third part
+# was added (scrolled into view, its first field focused).
+addMenu="1231 117"
+start
+click $okButton
+click $addMenu; click 1192 226 1.5   # "Heat Block"
+click 640 289 0.3; xdotool key ctrl+a; xdotool type --delay 30 "Lysis block"; sleep 0.5
+grab 05a-editor-heat-block-named
+stop
+start
+click $okButton
+click $addMenu; click 1192 326 1.5   # "Flex"
+click 523 485; click 737 570         # "PCR", then "Heat Block" in the grown dialog
+click 523 619 1                      # "PCR" in the dialog at its full height
+grab 05b-editor-flex-part-added
+stop
+
 start --emulate
 click $okButton
 click $devices 2
