@@ -120,6 +120,9 @@ void ConnectionV3::prepareTPManagerConnections() {
     connect(m_tpManager, &TPManager::transferSessionFinished, this,
             &ConnectionV3::onMessageTransferFinished);
     connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV3::onTransferFailed);
+    // Left behind by a closed link: reported, never asked again on that link.
+    connect(m_tpManager, &TPManager::transferAbandoned, this,
+            [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
 }
 
 // ---- Outgoing ----

@@ -242,6 +242,42 @@ private slots:
         QCOMPARE(bench.cycler->programsReceived(), 0);
     }
 
+    // The link closes while the program is on its way: it is reported as not sent.
+    void linkClosedMidUpload() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (bench.cycler->generation() == 1)
+            QSKIP("Generation 1 confirms no transfer");
+        auto device = bench.onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
+        QVERIFY(bench.cycler->silence());
+        const int written = bench.cycler->writesFromHost();
+        device->setAndRunProgram(bench.cycler->program(3));
+        // Announced into the silence, then the link goes.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->writesFromHost() > written, sc_wait);
+        bench.cycler->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(bench.cycler->programsReceived(), 0);
+    }
+
+    // A cycler stuck announcing a payload of its own keeps the link receiving: the
+    // program, unable to start, is reported as not sent.
+    void cyclerKeepsAnnouncing() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
+        const int announced = bench.cycler->announcedAgain();
+        if (!bench.cycler->keepAnnouncing())
+            QSKIP("Generation 1 has no announcements");
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->announcedAgain() > announced, sc_wait);
+        device->setAndRunProgram(bench.cycler->program(3));
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(bench.cycler->programsReceived(), 0);
+        QVERIFY(device->isOnline());
+    }
+
     void deviceBusy() {
         QFETCH_GLOBAL(QString, kind);
         Bench bench(kind);

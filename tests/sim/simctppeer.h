@@ -34,6 +34,12 @@ public:
     // One received buffer (a report without its transport bytes, or a bare frame).
     void receiveBytes(const QByteArray& buffer);
     void sendDeviceBusy();
+    // While set, the peer never sends the chunks of its payload: it announces it again,
+    // under a new id, at each of its resend periods and without end, as firmware stuck
+    // in its sending loop. Cleared, the next answered announcement goes on as usual.
+    void setKeepAnnouncing(bool keep) { m_keepAnnouncing = keep; }
+    // Announces the payload being sent again now, as at the end of a resend period.
+    void announceAgain();
     void reset();
     bool isIdle() const;
     const Counters& counters() const { return m_counters; }
@@ -69,6 +75,7 @@ private:
     quint8 m_awaitedId = 0;
     int m_resends = 0;
     int m_payloadReannouncements = 0;
+    bool m_keepAnnouncing = false;
 
     // Receiving.
     bool m_receiving = false;
