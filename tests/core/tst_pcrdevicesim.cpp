@@ -278,6 +278,30 @@ private slots:
         QVERIFY(device->isOnline());
     }
 
+    // A Bluetooth LE cycler whose link carries but which never answers: after the
+    // connecting time the device is shown not connected, and the user is told once.
+    void silentBleCyclerNotConnected() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (!bench.cycler->overBle())
+            QSKIP("A USB device is initialised again at each initialisation period");
+        QVERIFY(bench.cycler->silence());
+        const PCRDevicePtr device = bench.device();
+        QSignalSpy failed(device.data(), &PCRDevice::connectingFailed);
+        QSignalSpy unavailable(device.data(), &PCRDevice::deviceUnavailable);
+        QVERIFY(device->isConnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->linkOpen(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
+        QCOMPARE(failed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.cycler->linkOpen(), sc_wait);
+        // Told once: nothing more comes for several connecting times.
+        QTest::qWait(3 * bleTimings().connecting);
+        QCOMPARE(failed.count() + unavailable.count(), 1);
+        QVERIFY(!device->isConnecting());
+        QVERIFY(!device->isOnline());
+    }
+
     void deviceBusy() {
         QFETCH_GLOBAL(QString, kind);
         Bench bench(kind);
