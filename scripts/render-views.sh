@@ -8,7 +8,9 @@
 #   language window, the PCR editor, the waiting dialog of "Save and run" and the
 #   run dialog that follows it with no device online, the empty Devices and Monitor
 #   pages;
-# - with the emulated devices (--emulate): the Devices page, the controller's
+# - with the emulated devices (--emulate): the Devices page (then its first row
+#   selected), the Monitor page right after a run on the online one, the second of the
+#   two devices (its tab in front), the controller's
 #   information that the device is busy (a second run request while the first
 #   program is being written) and the Monitor page with the emulated devices' tabs.
 # The real binary cannot be driven to the rest: the emulated set has only one device
@@ -112,15 +114,36 @@ click $monitor 2
 grab 09-monitor-page-empty
 stop
 
+# The editors as a person types into them, each in a session of its own: the heat
+# block editor with a name typed, and the flex editor right after its third part
+# was added (scrolled into view, its first field focused).
+addMenu="1231 117"
+start
+click $okButton
+click $addMenu; click 1192 226 1.5   # "Heat Block"
+click 640 289 0.3; xdotool key ctrl+a; xdotool type --delay 30 "Lysis block"; sleep 0.5
+grab 05a-editor-heat-block-named
+stop
+start
+click $okButton
+click $addMenu; click 1192 326 1.5   # "Flex"
+click 523 485; click 737 570         # "PCR", then "Heat Block" in the grown dialog
+click 523 619 1                      # "PCR" in the dialog at its full height
+grab 05b-editor-flex-part-added
+stop
+
 start --emulate
 click $okButton
 click $devices 2
 grab 10-devices-page-emulated
+click 300 100                # the first device row becomes the selected one
+grab 10b-devices-row-selected
 # The emulated devices write their first program for fifteen seconds after start.
 click $library 2
 sleep $((started + 17 > SECONDS ? started + 17 - SECONDS : 0))
 click $pcrRow 0.7
 click $runButton 2           # the Monitor page comes to front
+grab 10c-monitor-after-run   # on the tab of the device that received the run
 click $library 2
 click $pcrRow 0.7
 click $runButton 1.5         # the device is still writing the first request

@@ -58,6 +58,31 @@ Item {
             compare(none.timeAxis.max, 1)
         }
 
+        // Until the run reports its total time the time axis shows no time; then six
+        // distinct ones.
+        function test_timeAxisUntilTimeKnown() {
+            const list = ChartTestLists.makeTemp()
+            const chart = createTemporaryObject(tempChart, scene, { tempChartData: list })
+            const shown = () => labelTexts(chart.timeAxis).filter(t => t.trim().length > 0)
+            compare(shown(), [])
+            chart.tempChartDataTotalTime = 600
+            compare(shown(), ["00:00", "00:02", "00:04", "00:06", "00:08", "00:10"])
+        }
+
+        // A list that jumped past cycle 40 (a tab opened late) is drawn up to cycle 40.
+        function test_dnaJumpPastCycle40() {
+            const chart = createTemporaryObject(dnaChart, scene,
+                                                { dnaChartData: ChartTestLists.makeDna(),
+                                                  protocolTotalCycle: 50, protocolCurrentCycle: 38 })
+            const jumped = ChartTestLists.makeDna()
+            for (let c = 0; c <= 44; ++c)
+                ChartTestLists.add(jumped, c, Math.pow(2, Math.min(c, 40)))
+            chart.protocolCurrentCycle = 44
+            chart.dnaChartData = jumped
+            compare(chart.drawnCount, 41)
+            compare(findChild(chart, "dnaTitle").text, "DNA copies 1,099,511,627,776")
+        }
+
         function test_follow() {
             const list = ChartTestLists.makeTemp()
             ChartTestLists.fill(list, 5, 1)

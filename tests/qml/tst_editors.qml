@@ -3,6 +3,7 @@ import QtTest
 import PCR.Program
 import Desktop.AppDialogs
 import Desktop.AppDialogs.Views
+import Common.AppStyle
 
 // The program editors and their part views, with the controller's commands and
 // the library's answers recorded by stand-ins.
@@ -368,6 +369,400 @@ Item {
             editor.stepList.removeStep(1)
             editor.updateAfterChange()
             verify(view(editor, 0).bodyVisible)
+        }
+    }
+
+    // What every editor shares, as the keyboard and the mouse meet it.
+    EditorTestCase {
+        name: "EveryEditor"
+        scene: scene
+        recorder: recorder
+
+        function init() {
+            failOnWarning(/.*/)
+            recorder.calls = []
+            libraryStub.programs = {}
+        }
+
+        function editorOf(kind, parts) {
+            const components = { "pcr": pcrComponent, "heat": heatComponent, "ramp": rampComponent,
+                                 "flex": flexComponent }
+            const editor = open(components[kind])
+            ;(parts || []).forEach(p => clickAdd(editor, p))
+            return editor
+        }
+
+        function savedSteps() {
+            const call = recorder.calls[0]
+            return call[0] === "addProgram" ? call[2] : call[3]
+        }
+
+        // Tab from the name visits every field of every part in order, then the
+        // buttons and the name again; Backtab goes back the same way.
+        function test_tabOrder_data() {
+            const pcr = ["lidSwitch", "initTemp", "initTime", "denaturationTemp", "denaturationTime",
+                         "annealingTemp", "annealingTime", "extensionTemp", "extensionTime", "cyclesField",
+                         "finalTemp", "finalTime"]
+            const duration = ["duration.hoursField", "duration.minutesField", "duration.secondsField"]
+            const part = (n, names) => names.map(f => n + ":" + f)
+            const title = ["hideButton", "deleteButton"]
+            return [
+                { tag: "PCR", kind: "pcr", chain: part(1, pcr) },
+                { tag: "heat block", kind: "heat",
+                  chain: part(1, ["lidSwitch", "startTemp"].concat(duration, ["slider"])) },
+                { tag: "linear ramp", kind: "ramp", chain: part(1, ["startTemp", "finalTemp", "minutes", "slider"]) },
+                { tag: "flex", kind: "flex", parts: ["HeatBlock", "PCR", "Touchdown", "LinearRamp"],
+                  chain: ["coolingSwitch"].concat(
+                      part(1, title.concat(["startTemp"], duration, ["slider"])),
+                      part(2, title.concat(["denaturationTemp", "denaturationTime", "annealingTemp",
+                               "annealingTime", "extensionTemp", "extensionTime", "cyclesField"])),
+                      part(3, title.concat(["denaturationTemp", "denaturationTime", "annealingTemp",
+                               "annealingEndTemp", "annealingTime", "extensionTemp", "extensionTime",
+                               "extensionEndTime", "cyclesField"])),
+                      part(4, title.concat(["startTemp", "finalTemp", "minutes", "slider"])),
+                      ["addPCR", "addTouchdown", "addHeatBlock", "addLinearRamp"]) }
+            ]
+        }
+
+        function test_tabOrder(data) {
+            const editor = editorOf(data.kind, data.parts)
+            mouseClick(editor.nameField.textInput)
+            compare(focusLabel(), "nameField")
+            const chain = ["nameField"].concat(data.chain, ["saveButton", "saveRunButton", "nameField"])
+            const visited = ["nameField"]
+            for (let i = 1; i < chain.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                visited.push(focusLabel())
+            }
+            compare(visited, chain)
+            const back = ["nameField"]
+            for (let i = 1; i < chain.length; ++i) {
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+                back.push(focusLabel())
+            }
+            compare(back, chain.slice().reverse())
+        }
+
+        // A typed value within the limits is saved as typed; one outside them marks
+        // its field, stays shown as typed, and the save is refused.
+        function test_typedValues_data() {
+            return [
+                { tag: "heat block hours 200", kind: "heat", typed: [["duration.hoursField", "200"]],
+                  frame: "duration" },
+                { tag: "heat block minutes 75", kind: "heat", typed: [["duration.minutesField", "75"]],
+                  frame: "duration" },
+                { tag: "heat block 166:39:01", kind: "heat", typed: [["duration.hoursField", "166"],
+                  ["duration.minutesField", "39"], ["duration.secondsField", "01"]], frame: "duration" },
+                { tag: "heat block 2:05:09", kind: "heat", typed: [["duration.hoursField", "2"],
+                  ["duration.minutesField", "5"], ["duration.secondsField", "9"]], frame: "duration",
+                  key: "time", saved: 7509 },
+                { tag: "heat block minutes 45", kind: "heat", typed: [["duration.minutesField", "45"]],
+                  frame: "duration", key: "time", saved: 2700 },
+                { tag: "heat block 51.5 degrees", kind: "heat", typed: [["startTemp", "51.5"]],
+                  frame: "startTemp", key: "startTemp", saved: 51.5 },
+                { tag: "flex heat block minutes 75", kind: "flex", parts: ["HeatBlock"],
+                  typed: [["duration.minutesField", "75"]], frame: "duration" },
+                { tag: "linear ramp 75 minutes", kind: "ramp", typed: [["minutes", "75"]], frame: "minutes",
+                  key: "time", saved: 4500 },
+                { tag: "linear ramp 9 minutes", kind: "ramp", typed: [["minutes", "9"]], frame: "minutes" },
+                { tag: "linear ramp 99.5 degrees", kind: "ramp", typed: [["finalTemp", "99.5"]],
+                  frame: "finalTemp" },
+                { tag: "PCR time 9999", kind: "pcr", typed: [["annealingTime", "9999"]], frame: "annealingTime",
+                  key: "annealingTime", saved: 9999 },
+                { tag: "PCR 26.9 degrees", kind: "pcr", typed: [["initTemp", "26.9"]], frame: "initTemp" },
+                { tag: "PCR 99 cycles", kind: "pcr", typed: [["cyclesField", "99"]], frame: "cyclesField",
+                  key: "cyclesNum", saved: 99 },
+                { tag: "PCR 0 cycles", kind: "pcr", typed: [["cyclesField", "0"]], frame: "cyclesField" },
+                { tag: "touchdown start 55.5", kind: "flex", parts: ["Touchdown"],
+                  typed: [["annealingTemp", "55.5"]], frame: "annealingTemp", key: "annealingTemp", saved: 55.5 },
+                { tag: "touchdown 1 cycle", kind: "flex", parts: ["Touchdown"], typed: [["cyclesField", "1"]],
+                  frame: "cyclesField" }
+            ]
+        }
+
+        function test_typedValues(data) {
+            const editor = editorOf(data.kind, data.parts)
+            data.typed.forEach(t => typeInto(partField(editor, 0, t[0]), t[1]))
+            const frame = partField(editor, 0, data.frame)
+            const valid = data.saved !== undefined
+            tryVerify(() => isRed(frame) !== valid, 2000, valid ? "the field is not marked" : "the field is marked")
+            mouseClick(editor.buttons.saveButton)
+            if (valid) {
+                compare(recorder.calls.length, 1)
+                compare(savedSteps()[0][data.key], data.saved)
+                return
+            }
+            compare(recorder.calls.length, 0, "the save is refused")
+            closeWarning(editor)
+            data.typed.forEach(t => compare(partField(editor, 0, t[0]).text, t[1], "shown as typed"))
+            verify(isRed(frame))
+        }
+
+        // After a refused save, the first invalid field of the editor takes the
+        // focus once; other focus changes never move it.
+        function test_refusedSaveFocusesFirstInvalid_data() {
+            return [
+                { tag: "heat block temperature", kind: "heat", typed: [[0, "startTemp", "20"]],
+                  first: [0, "startTemp"] },
+                { tag: "heat block minutes", kind: "heat", typed: [[0, "duration.minutesField", "75"]],
+                  first: [0, "duration.minutesField"] },
+                { tag: "PCR cycles", kind: "pcr", typed: [[0, "cyclesField", "0"]], first: [0, "cyclesField"] },
+                { tag: "linear ramp minutes", kind: "ramp", typed: [[0, "minutes", "5"]], first: [0, "minutes"] },
+                { tag: "flex, later part first", kind: "flex", parts: ["HeatBlock", "PCR", "HeatBlock"],
+                  typed: [[2, "startTemp", "20"], [1, "annealingTime", ""]], first: [1, "annealingTime"] }
+            ]
+        }
+
+        function test_refusedSaveFocusesFirstInvalid(data) {
+            const editor = editorOf(data.kind, data.parts)
+            data.typed.forEach(t => typeInto(partField(editor, t[0], t[1]), t[2]))
+            mouseClick(editor.nameField.textInput)
+            wait(50)
+            verify(editor.nameField.textInput.activeFocus, "a click into the name keeps the focus there")
+            mouseClick(editor.buttons.saveButton)
+            compare(recorder.calls.length, 0)
+            closeWarning(editor)
+            const first = partField(editor, data.first[0], data.first[1])
+            tryVerify(() => first.textInput.activeFocus, 2000, "the first invalid field has the focus")
+            mouseClick(editor.nameField.textInput)
+            wait(50)
+            verify(editor.nameField.textInput.activeFocus, "the focus moves back once only")
+        }
+    }
+
+    EditorTestCase {
+        name: "HeatBlockEditor"
+        scene: scene
+        recorder: recorder
+
+        function init() {
+            failOnWarning(/.*/)
+            recorder.calls = []
+            libraryStub.programs = {}
+        }
+
+        function test_nameTyped() {
+            const editor = open(heatComponent)
+            typeInto(editor.nameField, "Lysis block")
+            compare(editor.nameField.text, "Lysis block")
+            mouseClick(editor.buttons.saveButton)
+            compare(recorder.calls.length, 1)
+            compare(recorder.calls[0][1], "Lysis block")
+        }
+    }
+
+    EditorTestCase {
+        name: "FlexEditor"
+        scene: scene
+        recorder: recorder
+
+        function init() {
+            failOnWarning(/.*/)
+            recorder.calls = []
+            libraryStub.programs = {}
+        }
+
+        // Heat block parts let the name and every other part be typed into, in a
+        // new program and in a saved one.
+        function test_heatBlockPartsLeaveTheFocus_data() {
+            return [{ tag: "new program" }, { tag: "saved program", id: 5 }]
+        }
+
+        function test_heatBlockPartsLeaveTheFocus(data) {
+            libraryStub.programs = { 5: { name: "Saved flex", finalCooling: true, steps: [
+                { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true, hidden: false },
+                { objectType: "PCR", denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
+                  annealingTime: 30, extensionTemp: 72, extensionTime: 30, cyclesNum: 30, heatedLid: true,
+                  hidden: false },
+                { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true, hidden: false }] } }
+            const editor = open(flexComponent, data.id ? { protocolId: data.id } : {})
+            if (!data.id)
+                ["HeatBlock", "PCR", "HeatBlock"].forEach(k => clickAdd(editor, k))
+            typeInto(editor.nameField, "Flex lysis")
+            typeInto(partField(editor, 1, "cyclesField"), "40")
+            typeInto(partField(editor, 2, "startTemp"), "65")
+            typeInto(partField(editor, 0, "duration.minutesField"), "45")
+            compare(editor.nameField.text, "Flex lysis")
+            mouseClick(editor.buttons.saveButton)
+            compare(recorder.calls.length, 1)
+            const call = recorder.calls[0]
+            compare(call[0], data.id ? "editProgram" : "addProgram")
+            const steps = data.id ? call[3] : call[2]
+            compare(data.id ? call[2] : call[1], "Flex lysis")
+            compare(steps[1].cyclesNum, 40)
+            compare(steps[2].startTemp, 65)
+            compare(steps[0].time, 2700)
+        }
+
+        // Where a translated title is long, the add buttons make room for it
+        // instead of drawing it smaller than its size.
+        function test_addButtonTitlesKeepTheirSize_data() {
+            return ["fr", "ru", "es", "pl"].map(code => ({ tag: code, code: code }))
+        }
+
+        function test_addButtonTitlesKeepTheirSize(data) {
+            verify(TestLanguage.use(data.code))
+            const editor = open(flexComponent, { russian: data.code === "ru" })
+            const label = findNamed(editor, "addLabel")
+            ;["PCR", "Touchdown", "HeatBlock", "LinearRamp"].forEach(kind => {
+                const button = findNamed(editor, "add" + kind)
+                const title = findNamed(button, "title")
+                compare(title.fontInfo.pixelSize, title.font.pixelSize, kind + " drawn at its size")
+                verify(!title.truncated, kind + " shown whole")
+                const place = button.mapToItem(label, 0, 0)
+                verify(place.x >= label.width || place.y >= label.height, kind + " clear of the label")
+                verify(button.mapToItem(editor, 0, 0).x + button.width <= editor.width, kind + " inside the editor")
+            })
+        }
+
+        function cleanup() {
+            TestLanguage.use("")
+        }
+
+        // A saved program opens on its first part.
+        function test_savedProgramOpensAtItsStart() {
+            const pcr = { objectType: "PCR", denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
+                          annealingTime: 30, extensionTemp: 72, extensionTime: 30, cyclesNum: 30, heatedLid: true,
+                          hidden: false }
+            libraryStub.programs = { 6: { name: "Long flex", finalCooling: true, steps: [pcr, pcr, pcr, pcr] } }
+            const editor = open(flexComponent, { protocolId: 6 })
+            const flick = editor.stepList.listView
+            verify(flick.contentHeight > flick.height + 1, "the parts do not fit")
+            compare(view(editor, 0).mapToItem(flick, 0, 0).y, 0)
+        }
+
+        // A part's title bar answers the keyboard: Space hides and shows the body,
+        // and deletes the part after the question; the keyboard is not lost after it.
+        function test_titleButtonsByKeyboard_data() {
+            return [{ tag: "kept", key: Qt.Key_Escape, count: 2, after: "2:deleteButton" },
+                    { tag: "deleted", key: Qt.Key_Return, count: 1, after: "nameField" }]
+        }
+
+        function test_titleButtonsByKeyboard(data) {
+            const editor = open(flexComponent)
+            clickAdd(editor, "PCR")
+            clickAdd(editor, "HeatBlock")
+            mouseClick(editor.nameField.textInput)
+            for (let i = 0; i < 30 && focusLabel() !== "2:hideButton"; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "2:hideButton")
+            keyClick(Qt.Key_Space)
+            verify(!view(editor, 1).bodyVisible)
+            keyClick(Qt.Key_Space)
+            verify(view(editor, 1).bodyVisible)
+            keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "2:deleteButton")
+            keyClick(Qt.Key_Space)
+            verify(editor.deleteConfirm.visible)
+            keyClick(data.key)
+            verify(!editor.deleteConfirm.visible)
+            compare(editor.stepList.stepCount, data.count)
+            compare(focusLabel(), data.after)
+        }
+
+        // A part added is scrolled into view and its first field takes the focus.
+        function test_addedPartShownAndFocused_data() {
+            return [
+                { tag: "PCR", kind: "PCR", first: "denaturationTemp" },
+                { tag: "touchdown", kind: "Touchdown", first: "denaturationTemp" },
+                { tag: "heat block", kind: "HeatBlock", first: "startTemp" },
+                { tag: "linear ramp", kind: "LinearRamp", first: "startTemp" }
+            ]
+        }
+
+        function test_addedPartShownAndFocused(data) {
+            const editor = open(flexComponent)
+            const flick = editor.stepList.listView
+            ;["PCR", "Touchdown", "PCR"].forEach(k => clickAdd(editor, k))
+            clickAdd(editor, data.kind)
+            const added = view(editor, 3)
+            const inView = () => {
+                const top = added.mapToItem(flick, 0, 0).y
+                return top >= -1 && top + Math.min(added.height, flick.height) <= flick.height + 1
+            }
+            tryVerify(() => flick.contentHeight > flick.height + 1, 2000, "the parts do not fit")
+            tryVerify(inView, 2000, "the new part is in view")
+            wait(AppStyle.animationStepHeightDuration + 100)
+            verify(inView(), "the new part stays in view")
+            verify(partField(editor, 3, data.first).textInput.activeFocus, "its first field has the focus")
+        }
+    }
+
+    EditorTestCase {
+        name: "PcrEditor"
+        scene: scene
+        recorder: recorder
+
+        function init() {
+            failOnWarning(/.*/)
+            recorder.calls = []
+            libraryStub.programs = {}
+        }
+
+        function cleanup() {
+            TestLanguage.use("")
+        }
+
+        // Return finishes a field's edit and leaves the keyboard where it was, so
+        // that Tab goes on to the next field.
+        function test_returnKeepsTheKeyboardPlace_data() {
+            return [
+                { tag: "name", field: null, typed: "Colony", next: "initTemp", shown: "Colony" },
+                { tag: "temperature", field: "initTemp", typed: "95", next: "initTime", shown: "95.0" },
+                { tag: "time", field: "initTime", typed: "99", next: "denaturationTemp", shown: "99" }
+            ]
+        }
+
+        function test_returnKeepsTheKeyboardPlace(data) {
+            const editor = open(pcrComponent)
+            const field = data.field ? partField(editor, 0, data.field) : editor.nameField
+            typeInto(field, data.typed)
+            keyClick(Qt.Key_Return)
+            compare(field.text, data.shown)
+            keyClick(Qt.Key_Tab)
+            if (!data.field)
+                keyClick(Qt.Key_Tab)    // past the heated lid switch
+            const next = partField(editor, 0, data.next)
+            verify(next.textInput.activeFocus, "Tab goes on to " + data.next)
+            keyClick("5")
+            keyClick("0")
+            compare(next.text, "50")
+        }
+
+        // The unit of every time field is translated.
+        function test_secondsTranslated() {
+            verify(TestLanguage.use("ru"))
+            const editor = open(pcrComponent)
+            ;["initTime", "denaturationTime", "annealingTime", "extensionTime", "finalTime"].forEach(
+                name => compare(partField(editor, 0, name).hintText.trim(), "с", name))
+        }
+    }
+
+    EditorTestCase {
+        name: "LinearRampEditor"
+        scene: scene
+        recorder: recorder
+
+        function init() {
+            failOnWarning(/.*/)
+            recorder.calls = []
+            libraryStub.programs = {}
+        }
+
+        // The slider follows the minutes as they are typed.
+        function test_sliderFollowsTypedMinutes_data() {
+            return [{ tag: "linear ramp editor", flex: false }, { tag: "flex part", flex: true }]
+        }
+
+        function test_sliderFollowsTypedMinutes(data) {
+            const editor = open(data.flex ? flexComponent : rampComponent)
+            if (data.flex)
+                clickAdd(editor, "LinearRamp")
+            const slider = partField(editor, 0, "slider")
+            typeInto(partField(editor, 0, "minutes"), "45")
+            compare(slider.value, 45)
+            typeInto(partField(editor, 0, "minutes"), "120")
+            compare(slider.value, 120)
         }
     }
 }

@@ -4,6 +4,7 @@ import PCR.Program
 import Common.AppStyle
 import Desktop.Pages
 import Desktop.AppViews
+import "contrast.js" as Contrast
 
 // The Library page over a stand-in of the library and its sort proxy, with the
 // controller's commands and the root window's dialog requests recorded.
@@ -275,6 +276,65 @@ Item {
             const distance = Math.abs(middle.r - background.r) + Math.abs(middle.g - background.g)
                              + Math.abs(middle.b - background.b)
             verify(distance > 0.5, "star colour " + middle + " on " + background)
+        }
+
+        // Every text of the row clicked, its buttons' labels too, can be read on the blue.
+        function test_currentRowLegible() {
+            tryVerify(() => row(1) !== null)
+            waitForRendering(page.list.listView)
+            mouseClick(row(1), row(1).width / 2, 5)
+            compare(page.list.currentIndex, 1)
+            const texts = Contrast.textsOn(row(1), AppStyle.backgroundBlue)
+            for (const label of ["RUN", "EDIT", "COPY", "DELETE", "[FLEX]"])
+                verify(texts.some(t => t.text === label), label)
+            for (const t of texts)
+                verify(t.ratio >= 4.5, "\"" + t.text + "\" has a contrast of " + t.ratio.toFixed(2))
+        }
+
+        // The keyboard alone reaches the list and moves the current row; after a click
+        // the arrows go on from the row clicked.
+        function test_keyboardMovesCurrentRow() {
+            const view = page.list.listView
+            tryVerify(() => row(3) !== null)
+            for (let i = 0; i < 6 && !view.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(view.activeFocus, "Tab reaches the program list")
+            keyClick(Qt.Key_Down)
+            compare(page.list.currentIndex, 0)
+            waitForRendering(view)
+            mouseClick(row(2), row(2).width / 2, 5)
+            keyClick(Qt.Key_Down)
+            compare(page.list.currentIndex, 3)
+            verify(findNamed(row(3), "buttons").visible)
+            keyClick(Qt.Key_Up)
+            compare(page.list.currentIndex, 2)
+        }
+
+        // The sort box shows that the keyboard is on it, and the arrows change the order.
+        function test_sortBoxByKeyboard() {
+            const combo = findNamed(page, "sortCombo")
+            for (let i = 0; i < 6 && !combo.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(combo.activeFocus, "Tab reaches the sort box")
+            verify(combo.contentItem.font.underline, "the sort box shows the keyboard focus")
+            keyClick(Qt.Key_Down)
+            compare(page.sortType, "favorite")
+            keyClick(Qt.Key_Tab)
+            verify(!combo.contentItem.font.underline)
+        }
+
+        // The sort box is three times as wide as its label, its pop-up too.
+        function test_sortBoxWidth() {
+            const combo = findNamed(page, "sortCombo")
+            const label = combo.parent.children[0]
+            compare(label.text, "Sort by: ")
+            verify(label.paintedWidth > 0)
+            fuzzyCompare(combo.width, 3 * label.paintedWidth, 0.5)
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened)
+            fuzzyCompare(combo.popup.width, combo.width, 0.5)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !combo.popup.visible)
         }
 
         function test_editRow() {

@@ -187,6 +187,42 @@ Item {
             compare(names, sorted)
         }
 
+        // Picks a sort order in the head bar's combo box with the mouse.
+        function chooseSort(text) {
+            const combo = findNamed(page, "sortCombo")
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened)
+            const entries = combo.popup.contentItem
+            waitForRendering(entries)
+            let entry = null
+            for (let i = 0; i < entries.count; ++i) {
+                const item = entries.itemAtIndex(i)
+                if (item && item.contentItem.text === text)
+                    entry = item
+            }
+            verify(entry, "the sort entry " + text)
+            mouseClick(entry)
+            tryVerify(() => !combo.popup.visible)
+            compare(combo.currentText, text)
+        }
+
+        // The program clicked stays current, with the row buttons, in every order.
+        function test_6b_sortKeepsCurrentProgram() {
+            const list = page.list.listView
+            waitForRendering(list)
+            const last = list.itemAtIndex(list.count - 1)
+            mouseClick(last)
+            const name = last.model.protocolName
+            const rows = [list.count - 1]
+            for (const order of ["A-Z", "Most used", "Favorites", "Recent"]) {
+                chooseSort(order)
+                compare(currentName(), name, order)
+                verify(findNamed(list.currentItem, "runButton").visible)
+                rows.push(list.currentIndex)
+            }
+            verify(rows.some(r => r !== rows[0]), "a sort moves the program: " + rows)
+        }
+
         function test_7_runWithoutDeviceAsksForOne() {
             page.run(idOf("Flow PCR"))
             compare(rootItem.dialogs[rootItem.dialogs.length - 1], "RunDialog.qml")

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Common.AppStyle
 import Desktop.Pages
+import "contrast.js" as Contrast
 
 // The Devices page against the real controller and its emulated devices: one
 // online (connected and initialised), one offline.
@@ -97,6 +98,46 @@ Item {
             const details = findChild(list, "detailsWindow")
             verify(details.msg.startsWith("Serial number: "))
             verify(details.msg.endsWith("\nBLE id: -"))
+        }
+
+        function test_5_selectedRowLegible_data() {
+            return [{ tag: "online", active: true }, { tag: "offline", active: false }]
+        }
+
+        // Every text of the row clicked can be read on the selection colour.
+        function test_5_selectedRowLegible(data) {
+            const devicesPage = createTemporaryObject(page, rootItem)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).some(r => r.active === data.active), 10000)
+            const row = rows(list).find(r => r.active === data.active)
+            waitForRendering(list)
+            mouseClick(row, 5, 5)
+            verify(row.isCurrent)
+            const texts = Contrast.textsOn(row, AppStyle.selection)
+            for (const name of ["deviceName", "statusText"])
+                verify(texts.some(t => t.text === findChild(row, name).text), name)
+            verify(texts.some(t => t.text === "Model:") && texts.some(t => t.text === "Firmware:"))
+            for (const t of texts)
+                verify(t.ratio >= 4.5, "\"" + t.text + "\" has a contrast of " + t.ratio.toFixed(2))
+        }
+
+        // The keyboard alone reaches the list and moves the selected row.
+        function test_6_keyboardMovesSelection() {
+            const devicesPage = createTemporaryObject(page, rootItem)
+            const list = findChild(devicesPage, "devicesList")
+            tryVerify(() => rows(list).length === 2, 10000)
+            waitForRendering(list)
+            for (let i = 0; i < 6 && !list.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(list.activeFocus, "Tab reaches the device list")
+            keyClick(Qt.Key_Down)
+            verify(list.itemAtIndex(0).isCurrent)
+            keyClick(Qt.Key_Down)
+            verify(list.itemAtIndex(1).isCurrent)
+            keyClick(Qt.Key_Down)
+            verify(list.itemAtIndex(1).isCurrent)
+            keyClick(Qt.Key_Up)
+            verify(list.itemAtIndex(0).isCurrent)
         }
 
         function test_4_scrollBarOnlyWhenRowsOverflow() {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QTranslator>
 #include <QtQuickTest>
 
 #include "containers/dnachartdatacontainer.h"
@@ -15,6 +16,7 @@
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
+#include "core/translation.h"
 #include "simcyclers.h"
 
 // Lets a view test read the library file as the controller wrote it.
@@ -65,6 +67,28 @@ private:
     PcrCore* m_core;
 };
 
+// Test-only: puts one of the compiled-in catalogues in force ("" for English), as
+// the application does for the chosen language at start, and retranslates the views.
+class TestLanguage : public QObject {
+    Q_OBJECT
+public:
+    explicit TestLanguage(QQmlEngine* engine)
+        : m_engine(engine) {}
+    ~TestLanguage() override { QCoreApplication::removeTranslator(&m_translator); }
+    Q_INVOKABLE bool use(const QString& code) {
+        QCoreApplication::removeTranslator(&m_translator);
+        const bool loaded = code.isEmpty() || (m_translator.load(QStringLiteral("quorvin_") + code,
+                                                                 Translation::sc_catalogueFolder) &&
+                                               QCoreApplication::installTranslator(&m_translator));
+        m_engine->retranslate();
+        return loaded;
+    }
+
+private:
+    QQmlEngine* m_engine;
+    QTranslator m_translator;
+};
+
 // Gives every view test file an engine prepared exactly as the application's, with a
 // controller of its own and simulated cyclers that the controller finds through its
 // USB poller and Bluetooth LE scanner. CTest runs each file on its own (-input), with
@@ -87,12 +111,15 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
         m_lists = std::make_unique<ChartTestLists>();
         m_devices = std::make_unique<TestDevices>(m_core.get());
+        m_language = std::make_unique<TestLanguage>(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("TestLanguage"), m_language.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestCyclers"), m_cyclers.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());
         engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
     }
 
     void cleanupTestCase() {
+        m_language.reset();
         m_devices.reset();
         m_core.reset();
         m_cyclers.reset();
@@ -121,6 +148,7 @@ private:
     LibraryFileReader m_files;
     std::unique_ptr<ChartTestLists> m_lists;
     std::unique_ptr<TestDevices> m_devices;
+    std::unique_ptr<TestLanguage> m_language;
 };
 
 int main(int argc, char** argv) {

@@ -99,6 +99,31 @@ Item {
             compare(PcrCore.activeFirmware, ActiveFirmware.AF_ver_1_AND_ver_3)
         }
 
+        // The details grids of the rows share their value column, so that their columns
+        // line up; the details window reads from the left.
+        function test_1b_detailsLineUpAndReadFromTheLeft() {
+            const list = devicesList()
+            tryVerify(() => rows(list).length === 3, timeout)
+            waitForRendering(list)
+            // The third column, "BLE name:", starts right of the value column.
+            const third = row => child(row, "modelValue").parent.children[2].mapToItem(list, 0, 0).x
+            const first = rows(list)[0]
+            for (const row of rows(list).slice(1)) {
+                compare(third(row), third(first))
+                compare(child(row, "modelValue").width, child(first, "modelValue").width)
+            }
+            for (const row of rows(list)) {
+                const value = child(row, "modelValue")
+                verify(!value.truncated, value.text)
+            }
+            mouseClick(child(first, "infoButton"))
+            const details = child(list, "detailsWindow")
+            verify(details.visible)
+            compare(child(details, "message").horizontalAlignment, Text.AlignLeft)
+            mouseClick(child(details, "okButton"))
+            verify(!details.visible)
+        }
+
         // The name reaches the cycler cut to 22 bytes, and the view shows markup as text.
         function test_2_renameReachesTheCycler() {
             const list = devicesList()

@@ -199,8 +199,8 @@ Item {
             compare(TestCyclers.bellRings(), rings + 1)
         }
 
-        // A new cycler's tab joins the bar without taking the front; a run on it leaves
-        // the current tab too.
+        // A new cycler's tab joins the bar without taking the front; a run on it brings
+        // its tab to the front.
         function test_2_tabBarAndStatusButtons() {
             const first = page().currentDeviceId
             cyclers.three = plugAndWait("usb 3", "Gen3 USB")
@@ -208,11 +208,14 @@ Item {
             compare(page().currentDeviceId, first)
             const deviceId = runOn("Gen3 USB")
             compare(page().tabBar.count, 2)
-            compare(page().currentDeviceId, first)
+            compare(page().currentDeviceId, deviceId)
             const tab = tabOf(deviceId)
+            verify(tab.visible)
             tryCompare(statusText(tab), "text", "Running", timeout)
 
             // The tab bar switches the content shown.
+            mouseClick(tabButtonOf(first))
+            compare(page().currentDeviceId, first)
             verify(tabOf(first).visible)
             verify(!tab.visible)
             mouseClick(tabButtonOf(deviceId))
@@ -278,6 +281,81 @@ Item {
             tryCompare(statusText(tabOf(deviceId)), "text", "Running", timeout)
             mouseClick(child(tabOf(deviceId).status, "cancelButton"))
             tryCompare(statusText(tabOf(deviceId)), "text", "Stopped", timeout)
+        }
+
+        // A run on several devices brings the tab of the first that received it to the
+        // front, whichever tab was current.
+        function test_3b_runOnSeveralDevices() {
+            window.showDialog("RunDialog.qml", { protocolId: programId })
+            const list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
+            waitForRendering(list)
+            const firstId = tabIdOf(list.itemAtIndex(0).model.deviceName)
+            const secondId = tabIdOf(list.itemAtIndex(1).model.deviceName)
+            verify(firstId !== -1 && secondId !== -1 && firstId !== secondId)
+            mouseClick(list.itemAtIndex(0))
+            mouseClick(list.itemAtIndex(1))
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            tryVerify(() => !window.dialogItem, timeout)
+            compare(page().currentDeviceId, firstId)
+            stopRuns([firstId, secondId])
+            // Once more, with the other tab current.
+            compare(page().currentDeviceId, secondId)
+            window.showDialog("RunDialog.qml", { protocolId: programId })
+            const again = child(window.dialogItem, "deviceList")
+            tryVerify(() => again.count === 2 && again.itemAtIndex(1) !== null, timeout)
+            waitForRendering(again)
+            mouseClick(again.itemAtIndex(0))
+            mouseClick(again.itemAtIndex(1))
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            tryVerify(() => !window.dialogItem, timeout)
+            compare(page().currentDeviceId, firstId)
+            stopRuns([firstId, secondId])
+        }
+
+        // The question about a busy device keeps the first device that received the
+        // program in front, whatever the answer makes of the others.
+        function test_3c_questionKeepsTheFirstInFront() {
+            window.showDialog("RunDialog.qml", { protocolId: programId })
+            let list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
+            waitForRendering(list)
+            const firstId = tabIdOf(list.itemAtIndex(0).model.deviceName)
+            const secondId = tabIdOf(list.itemAtIndex(1).model.deviceName)
+            // The second device alone runs first.
+            mouseClick(list.itemAtIndex(1))
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            tryCompare(statusText(tabOf(secondId)), "text", "Running", timeout)
+            compare(page().currentDeviceId, secondId)
+
+            window.showDialog("RunDialog.qml", { protocolId: programId })
+            list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
+            waitForRendering(list)
+            mouseClick(list.itemAtIndex(0))
+            mouseClick(list.itemAtIndex(1))
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            tryVerify(() => window.dialogItem && findChild(window.dialogItem, "yesButton"), timeout,
+                      "the question about the running device")
+            compare(page().currentDeviceId, firstId)
+            waitForRendering(window.dialogItem)
+            mouseClick(child(window.dialogItem, "yesButton"))
+            tryVerify(() => !window.dialogItem, timeout)
+            wait(100)
+            compare(page().currentDeviceId, firstId)
+            stopRuns([firstId, secondId])
+        }
+
+        // Cancels the runs of the devices through their tabs, the last one's tab current.
+        function stopRuns(deviceIds) {
+            for (const id of deviceIds) {
+                tryCompare(statusText(tabOf(id)), "text", "Running", timeout)
+                mouseClick(tabButtonOf(id))
+                waitForRendering(tabOf(id))
+                tryVerify(() => tabOf(id).status.enabled, timeout)
+                mouseClick(child(tabOf(id).status, "cancelButton"))
+                tryCompare(statusText(tabOf(id)), "text", "Stopped", timeout)
+            }
         }
 
         function test_4_unplugDuringRun() {

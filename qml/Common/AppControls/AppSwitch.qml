@@ -7,6 +7,7 @@ Switch {
     id: control
 
     property bool showText: true
+    property color textColor: AppStyle.textWhite
 
     opacity: activeFocus ? AppStyle.activeFocusOpacity : 1
     spacing: AppStyle.layoutSpacing * 2
@@ -42,7 +43,7 @@ Switch {
         verticalAlignment: Text.AlignVCenter
         rightPadding: control.indicator.width + control.spacing
         font.pixelSize: AppStyle.appText
-        color: AppStyle.textWhite
+        color: control.textColor
         opacity: control.enabled ? 1 : 0.3
     }
 }

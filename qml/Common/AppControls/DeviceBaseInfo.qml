@@ -11,6 +11,12 @@ GridLayout {
     property string bleName
     property bool isBleDevice: false
     property string firmware
+    // On the selection colour every text is drawn dark enough to be read there.
+    property bool selected: false
+    // The width of the value column, which the rows of a list share so that their grids
+    // line up; each grid tells its own need in valueWidthNeeded.
+    property real valueColumnWidth: 0
+    readonly property real valueWidthNeeded: Math.max(modelValue.implicitWidth, firmwareValue.implicitWidth) * 1.2
 
     columns: 4
     columnSpacing: 10
@@ -19,24 +25,33 @@ GridLayout {
     component Label: Text {
         textFormat: Text.PlainText
         font.pixelSize: AppStyle.notificationsTextSize * 0.8
-        color: AppStyle.textTitle
+        color: info.selected ? AppStyle.textOnSelection : AppStyle.textTitle
     }
     component Value: Text {
         textFormat: Text.PlainText
         font.pixelSize: AppStyle.notificationsTextSize * 0.8
-        color: AppStyle.textActive
+        color: info.selected ? AppStyle.textOnSelection : AppStyle.textActive
         elide: Text.ElideRight
         Layout.fillWidth: true
     }
+    component ColumnValue: Value {
+        Layout.fillWidth: false
+        Layout.preferredWidth: info.valueColumnWidth > 0 ? info.valueColumnWidth : implicitWidth
+    }
 
     Label { text: qsTr("Model:") }
-    Value {
+    ColumnValue {
+        id: modelValue
         objectName: "modelValue"
         text: info.connectionTypeName.length > 0
               ? info.modelName + " [" + info.connectionTypeName + "]" : info.modelName
     }
-    Label { text: info.isBleDevice ? qsTr("BLE name:") : "" }
+    Label { objectName: "bleLabel"; text: info.isBleDevice ? qsTr("BLE name:") : "" }
     Value { objectName: "bleValue"; text: info.isBleDevice ? info.bleName : "" }
     Label { text: qsTr("Firmware:") }
-    Value { objectName: "firmwareValue"; text: info.firmware.length > 0 ? info.firmware : " " }
+    ColumnValue {
+        id: firmwareValue
+        objectName: "firmwareValue"
+        text: info.firmware.length > 0 ? info.firmware : " "
+    }
 }

@@ -12,6 +12,9 @@ Text {
     property bool connectionInitialized: false
     property bool isConnecting: false
     property int connectionType: 0
+    // On the selection colour the text is drawn dark enough to be read there.
+    property bool selected: false
+    property color stateColor: AppStyle.textActive
 
     readonly property var state: {
         if (deviceBusy)
@@ -38,13 +41,13 @@ Text {
     }
 
     text: state.text
-    color: AppStyle.textActive
+    color: selected ? AppStyle.textOnSelection : stateColor
     textFormat: Text.PlainText
     font.pixelSize: AppStyle.notificationsTextSize
-    onStateChanged: if (state.color !== null) color = state.color
-    Component.onCompleted: if (state.color !== null) color = state.color
+    onStateChanged: if (state.color !== null) stateColor = state.color
+    Component.onCompleted: if (state.color !== null) stateColor = state.color
 
-    Behavior on color {
+    Behavior on stateColor {
         ColorAnimation { duration: 500 }
     }
 }

@@ -95,6 +95,8 @@ QtObject {
     readonly property color textGreen: "#4EE371"
     readonly property color textWhite: "#FFFFFF"
     readonly property color textBlack: "#343741"
+    // Texts on the selected row of a list (the blue selection colours).
+    readonly property color textOnSelection: "#000000"
 
     // Sliders, scroll bars, tabs.
     readonly property color sliderBackground: "#494C58"

@@ -36,6 +36,8 @@ Item {
         snapMode: ListView.SnapToItem
         boundsBehavior: Flickable.StopAtBounds
         highlightFollowsCurrentItem: false
+        // Tab reaches the list; the arrow keys then move the current row.
+        activeFocusOnTab: true
         ScrollBar.vertical: ScrollBar {}
 
         onCurrentIndexChanged: root.showCurrentRow()

@@ -8,12 +8,19 @@ CategoryAxis {
     id: axis
 
     property string format: "HH:mm:ss"
+    // While the time span is not known yet the axis shows no time, only an empty label
+    // (a category axis without labels is not drawn).
+    property bool spanKnown: true
 
     labelsPosition: CategoryAxis.AxisLabelsPositionOnValue
 
     function rebuild() {
         while (axis.count > 0)
             axis.remove(axis.categoriesLabels[0])
+        if (!axis.spanKnown) {
+            axis.append("", axis.min)
+            return
+        }
         for (const label of Utility.elapsedAxisLabels(axis.min, axis.max, axis.tickCount, axis.format))
             axis.append(label.text, label.value)
     }
@@ -22,5 +29,6 @@ CategoryAxis {
     onMaxChanged: rebuild()
     onTickCountChanged: rebuild()
     onFormatChanged: rebuild()
+    onSpanKnownChanged: rebuild()
     Component.onCompleted: rebuild()
 }

@@ -10,6 +10,7 @@ Item {
     property string downImageSource
     property string hoverImageSource
     property string bottomText
+    property color textColor: AppStyle.textWhite
 
     signal clicked()
 
@@ -39,7 +40,7 @@ Item {
             text: root.bottomText
             textFormat: Text.PlainText
             font.pixelSize: Math.max(1, root.height * 0.2)
-            color: AppStyle.textWhite
+            color: root.textColor
         }
     }
 

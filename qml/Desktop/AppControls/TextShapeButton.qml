@@ -42,6 +42,7 @@ Item {
 
     Text {
         id: titleText
+        objectName: "title"
         anchors.fill: parent
         anchors.leftMargin: root.radius / 2
         anchors.rightMargin: root.radius / 2

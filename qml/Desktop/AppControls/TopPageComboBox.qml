@@ -25,7 +25,10 @@ ComboBox {
         rightPadding: control.indicator.width + control.spacing
         text: control.displayText
         textFormat: Text.PlainText
-        font: control.font
+        font.pixelSize: control.font.pixelSize
+        font.family: control.font.family
+        // Underlined while the keyboard is on the box.
+        font.underline: control.visualFocus
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         color: control.popup.visible ? AppStyle.textWhite : AppStyle.textLinkActive

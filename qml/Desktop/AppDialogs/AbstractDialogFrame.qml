@@ -21,6 +21,9 @@ FocusScope {
     property real frameHeight: windowHeight * 0.25
     default property alias body: bodyArea.data
     readonly property alias confirmWindow: confirmWindow
+    // The item that takes the keyboard focus when the next warning closes; the
+    // frame itself when none is set.
+    property Item focusAfterWarning: null
 
     signal close()
     signal aboutToClose()
@@ -93,6 +96,10 @@ FocusScope {
 
     OkWarningWindow {
         id: warningWindow
-        onHidden: frame.forceActiveFocus()
+        onHidden: {
+            const target = frame.focusAfterWarning || frame
+            frame.focusAfterWarning = null
+            target.forceActiveFocus()
+        }
     }
 }

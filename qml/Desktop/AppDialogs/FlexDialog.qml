@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Common.AppStyle
 import Common.AppControls
 import Desktop.AppControls
@@ -27,13 +28,15 @@ ProtocolEditor {
         { name: "HeatBlock", title: qsTr("Heat Block"), cost: PCRConst.heatBlockFlexPcrSteps },
         { name: "LinearRamp", title: qsTr("Linear Ramp"), cost: PCRConst.linearRampFlexPcrSteps }
     ]
-    readonly property bool russian: typeof PcrCore !== "undefined" && PcrCore && PcrCore.isLanguageRussian === true
+    // Russian titles take smaller add buttons' titles (the language is chosen at start).
+    property bool russian: typeof PcrCore !== "undefined" && PcrCore && PcrCore.isLanguageRussian === true
 
     function stepsText() { return JSON.stringify(stepList.getStepsJson()) }
     function validateParts() { stepList.validateDisplayedStepsFields() }
     function partsValid() { return stepList.hasValidData() }
     function partsBelowMinimum() { return stepList.hasLessThanMinimumValue() }
     function scrollToInvalid() { stepList.scrollToFirstInvalidInput() }
+    function firstInvalidPartField() { return stepList.firstInvalidField() }
     function checkFields() { return stepList.checkStepsFields(true) }
     function refusedForNoParts() {
         if (stepList.stepCount > 0)
@@ -103,8 +106,13 @@ ProtocolEditor {
             views[views.length - 1].focusFirst()
     }
 
+    // The item that had the keyboard focus when the question came, to take it
+    // back after it (null once it is gone with its part).
+    property Item focusBeforeDelete: null
+
     function askDelete(index) {
         pendingDelete = index
+        focusBeforeDelete = Window.activeFocusItem
         deleteConfirm.show()
     }
 
@@ -115,8 +123,11 @@ ProtocolEditor {
     sendsFinalCooling: true
     finalCooling: coolingSwitch.checked
     frameWidth: AppStyle.flexDialogWidth
+    // A label on a line of its own above the add buttons takes its height from
+    // the dialog, not from the parts.
     frameHeight: Math.min(AppStyle.flexDialogInitHeight + stepList.contentHeight + 2 * AppStyle.dialogDefaultMargin
-                          + (stepList.stepCount === 0 ? AppStyle.dialogDefaultSpacing : 0),
+                          + (stepList.stepCount === 0 ? AppStyle.dialogDefaultSpacing : 0)
+                          + addSection.height - AppStyle.dialogAddStepSectionHeight,
                           AppStyle.flexDialogMaxHeight)
 
     Component.onCompleted: {
@@ -127,7 +138,7 @@ ProtocolEditor {
 
     Row {
         id: switches
-        anchors.top: editor.nameField.bottom
+        anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: AppStyle.dialogDefaultSpacing
         anchors.rightMargin: AppStyle.dialogDefaultMargin
@@ -201,36 +212,52 @@ ProtocolEditor {
         onStepRemoved: editor.updateAfterChange()
     }
 
+    // "Add step:" and the four add buttons, each as wide as the longest title
+    // needs (at least 102). The label stands left of the buttons where they fit
+    // beside it, else on a line of its own above them, so that no title is drawn
+    // smaller than its size.
     Item {
         id: addSection
+        readonly property bool labelAbove: addLabel.implicitWidth + 2 * AppStyle.layoutSpacing
+                                           + addButtons.width > width
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: editor.buttons.top
+        anchors.bottom: parent.bottom
         anchors.leftMargin: AppStyle.dialogDefaultMargin
         anchors.rightMargin: AppStyle.dialogDefaultMargin
-        height: AppStyle.dialogAddStepSectionHeight
+        height: AppStyle.dialogAddStepSectionHeight + (labelAbove ? addLabel.height : 0)
 
         Text {
             id: addLabel
+            objectName: "addLabel"
             anchors.left: parent.left
-            anchors.verticalCenter: parent.verticalCenter
+            y: addSection.labelAbove ? 0 : (AppStyle.dialogAddStepSectionHeight - height) / 2
             text: qsTr("Add step:")
             textFormat: Text.PlainText
             color: AppStyle.textTitle
             font.pixelSize: AppStyle.appText
         }
         Row {
+            id: addButtons
+            readonly property real buttonWidth: {
+                let widest = 102
+                for (let i = 0; i < children.length; ++i) {
+                    if (children[i].fittedWidth !== undefined)
+                        widest = Math.max(widest, children[i].fittedWidth)
+                }
+                return Math.min(widest, (addSection.width - 3 * spacing) / 4)
+            }
             anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: (AppStyle.dialogAddStepSectionHeight - height) / 2
             spacing: AppStyle.layoutSpacing
             Repeater {
                 model: editor.addKinds
                 TextShapeButton {
                     objectName: "add" + modelData.name
-                    // 102 wide, narrower where a long translated label needs the room.
-                    width: Math.min(102, (addSection.width - addLabel.implicitWidth
-                                          - 4 * AppStyle.layoutSpacing) / 4)
+                    width: addButtons.buttonWidth
                     height: 30
+                    // Only a title longer than the whole section allows is made smaller.
                     fitTitle: true
                     title: modelData.title
                     normalColor: "#1C77C3"
@@ -251,9 +278,17 @@ ProtocolEditor {
         id: deleteConfirm
         title: qsTr("Warning")
         msg: qsTr("Are you sure you want to delete this step?")
+        // The keyboard goes back where it was, or to the name once the part is gone.
         onAccepted: {
+            editor.focusBeforeDelete = null
             stepList.removeStep(editor.pendingDelete)
             editor.pendingDelete = -1
+            editor.nameField.textInput.forceActiveFocus()
+        }
+        onHidden: {
+            const back = editor.focusBeforeDelete || editor.nameField.textInput
+            editor.focusBeforeDelete = null
+            back.forceActiveFocus()
         }
     }
 

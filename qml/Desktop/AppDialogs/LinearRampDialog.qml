@@ -13,6 +13,7 @@ ProtocolEditor {
     function validateParts() { rampStep.validateFields() }
     function partsValid() { return rampStep.hasValidData() }
     function partsBelowMinimum() { return rampStep.hasLessThanMinimumValue() }
+    function firstInvalidPartField() { return rampStep.firstInvalidField() }
     function loadParts() { rampStep.fromJson(library ? library.getProgramById(protocolId) : []) }
     function addDefaultParts() {
         rampStep.time = PCRConst.defaultNonPCRHoldTime
@@ -31,7 +32,7 @@ ProtocolEditor {
 
     LinearRampStep {
         id: rampStep
-        anchors.top: editor.nameField.bottom
+        anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.topMargin: editor.nameField.height / 2

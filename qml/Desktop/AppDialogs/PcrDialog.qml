@@ -16,6 +16,7 @@ ProtocolEditor {
     function loadParts() { stepList.loadSteps(library ? library.getProgramById(protocolId) : []) }
     function addDefaultParts() { stepList.addPcrStep() }
     function scrollToInvalid() { stepList.scrollToFirstInvalidInput() }
+    function firstInvalidPartField() { return stepList.firstInvalidField() }
 
     objectName: "PcrDialog"
     newTitle: qsTr("New PCR protocol")
@@ -29,8 +30,8 @@ ProtocolEditor {
     StepList {
         id: stepList
         objectName: "stepList"
-        anchors.top: editor.nameField.bottom
-        anchors.bottom: editor.buttons.top
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.topMargin: AppStyle.dialogDefaultSpacing

@@ -5,9 +5,14 @@ import PCR.Program
 
 // What the four program editors share: the name field, the opening, the save
 // and the close check. An editor supplies its parts through the functions
-// stepsText, validateParts, partsValid and partsBelowMinimum.
+// stepsText, validateParts, partsValid and partsBelowMinimum, and places its
+// own items between the name field and the buttons, in partsArea: the Tab
+// chain runs as the items stand, so from the name through the parts to the
+// buttons.
 AbstractDialogFrame {
     id: editor
+
+    default property alias parts: partsArea.data
 
     property int protocolId: PCRConst.nullID
     property string initialProtocolData
@@ -37,6 +42,8 @@ AbstractDialogFrame {
     // The flex editor refuses a program without parts, with its own warning.
     function refusedForNoParts() { return false }
     function scrollToInvalid() {}
+    // The input of the first invalid field of the parts, made visible, or null.
+    function firstInvalidPartField() { return null }
 
     function uniqueName(name) {
         if (library && library.getUniqueProtocolName)
@@ -60,6 +67,8 @@ AbstractDialogFrame {
         if (refusedForNoParts())
             return PCRConst.nullID
         if (nameField.isEmpty() || !partsValid()) {
+            // Once the warning is closed, the first field to mend has the focus.
+            focusAfterWarning = nameField.isEmpty() ? nameField.textInput : firstInvalidPartField()
             if (partsBelowMinimum())
                 showLessThanMinTempWarning()
             else
@@ -153,6 +162,16 @@ AbstractDialogFrame {
             if (unique !== nameField.text)
                 nameField.text = unique
         }
+    }
+
+    // The editor's own items, between the name and the buttons.
+    Item {
+        id: partsArea
+        objectName: "partsArea"
+        anchors.top: nameField.bottom
+        anchors.bottom: buttons.top
+        anchors.left: parent.left
+        anchors.right: parent.right
     }
 
     ProtocolButtons {

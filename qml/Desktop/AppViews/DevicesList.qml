@@ -28,6 +28,16 @@ ListView {
         detailsWindow.show()
     }
 
+    // Selects a row from the keyboard, kept within the list and in view; not while
+    // the selected row's name is being edited.
+    function selectRow(row) {
+        const current = currentRow >= 0 ? itemAtIndex(currentRow) : null
+        if (row < 0 || row >= count || (current && current.editing))
+            return
+        currentRow = row
+        positionViewAtIndex(row, ListView.Contain)
+    }
+
     function showBusy() {
         if (typeof rootItem !== "undefined" && rootItem)
             rootItem.showInfoDialog(AppStyle.deviceBusyTitle, AppStyle.openedSessionMessage)
@@ -35,6 +45,10 @@ ListView {
 
     clip: true
     model: DevicesProxyModel
+    // Tab reaches the list; the arrow keys then move the selected row.
+    activeFocusOnTab: true
+    Keys.onUpPressed: selectRow(currentRow < 0 ? 0 : currentRow - 1)
+    Keys.onDownPressed: selectRow(currentRow < 0 ? 0 : currentRow + 1)
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: AppScrollBar {
         id: scrollBar
@@ -49,6 +63,7 @@ ListView {
         id: button
         property string label
         property url image
+        property bool selected: false
         signal clicked()
         width: 70
         height: parent ? parent.height : 0
@@ -67,7 +82,7 @@ ListView {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.label
                 font.pixelSize: AppStyle.notificationsTextSize * 0.75
-                color: AppStyle.textActive
+                color: button.selected ? AppStyle.textOnSelection : AppStyle.textActive
             }
         }
         MouseArea {
@@ -104,6 +119,8 @@ ListView {
                     list.currentRow = row.index
                     row.editing = false
                 }
+                if (!row.editing)
+                    list.forceActiveFocus(Qt.MouseFocusReason)
             }
         }
 
@@ -125,6 +142,7 @@ ListView {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: AppStyle.notificationsTextSize * 1.2
+                    // The status colour, which is dark on the selection.
                     color: status.color
                 }
                 DeviceBaseInfo {
@@ -134,6 +152,12 @@ ListView {
                     bleName: row.model.bleName
                     isBleDevice: row.isBle
                     firmware: row.model.firmware
+                    selected: row.isCurrent
+                    valueColumnWidth: list.secondColumnWidth
+                    onValueWidthNeededChanged: list.secondColumnWidth = Math.max(list.secondColumnWidth,
+                                                                                 valueWidthNeeded)
+                    Component.onCompleted: list.secondColumnWidth = Math.max(list.secondColumnWidth,
+                                                                             valueWidthNeeded)
                 }
             }
 
@@ -150,10 +174,12 @@ ListView {
                     visible: row.model.isAutoStartSupported
                     enabled: row.active && !row.model.eepromBusy
                     checked: row.model.autoStartOn
+                    textColor: row.isCurrent ? AppStyle.textOnSelection : AppStyle.textWhite
                     text: qsTr("Auto start\n") + (checked ? qsTr("ON") : qsTr("OFF"))
                     onToggled: row.model.autoStartOn = checked
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "connectButton"
                     readonly property bool disconnectMode: row.model.connectionInitialized || row.model.deviceBusy
                     visible: row.isBle
@@ -165,6 +191,7 @@ ListView {
                                               : list.devices.connectDevice(row.model.deviceId)
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "editButton"
                     visible: row.active
                     enabled: !row.model.eepromBusy
@@ -176,6 +203,7 @@ ListView {
                     }
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "deleteButton"
                     visible: !row.active
                     enabled: !row.model.eepromBusy
@@ -184,6 +212,7 @@ ListView {
                     onClicked: list.askDelete(row.model.deviceId, row.model.deviceName)
                 }
                 RowButton {
+                    selected: row.isCurrent
                     objectName: "infoButton"
                     enabled: !row.model.isConnecting && !row.model.isDisconnecting
                     label: qsTr("INFO")
@@ -204,6 +233,7 @@ ListView {
                 connectionInitialized: row.model.connectionInitialized
                 isConnecting: row.model.isConnecting
                 connectionType: row.model.connectionType
+                selected: row.isCurrent
             }
         }
 
@@ -239,5 +269,6 @@ ListView {
         id: detailsWindow
         objectName: "detailsWindow"
         title: qsTr("Device details")
+        msgAlignment: Text.AlignLeft
     }
 }

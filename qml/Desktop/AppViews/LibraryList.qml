@@ -18,9 +18,15 @@ AutoScrollingListView {
     signal copyClicked(int programId)
     signal deleteClicked(int programId)
 
+    // The current program stays current wherever the new order puts it.
     function sortBy(role) {
-        if (model && model.setSortRole)
-            model.setSortRole(role)
+        if (!model || !model.setSortRole)
+            return
+        const current = listView.currentItem
+        const programId = current ? current.model.programId : PCRConst.nullID
+        model.setSortRole(role)
+        if (programId !== PCRConst.nullID)
+            setCurrentByProgramId(programId)
     }
 
     function sortByProtocolName() { sortBy(SortRoles.AZProtocolNameRole) }
@@ -70,7 +76,10 @@ AutoScrollingListView {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: list.currentIndex = row.index
+            onClicked: {
+                list.currentIndex = row.index
+                list.listView.forceActiveFocus(Qt.MouseFocusReason)
+            }
         }
 
         SimpleImageButton {
@@ -103,7 +112,7 @@ AutoScrollingListView {
                 textFormat: Text.PlainText
                 font.pixelSize: AppStyle.libraryProtocolText
                 font.underline: row.current
-                color: row.current ? "black" : AppStyle.textWhite
+                color: row.current ? AppStyle.textOnSelection : AppStyle.textWhite
             }
             Text {
                 objectName: "flexTag"
@@ -112,7 +121,7 @@ AutoScrollingListView {
                 text: "[" + qsTr("FLEX") + "]"
                 textFormat: Text.PlainText
                 font.pixelSize: AppStyle.desktopNormalText
-                color: row.current ? "black" : AppStyle.textTitle
+                color: row.current ? AppStyle.textOnSelection : AppStyle.textTitle
             }
         }
 
@@ -129,6 +138,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "runButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("RUN")
                 upImageSource: "qrc:/resources/images/run.svg"
                 onClicked: list.runClicked(row.model.programId)
@@ -136,6 +146,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "editButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("EDIT")
                 upImageSource: "qrc:/resources/images/edit.svg"
                 onClicked: list.editClicked(row.model.programId)
@@ -143,6 +154,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "copyButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("COPY")
                 upImageSource: "qrc:/resources/images/copy.svg"
                 onClicked: list.copyClicked(row.model.programId)
@@ -150,6 +162,7 @@ AutoScrollingListView {
             PageListButton {
                 objectName: "deleteButton"
                 anchors.verticalCenter: parent.verticalCenter
+                textColor: AppStyle.textOnSelection
                 bottomText: qsTr("DELETE")
                 upImageSource: "qrc:/resources/images/delete.svg"
                 onClicked: list.deleteClicked(row.model.programId)

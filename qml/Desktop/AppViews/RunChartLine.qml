@@ -47,11 +47,11 @@ QtObject {
         _drawn = 0
     }
 
-    // Draws the whole list again, one call per piece.
-    function fill(list) {
+    // Draws the whole list again (or its first `limit` points), one call per piece.
+    function fill(list, limit) {
         filling = true
         clear()
-        const count = list ? list.count : 0
+        const count = !list ? 0 : limit === undefined ? list.count : Math.min(limit, list.count)
         ChartSeriesFeeder.replace(firstPiece, list, 0, Math.min(count, pieceSize), xScale)
         for (let from = pieceSize; from < count; from += pieceSize) {
             const piece = _newPiece(list.xAt(from - 1) * xScale, list.yAt(from - 1))

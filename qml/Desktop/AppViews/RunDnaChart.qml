@@ -27,6 +27,14 @@ Item {
         return list && list.count > 0 ? list.samplesAt(list.count - 1) : 0
     }
 
+    // The number of points of the list up to the last cycle shown.
+    function pointsUpToLastCycle() {
+        let n = list.count
+        while (n > 0 && list.cycleAt(n - 1) > DnaChartData.maxAllowedCycles)
+            --n
+        return n
+    }
+
     function emptyValueAxis() {
         while (axisY.count > 0)
             axisY.remove(axisY.categoriesLabels[0])
@@ -54,11 +62,12 @@ Item {
         }
         if (count === line.drawn)
             return
-        // Past the last cycle shown the line stays as it is, even when several
-        // points have come since.
+        // A list that shrank or jumped is drawn again, up to the last cycle shown; past
+        // that cycle the line stays as it is.
         const pastLastCycle = currentCycle > DnaChartData.maxAllowedCycles
-        if (count < line.drawn || (count > line.drawn + 1 && !pastLastCycle))
-            line.fill(list)
+        const shown = pastLastCycle ? pointsUpToLastCycle() : count
+        if (count < line.drawn || shown > line.drawn + 1)
+            line.fill(list, shown)
         else if (count === line.drawn + 1 && !pastLastCycle)
             line.appendFrom(list, line.drawn)
         if (currentCycle > DnaChartData.maxAllowedCycles) {
@@ -147,7 +156,7 @@ Item {
 
     Component.onCompleted: {
         emptyValueAxis()
-        line.fill(list)
+        line.fill(list, list ? pointsUpToLastCycle() : 0)
         dnaCopies = currentCycle >= DnaChartData.maxAllowedCycles ? DnaChartData.maxDnaCopiesValue
                                                                   : lastAmount()
         initialised = true

@@ -105,6 +105,7 @@ Item {
             min: 0
             max: chart.tempChartDataTotalTime > 0 ? chart.tempChartDataTotalTime * 1000 : 1
             format: "HH:mm"
+            spanKnown: chart.tempChartDataTotalTime > 0
             tickCount: AppStyle.tempChartTickCountX
             labelsColor: AppStyle.textTitle
             gridLineColor: AppStyle.qwtPlot

@@ -13,6 +13,8 @@ Row {
     spacing: AppStyle.layoutSpacing
 
     Text {
+        id: label
+        objectName: "sortLabel"
         anchors.verticalCenter: parent.verticalCenter
         text: qsTr("Sort by: ")
         textFormat: Text.PlainText
@@ -23,8 +25,9 @@ Row {
     TopPageComboBox {
         id: combo
         anchors.verticalCenter: parent.verticalCenter
-        width: AppStyle.sortMenuWidth
-        menuItemWidth: AppStyle.sortMenuWidth
+        // Three times the label, so that the longest entry fits in every language.
+        width: 3 * label.paintedWidth
+        menuItemWidth: width
         menuItemHeight: 2 * AppStyle.sortMenuItemHeight
         model: [
             { item: AppStyle.sortTypeUsed, text: qsTr("Most used") },

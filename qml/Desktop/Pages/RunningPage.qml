@@ -42,6 +42,36 @@ Item {
         pendingFront = deviceId
     }
 
+    // One run request can hand the program to several devices: the first of them
+    // comes to the front, the others of the same request stay behind it. The request
+    // ends when control returns to the event loop, unless it waits for the user's
+    // answer about a busy device (runFrontHeld, set by the main window while that
+    // question is open) and goes on after it.
+    property bool runFrontChosen: false
+    property bool runFrontHeld: false
+    onRunFrontHeldChanged: if (!runFrontHeld) Qt.callLater(page.releaseRunFront)
+
+    function bringRunToFront(deviceId) {
+        if (runFrontChosen)
+            return
+        runFrontChosen = true
+        bringToFront(deviceId)
+        Qt.callLater(page.releaseRunFront)
+    }
+
+    function releaseRunFront() {
+        if (!runFrontHeld)
+            runFrontChosen = false
+    }
+
+    Connections {
+        target: page.commands
+        ignoreUnknownSignals: true
+        function onRunHandedOver(deviceId) {
+            page.bringRunToFront(deviceId)
+        }
+    }
+
     Item {
         id: header
         anchors.top: parent.top
@@ -127,7 +157,7 @@ Item {
                 row: model
                 Component.onCompleted: {
                     if (page.commands.checkTabActivation(model.deviceId))
-                        page.bringToFront(model.deviceId)
+                        page.bringRunToFront(model.deviceId)
                 }
             }
         }

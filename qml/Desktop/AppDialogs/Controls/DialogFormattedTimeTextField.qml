@@ -27,13 +27,29 @@ Rectangle {
         return !isNaN(value) && value >= minTime && value <= maxTime
     }
 
-    function hasValidValue() {
-        return isValidValue(time)
+    // Each of hours, minutes and seconds within its own limits.
+    function hasValidFields() {
+        return hoursField.hasValidValue() && minutesField.hasValidValue() && secondsField.hasValidValue()
     }
 
+    // Valid is what the sub-fields show: an hour, minute or second out of its
+    // limits is never read as another duration.
+    function hasValidValue() {
+        return hasValidFields() && isValidValue(getParsedValue())
+    }
+
+    // The sub-field to mend: the first out of its limits, else the hours.
+    function invalidInput() {
+        const invalid = [hoursField, minutesField, secondsField].find(f => !f.hasValidValue())
+        return (invalid || hoursField).textInput
+    }
+
+    // Takes what the sub-fields show into time and colours the frame; the
+    // keyboard focus stays where it is.
     function validateField() {
-        forceActiveFocus()
-        showTime()
+        takeFields()
+        if (hasValidFields())
+            polishFields()
         updateBackgroundColor()
     }
 
@@ -55,10 +71,16 @@ Rectangle {
         polishFields()
     }
 
+    // While typing, the frame shows at once whether the duration is valid.
+    function subTextChanged() {
+        updateBackgroundColor()
+        textChanged()
+    }
+
+    // The sub-fields' duration becomes time only while all three are valid.
     function takeFields() {
-        const value = getParsedValue()
-        if (!isNaN(value))
-            time = value
+        if (hasValidFields())
+            time = getParsedValue()
     }
 
     implicitWidth: 120
@@ -87,10 +109,8 @@ Rectangle {
             hours: true
             width: 40
             placeholderText: qsTr("hh")
-            tabOverwrite: minutesField.textInput
-            backTabOverwrite: secondsField.textInput
             onValueReported: field.takeFields()
-            onTextChanged: field.textChanged()
+            onTextChanged: field.subTextChanged()
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -104,10 +124,8 @@ Rectangle {
             objectName: "minutesField"
             width: 30
             placeholderText: qsTr("mm")
-            tabOverwrite: secondsField.textInput
-            backTabOverwrite: hoursField.textInput
             onValueReported: field.takeFields()
-            onTextChanged: field.textChanged()
+            onTextChanged: field.subTextChanged()
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -121,10 +139,8 @@ Rectangle {
             objectName: "secondsField"
             width: 30
             placeholderText: qsTr("ss")
-            tabOverwrite: hoursField.textInput
-            backTabOverwrite: minutesField.textInput
             onValueReported: field.takeFields()
-            onTextChanged: field.textChanged()
+            onTextChanged: field.subTextChanged()
         }
     }
 

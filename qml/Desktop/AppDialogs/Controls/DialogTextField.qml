@@ -75,10 +75,9 @@ Rectangle {
             field.fitText()
             field.validate()
         }
-        onEditingFinished: {
-            focus = false
-            field.editingFinished()
-        }
+        // Return finishes the edit and the keyboard stays here, so that Tab goes on
+        // to the next field.
+        onEditingFinished: field.editingFinished()
         Keys.onTabPressed: (event) => {
             if (field.tabOverwrite) {
                 field.tabOverwrite.forceActiveFocus(Qt.TabFocusReason)

@@ -37,6 +37,14 @@ FocusScope {
             body.item.focusFirst()
     }
 
+    // The input of the part's first invalid field, its body shown, or null.
+    function firstInvalidField() {
+        const input = body.item && body.item.firstInvalidField ? body.item.firstInvalidField() : null
+        if (input)
+            showStep()
+        return input
+    }
+
     function validateFields() {
         if (body.item && body.item.validateFields)
             body.item.validateFields()

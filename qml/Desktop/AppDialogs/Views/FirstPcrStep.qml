@@ -34,6 +34,8 @@ AbstractStep {
         readonly property alias lidSwitch: lidSwitch
         readonly property alias navigator: navigator
         readonly property alias cyclesField: cycles.field
+        // The seconds unit, set apart from the value by three spaces.
+        readonly property string secondsHint: "   " + qsTr("s")
 
         fields: [initTemp, initTime, denTemp, denTime, annTemp, annTime, extTemp, extTime,
             cycles.field, finalTemp, finalTime]
@@ -90,7 +92,7 @@ AbstractStep {
                 }
                 DialogTimeTextField {
                     id: initTime; objectName: "initTime"; width: AppStyle.pcrDialogGridItemWidth
-                    hintText: "   s"
+                    hintText: body.secondsHint
                     fieldValue: stepView.initTime
                     onValueUpdated: (v) => stepView.put("initTime", v)
                 }
@@ -101,7 +103,7 @@ AbstractStep {
                 }
                 DialogTimeTextField {
                     id: denTime; objectName: "denaturationTime"; width: AppStyle.pcrDialogGridItemWidth
-                    hintText: "   s"
+                    hintText: body.secondsHint
                     fieldValue: stepView.denaturationTime
                     onValueUpdated: (v) => stepView.put("denaturationTime", v)
                 }
@@ -112,7 +114,7 @@ AbstractStep {
                 }
                 DialogTimeTextField {
                     id: annTime; objectName: "annealingTime"; width: AppStyle.pcrDialogGridItemWidth
-                    hintText: "   s"
+                    hintText: body.secondsHint
                     fieldValue: stepView.annealingTime
                     onValueUpdated: (v) => stepView.put("annealingTime", v)
                 }
@@ -123,7 +125,7 @@ AbstractStep {
                 }
                 DialogTimeTextField {
                     id: extTime; objectName: "extensionTime"; width: AppStyle.pcrDialogGridItemWidth
-                    hintText: "   s"
+                    hintText: body.secondsHint
                     fieldValue: stepView.extensionTime
                     tabOverwrite: cycles.field.textInput
                     onValueUpdated: (v) => stepView.put("extensionTime", v)
@@ -136,7 +138,7 @@ AbstractStep {
                 }
                 DialogTimeTextField {
                     id: finalTime; objectName: "finalTime"; width: AppStyle.pcrDialogGridItemWidth
-                    hintText: "   s"
+                    hintText: body.secondsHint
                     fieldValue: stepView.finalTime
                     tabOverwrite: navigator
                     onValueUpdated: (v) => stepView.put("finalTime", v)

@@ -91,6 +91,11 @@ AbstractStep {
                         if (isValidValue(v))
                             stepView.time = v * 60
                     }
+                    // Valid minutes count as they are typed, so the slider follows at once.
+                    onTextChanged: {
+                        if (hasValidValue())
+                            stepView.time = getParsedValue() * 60
+                    }
                 }
                 DialogSlider {
                     id: slider

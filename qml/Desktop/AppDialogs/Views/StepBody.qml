@@ -18,6 +18,14 @@ FocusScope {
         }
     }
 
+    // The input to mend in the first invalid field, or null when all are valid.
+    function firstInvalidField() {
+        const invalid = fields.find(f => !f.hasValidValue())
+        if (!invalid)
+            return null
+        return invalid.invalidInput ? invalid.invalidInput() : invalid.textInput
+    }
+
     function validateFields() {
         fields.forEach(f => f.validateField())
     }
@@ -30,5 +38,7 @@ FocusScope {
         return tempFields.some(f => f.hasLessThanMinimumValue())
     }
 
+    // The values reach the part when the focus enters or leaves it; the focus
+    // itself stays where the user put it.
     onActiveFocusChanged: validateFields()
 }

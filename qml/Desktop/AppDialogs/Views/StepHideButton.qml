@@ -10,7 +10,7 @@ Item {
 
     implicitWidth: 14
     implicitHeight: 10
-    opacity: hovered ? 0.5 : 1
+    opacity: hovered ? 0.5 : activeFocus ? AppStyle.activeFocusOpacity : 1
 
     Canvas {
         id: canvas

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Common.AppStyle
 import Desktop.AppControls
 
@@ -47,7 +48,7 @@ Item {
         rowKeyLists.push(Object.keys(row))
         stepsModel.append(row)
         const index = stepsModel.count - 1
-        Qt.callLater(scrollToEnd)
+        reveal(repeater.itemAt(index))
         listViewCountChanged(stepsModel.count)
         stepAdded(index)
         notifyCollapsedStepsAmountChanged()
@@ -110,9 +111,11 @@ Item {
         })
     }
 
+    // A saved program's parts, shown from the first one on.
     function loadSteps(array) {
         if (!array || stepsModel.count >= maxStepCount)
             return
+        const first = stepsModel.count
         for (let i = 0; i < array.length; ++i) {
             const p = array[i]
             switch (p[PCRConst.objectType]) {
@@ -136,6 +139,8 @@ Item {
                 break
             }
         }
+        if (repeater.itemAt(first))
+            reveal(repeater.itemAt(first))
     }
 
     function removeStep(index) {
@@ -235,8 +240,47 @@ Item {
         flick.contentY = Math.min(d.y, maxY)
     }
 
-    function scrollToEnd() {
-        flick.contentY = Math.max(0, column.height - flick.height)
+    // The item kept in view while the parts' heights and the list's own height
+    // settle (a part grows into place over its height animation): a part just
+    // added, or the field that took the keyboard focus.
+    property Item revealed: null
+
+    function reveal(item) {
+        revealed = item
+        keepRevealed()
+        revealSettling.restart()
+    }
+
+    // The least scroll that shows the revealed item, its top first when it is
+    // taller than the list.
+    function keepRevealed() {
+        if (!revealed || !revealed.visible)
+            return
+        const top = revealed.mapToItem(column, 0, 0).y
+        let y = flick.contentY
+        if (top + revealed.height > y + flick.height)
+            y = top + revealed.height - flick.height
+        if (top < y)
+            y = top
+        flick.contentY = Math.max(0, Math.min(y, column.height - flick.height))
+    }
+
+    function contains(item, inner) {
+        for (let i = inner; i; i = i.parent)
+            if (i === item)
+                return true
+        return false
+    }
+
+    // The input of the first invalid field over all parts, made visible, or null.
+    function firstInvalidField() {
+        const list = views()
+        for (let i = 0; i < list.length; ++i) {
+            const input = list[i].firstInvalidField()
+            if (input)
+                return input
+        }
+        return null
     }
 
     function scrollToFirstInvalidInput() {
@@ -290,6 +334,26 @@ Item {
         onRowsRemoved: (parent, first, last) => stepList.rowKeyLists.splice(first, last - first + 1)
     }
 
+    Timer {
+        id: revealSettling
+        interval: AppStyle.animationStepHeightDuration + 50
+        onTriggered: {
+            stepList.keepRevealed()
+            stepList.revealed = null
+        }
+    }
+
+    // Tab and clicks move the focus through the parts; the focused field is
+    // scrolled into view unless it lies in the part being revealed already.
+    Connections {
+        target: stepList.Window.window
+        function onActiveFocusItemChanged() {
+            const item = stepList.Window.activeFocusItem
+            if (item && stepList.contains(column, item) && !stepList.contains(stepList.revealed, item))
+                stepList.reveal(item)
+        }
+    }
+
     Flickable {
         id: flick
         anchors.fill: parent
@@ -297,6 +361,7 @@ Item {
         clip: true
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
+        onHeightChanged: stepList.keepRevealed()
         ScrollBar.vertical: AppScrollBar {
             policy: stepList.scrolling ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
@@ -304,6 +369,7 @@ Item {
         Column {
             id: column
             width: flick.width - (stepList.scrolling ? AppStyle.runningItemMargin : 0)
+            onHeightChanged: stepList.keepRevealed()
 
             Repeater {
                 id: repeater

@@ -74,6 +74,11 @@ Item {
         visible: title.textsVisible
         bodyShown: title.bodyShown
         hovered: toggleArea.containsMouse && toggleArea.mouseX >= x
+        // The keyboard reaches the triangle with Tab; Space or Return toggles the body.
+        activeFocusOnTab: true
+        Keys.onSpacePressed: title.toggleClicked()
+        Keys.onReturnPressed: title.toggleClicked()
+        Keys.onEnterPressed: title.toggleClicked()
     }
 
     SimpleImageButton {
@@ -83,7 +88,10 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.height * 0.7
         height: width
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it too; Space (as for every button) or Return asks to delete.
+        focusPolicy: Qt.StrongFocus
+        Keys.onReturnPressed: title.deleteClicked()
+        Keys.onEnterPressed: title.deleteClicked()
         visible: title.textsVisible
         upImg: "qrc:/resources/images/red_x_down.svg"
         downImg: "qrc:/resources/images/red_x_up.svg"

@@ -8,6 +8,7 @@ AbstractWindowFrame {
     id: window
 
     property string msg
+    property int msgAlignment: Text.AlignHCenter
     property alias buttons: buttonArea.data
 
     signal accepted()
@@ -38,7 +39,7 @@ AbstractWindowFrame {
             text: window.msg
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
+            horizontalAlignment: window.msgAlignment
             font.pixelSize: AppStyle.notificationsTextSize
             color: AppStyle.textWhite
         }

@@ -1,0 +1,261 @@
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include "core/devicestates/devicestatecontroller.h"
+#include "core/pcrdevice.h"
+#include "core/pcrdevice_p.h"
+#include "core/programdurationestimator.h"
+#include "core/programv1.h"
+#include "core/programv3.h"
+#include "core/programv4.h"
+#include "logging/logger.h"
+
+// The device's programs and the run commands: upload, play, pause, restart, cancel.
+
+using PcrDeviceDetail::boolText;
+using PcrDeviceDetail::isV3Type;
+
+void PCRDevice::setProgram(const ProgramPtr& program) {
+    m_chosenProgram = program;
+    ProgramPtr clone = program;
+    if (program && program->isValid()) {
+        const QString firmware = program->minimumFirmwareVer();
+        const PCRConst::ConnectionType type = connectionType();
+        if (type == PCRConst::USB_CTP_V1 &&
+            (firmware == QLatin1String("3.0") || firmware == QLatin1String("4.0"))) {
+            qCDebug(CTPLogs) << "Make ProgramV1 clone";
+            clone = program->makeCloneV1(false);
+        } else if (isV3Type(type) &&
+                   (firmware == QLatin1String("1.0") || firmware == QLatin1String("4.0"))) {
+            qCDebug(CTPLogs) << "Make ProgramV3 clone";
+            clone = program->makeCloneV3(false);
+        } else if (isESP32Device() &&
+                   (firmware == QLatin1String("1.0") || firmware == QLatin1String("3.0"))) {
+            qCDebug(CTPLogs) << "Make ProgramV4 clone";
+            clone = program->makeCloneV4(false);
+        } else {
+            qCDebug(CTPLogs) << "Make clone with the same version";
+            clone = program->makeClone(false);
+        }
+    }
+    // Queued like every later call, so the connection takes the program before it is
+    // told to prepare a start or to send it.
+    invokeOnConnection("setProgram", Q_ARG(ProgramPtr, clone));
+    m_program = clone;
+    m_cyclesData.update(m_program);
+    emit dataUpdated();
+}
+
+void PCRDevice::setNullProgram() {
+    switch (connectionType()) {
+    case PCRConst::USB_CTP_V1:
+        setProgram(ProgramPtr(new ProgramV1()));
+        break;
+    case PCRConst::USB_CTP_V3:
+    case PCRConst::BLE_CTP_V3:
+    case PCRConst::EMUL_CTP_V3:
+        setProgram(ProgramPtr(new ProgramV3()));
+        break;
+    case PCRConst::USB_CTP_V4:
+    case PCRConst::BLE_CTP_V4:
+        setProgram(ProgramPtr(new ProgramV4()));
+        break;
+    default:
+        setProgram(ProgramPtr());
+        break;
+    }
+}
+
+void PCRDevice::initProgram() {
+    m_startDate = QDateTime();
+    m_finishTime = -1;
+    m_ranInSession = false;
+    m_secStopCounter = 0;
+    m_secPauseCounter = 0;
+    m_initLidTemp = lidTemp();
+    m_initBlockTemp = blockTemp();
+    invokeOnConnection("initStartProgram");
+    m_tempChartData.clear();
+    m_dnaChartData.clear();
+    m_flexCycle = 0;
+    m_flexPartStart = 0;
+    m_flexPartStartIndex = 0;
+    m_flexPartType = Program::PT_INVALID;
+    m_flexPartTypes.clear();
+    if (m_durationEstimator) {
+        m_durationEstimator->clear();
+    }
+    m_stateController->updateCurrentState(PCRConst::DS_LOADING);
+    m_stateController->updateCurrentState(PCRConst::DS_UNKNOWN);
+}
+
+void PCRDevice::setAndRunProgram(const ProgramPtr& program) {
+    setProgram(program);
+    if (!isConnected()) {
+        return;
+    }
+    initProgram();
+    m_stateController->updateCurrentState(PCRConst::DS_LOADING);
+    m_stateController->setRequestedState(PCRConst::DS_RESET);
+    invokeOnConnection("sendCurrentProgram");
+    emit dataUpdated();
+}
+
+void PCRDevice::playClicked() {
+    const PCRConst::DeviceStatus state = m_stateController->currentState();
+    qInfo() << "PLAY CLICKED" << int(state);
+    if (m_chosenProgram) {
+        m_chosenProgram->incParameters();
+    }
+    const bool fromStart = state == PCRConst::DS_STOPPED || state == PCRConst::DS_FINISHED;
+    if (fromStart) {
+        initProgram();
+    }
+    m_stateController->updateCurrentState(PCRConst::DS_LOADING);
+    m_stateController->requestState(fromStart ? PCRConst::DS_RESET : PCRConst::DS_START_UP);
+    emit dataUpdated();
+}
+
+void PCRDevice::pauseClicked() {
+    qInfo() << "PAUSE CLICKED";
+    m_stateController->requestState(PCRConst::DS_PAUSED);
+}
+
+void PCRDevice::restartClicked() {
+    qInfo() << "RESET CLICKED";
+    if (m_chosenProgram) {
+        m_chosenProgram->incParameters();
+    }
+    initProgram();
+    m_stateController->updateCurrentState(PCRConst::DS_LOADING);
+    m_stateController->requestState(PCRConst::DS_RESET);
+    emit dataUpdated();
+}
+
+void PCRDevice::cancelClicked() {
+    qInfo() << "CANCEL CLICKED";
+    m_stateController->requestState(PCRConst::DS_STOPPED);
+}
+
+void PCRDevice::setActiveProgram(const ProgramPtr& program) {
+    bool same = false;
+    if (program && program == m_chosenProgram) {
+        if (!m_connection || !m_connection->startDateReceived()) {
+            m_pendingProgram = program;
+            watchStartDate();
+            qInfo() << "No start date known! Cannot compare protocols. Comparing delayed";
+            return;
+        }
+        same = checkIfProgramIsTheSame(program);
+    }
+    qInfo().noquote() << "IS SAME PROTOCOL: " << boolText(same)
+                      << " , IN CONTROLLER STATE: " << int(m_stateController->currentState());
+    if (!same) {
+        resetAfterForeignProgram();
+    }
+    setProgram(program);
+}
+
+void PCRDevice::watchStartDate() {
+    // Once per connection: the watch stays for the connection's life.
+    if (!m_connection || m_startDateWatchEpoch == m_connectionEpoch) {
+        return;
+    }
+    m_startDateWatchEpoch = m_connectionEpoch;
+    const quint64 epoch = m_connectionEpoch;
+    connect(m_connection, &Connection::startDateChanged, this, [this, epoch] {
+        if (epoch == m_connectionEpoch) {
+            setProgramDelayed();
+        }
+    });
+}
+
+void PCRDevice::setProgramDelayed() {
+    if (!m_pendingProgram) {
+        return;
+    }
+    const bool same = checkIfProgramIsTheSame(m_pendingProgram);
+    qInfo().noquote() << "[2] IS SAME PROTOCOL: " << boolText(same)
+                      << " , IN CONTROLLER STATE: " << int(m_stateController->currentState());
+    if (!same) {
+        resetAfterForeignProgram();
+    }
+    const ProgramPtr program = m_pendingProgram;
+    m_pendingProgram.clear();
+    setProgram(program);
+}
+
+void PCRDevice::onMessageNotSent(int messageType) {
+    // The program message has the same type number in every generation.
+    constexpr int programMessage = ProtocolV4::PCR_PROTOCOL;
+    static_assert(int(ProtocolV1::PCR_PROTOCOL) == programMessage &&
+                  int(ProtocolV3::PCR_PROTOCOL) == programMessage);
+    if (messageType == programMessage) {
+        qWarning() << "The program did not reach device" << m_deviceId;
+        emit protocolNotSent();
+    }
+}
+
+void PCRDevice::resetAfterForeignProgram() {
+    const PCRConst::DeviceStatus state = m_stateController->currentState();
+    initProgram();
+    if (state == PCRConst::DS_LOADING) {
+        m_stateController->setRequestedState(PCRConst::DS_LOADING);
+        emit protocolNotSent();
+    }
+}
+
+bool PCRDevice::checkIfProgramIsTheSame(const ProgramPtr& program) const {
+    Q_UNUSED(program)
+    return true;
+}
+
+void PCRDevice::getProgramFromDevice() {
+    invokeOnConnection("getProgramFromDevice");
+}
+
+void PCRDevice::markDeviceInitialized() const {
+    invokeOnConnection("setIsDeviceInitialized", Q_ARG(bool, true));
+}
+
+bool PCRDevice::isLoading() const {
+    return m_stateController->currentState() == PCRConst::DS_LOADING;
+}
+
+bool PCRDevice::isPaused() const {
+    return m_stateController->currentState() == PCRConst::DS_PAUSED;
+}
+
+bool PCRDevice::isStopped() const {
+    return m_stateController->currentState() == PCRConst::DS_STOPPED;
+}
+
+bool PCRDevice::isStartUp() const {
+    return m_stateController->currentState() == PCRConst::DS_START_UP;
+}
+
+bool PCRDevice::isProtocolFinished() const {
+    return m_stateController->currentState() == PCRConst::DS_FINISHED;
+}
+
+bool PCRDevice::isRunning() const {
+    const PCRConst::DeviceStatus state = m_stateController->currentState();
+    return state == PCRConst::DS_START_UP || state == PCRConst::DS_RUNNING;
+}
+
+bool PCRDevice::isProtocolInProgress() const {
+    const PCRConst::DeviceStatus state = m_stateController->currentState();
+    return isConnectionInitialized() &&
+           (state == PCRConst::DS_START_UP || state == PCRConst::DS_RUNNING ||
+            state == PCRConst::DS_PAUSED) &&
+           isPowerSupply();
+}
+
+bool PCRDevice::isProtocolProcessing() const {
+    return isLoading() || isProtocolInProgress() || m_stateController->isStateChanging();
+}
+
+bool PCRDevice::isFlexProtocol() const {
+    return m_program && m_program->programType() == Program::PT_FLEX;
+}
