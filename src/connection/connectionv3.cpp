@@ -130,6 +130,9 @@ void ConnectionV3::prepareTPManagerConnections() {
     connect(m_tpManager, &TPManager::transferSessionFinished, this,
             &ConnectionV3::onMessageTransferFinished);
     connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV3::onTransferFailed);
+    // Left behind by a closed link: reported, never asked again on that link.
+    connect(m_tpManager, &TPManager::transferAbandoned, this,
+            [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initRetry = new InitialisationRetry(
         sc_initAnswerResendTimeouts * m_tpManager->resendTimeout(),
         [this] { return isConnected() && !isDeviceInitialized(); }, this);

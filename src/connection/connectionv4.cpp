@@ -123,6 +123,9 @@ void ConnectionV4::prepareTPManagerConnections() {
     connect(m_tpManager, &TPManager::transferSessionFinished, this,
             &ConnectionV4::onMessageTransferFinished);
     connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV4::onTransferFailed);
+    // Left behind by a closed link: reported, never asked again on that link.
+    connect(m_tpManager, &TPManager::transferAbandoned, this,
+            [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initAnswerTimer =
         OneShotTimer::create(QStringLiteral("initialisation"),
                              sc_initAnswerResendTimeouts * m_tpManager->resendTimeout(), this);

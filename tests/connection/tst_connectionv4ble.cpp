@@ -1,7 +1,10 @@
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "blerig.h"
@@ -9,6 +12,7 @@
 #include "core/programv4.h"
 #include "flexprograms.h"
 #include "logcapture.h"
+#include "logging/mlog.h"
 #include "protocol/protoio.h"
 #include "simdevicev4.h"
 
@@ -239,6 +243,32 @@ private slots:
             ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(programV4()))));
         rig.connection->sendCurrentProgram();
         QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, sc_wait);
+    }
+
+    // Notifications of nothing but start bytes, each a bad frame after every byte: the
+    // log file gets ten of those lines a second at most, and the link goes on.
+    void notificationFloodFoldedInTheLog() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 100; ++i)
+            rig.peripheral.notify(QByteArray(BLEDevice::sc_maxNotificationSize, '\x7e'));
+        const int points = int(rig.chart->size());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 2, sc_wait);
+        const qint64 seconds = elapsed.elapsed() / 1000 + 1;
+        QFile file(logger()->currentLogPath());
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        logger()->disableLogToFile();
+        const int badFrames = int(lines.filter(QStringLiteral("Bad frame received!")).size());
+        QVERIFY2(badFrames >= LogFloodGuard::sc_defaultLinesPerWindow &&
+                     badFrames <= LogFloodGuard::sc_defaultLinesPerWindow * seconds,
+                 qPrintable(QString::number(badFrames)));
+        QVERIFY(rig.connection->isDeviceInitialized());
     }
 };
 

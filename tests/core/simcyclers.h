@@ -76,6 +76,13 @@ public:
     // The cycler starts afresh and hears nothing more from the host; false where the
     // transport cannot be silenced.
     virtual bool silence() { return false; }
+    // Writes that reached the cycler's end of the link, heard or not.
+    virtual int writesFromHost() const = 0;
+    // From now on the cycler announces its next payload again and again and never sends
+    // it; false for generation 1, which has no announcements.
+    virtual bool keepAnnouncing() { return false; }
+    // Times the cycler announced a payload of its own again.
+    virtual int announcedAgain() const { return 0; }
 };
 
 using SimGenerations::bytesOf;
@@ -122,6 +129,20 @@ public:
     bool autoStartOn() const override { return G::autoStartOn(sim()); }
     bool hasDeviceBusy() const override { return G::number != 1; }
     void sendDeviceBusy() override { G::sendDeviceBusy(sim()); }
+    bool keepAnnouncing() override {
+        if constexpr (G::number == 1) {
+            return false;
+        } else {
+            sim().peer().setKeepAnnouncing(true);
+            return true;
+        }
+    }
+    int announcedAgain() const override {
+        if constexpr (G::number == 1)
+            return 0;
+        else
+            return sim().peer().counters().reannouncements;
+    }
     // The simulated firmware.
     virtual typename G::Sim& sim() const = 0;
 };
@@ -160,6 +181,7 @@ public:
         device.reconnect(m_entry);
     }
     bool linkOpen() const override { return m_backend.openHandles() > 0; }
+    int writesFromHost() const override { return m_usb.reportsWritten(); }
 
     typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
 
@@ -175,7 +197,8 @@ private:
 inline BleLinkTimings bleTimings() {
     BleLinkTimings timings;
     timings.watchdog = 3000;
-    timings.connecting = 1000;
+    // A set-up and initialisation get as many resend periods as with the real times.
+    timings.connecting = 3000;
     timings.reconnectPause = 20;
     timings.reconnectWindow = 200;
     return timings;
@@ -216,6 +239,7 @@ public:
             device.connectDevice();
     }
     bool linkOpen() const override { return m_peripheral.isConnected(); }
+    int writesFromHost() const override { return int(m_peripheral.writes().size()); }
     bool silence() override {
         this->sim().powerCycle();
         SimFaults lost;

@@ -242,6 +242,9 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
         if (id != m_awaitedId) {
             return;
         }
+        if (m_sending == Sending::AwaitAnnounceAck && m_keepAnnouncing) {
+            return; // announced again when the resend timer expires
+        }
         if (m_sending == Sending::AwaitAnnounceAck) {
             m_chunks.clear();
             qsizetype from = 0;
@@ -297,6 +300,13 @@ void SimCtpPeer::startNext() {
     announce();
 }
 
+void SimCtpPeer::announceAgain() {
+    if (m_sending == Sending::AwaitAnnounceAck) {
+        ++m_counters.reannouncements;
+        announce();
+    }
+}
+
 void SimCtpPeer::announce() {
     m_resends = 0;
     {
@@ -342,6 +352,10 @@ void SimCtpPeer::onResendTimer() {
         return;
     }
     ++m_counters.reannouncements;
+    if (m_keepAnnouncing) {
+        announce();
+        return;
+    }
     if (++m_payloadReannouncements > sc_maxReannouncements) {
         m_sending = Sending::Idle;
         m_current.clear();

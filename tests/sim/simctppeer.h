@@ -41,6 +41,12 @@ public:
     // DeviceBusy instead of the final acknowledgement, as by firmware too busy to take
     // them; they never reach the device.
     void setRefusal(std::function<bool(const QByteArray&)> refuse) { m_refuse = std::move(refuse); }
+    // While set, the peer never sends the chunks of its payload: it announces it again,
+    // under a new id, at each of its resend periods and without end, as firmware stuck
+    // in its sending loop. Cleared, the next answered announcement goes on as usual.
+    void setKeepAnnouncing(bool keep) { m_keepAnnouncing = keep; }
+    // Announces the payload being sent again now, as at the end of a resend period.
+    void announceAgain();
     void reset();
     bool isIdle() const;
     const Counters& counters() const { return m_counters; }
@@ -77,6 +83,7 @@ private:
     quint8 m_awaitedId = 0;
     int m_resends = 0;
     int m_payloadReannouncements = 0;
+    bool m_keepAnnouncing = false;
 
     // Receiving.
     bool m_receiving = false;
