@@ -328,14 +328,6 @@ ID de BLE: %2</translation>
         <translation>Añadir paso:</translation>
     </message>
     <message>
-        <source>Warning</source>
-        <translation>Advertencia</translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete this step?</source>
-        <translation>¿Seguro que desea eliminar este paso?</translation>
-    </message>
-    <message>
         <source>At least one step must be added.</source>
         <translation>Debe añadir al menos un paso.</translation>
     </message>
@@ -1225,6 +1217,13 @@ ID de BLE: %2</translation>
     <message>
         <source>Favorites</source>
         <translation>Favoritos</translation>
+    </message>
+</context>
+<context>
+    <name>StepDeleteQuestion</name>
+    <message>
+        <source>Are you sure you want to delete this step?</source>
+        <translation>¿Seguro que desea eliminar este paso?</translation>
     </message>
 </context>
 <context>

@@ -328,14 +328,6 @@ ID BLE&#xa0;: %2</translation>
         <translation>Ajouter une étape&#xa0;:</translation>
     </message>
     <message>
-        <source>Warning</source>
-        <translation>Avertissement</translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete this step?</source>
-        <translation>Voulez-vous vraiment supprimer cette étape&#xa0;?</translation>
-    </message>
-    <message>
         <source>At least one step must be added.</source>
         <translation>Ajoutez au moins une étape.</translation>
     </message>
@@ -1225,6 +1217,13 @@ ID BLE&#xa0;: %2</translation>
     <message>
         <source>Favorites</source>
         <translation>Favoris</translation>
+    </message>
+</context>
+<context>
+    <name>StepDeleteQuestion</name>
+    <message>
+        <source>Are you sure you want to delete this step?</source>
+        <translation>Voulez-vous vraiment supprimer cette étape&#xa0;?</translation>
     </message>
 </context>
 <context>

@@ -328,14 +328,6 @@ ID BLE: %2</translation>
         <translation>Dodaj krok:</translation>
     </message>
     <message>
-        <source>Warning</source>
-        <translation>Ostrzeżenie</translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete this step?</source>
-        <translation>Czy na pewno chcesz usunąć ten krok?</translation>
-    </message>
-    <message>
         <source>At least one step must be added.</source>
         <translation>Należy dodać co najmniej jeden krok.</translation>
     </message>
@@ -1226,6 +1218,13 @@ ID BLE: %2</translation>
     <message>
         <source>Favorites</source>
         <translation>Ulubione</translation>
+    </message>
+</context>
+<context>
+    <name>StepDeleteQuestion</name>
+    <message>
+        <source>Are you sure you want to delete this step?</source>
+        <translation>Czy na pewno chcesz usunąć ten krok?</translation>
     </message>
 </context>
 <context>

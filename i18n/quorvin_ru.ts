@@ -328,14 +328,6 @@ BLE ID: %2</translation>
         <translation>Добавить шаг:</translation>
     </message>
     <message>
-        <source>Warning</source>
-        <translation>Предупреждение</translation>
-    </message>
-    <message>
-        <source>Are you sure you want to delete this step?</source>
-        <translation>Вы действительно хотите удалить этот шаг?</translation>
-    </message>
-    <message>
         <source>At least one step must be added.</source>
         <translation>Необходимо добавить хотя бы один шаг.</translation>
     </message>
@@ -1226,6 +1218,13 @@ BLE ID: %2</translation>
     <message>
         <source>Favorites</source>
         <translation>Избранное</translation>
+    </message>
+</context>
+<context>
+    <name>StepDeleteQuestion</name>
+    <message>
+        <source>Are you sure you want to delete this step?</source>
+        <translation>Вы действительно хотите удалить этот шаг?</translation>
     </message>
 </context>
 <context>

@@ -397,6 +397,34 @@ Item {
             return call[0] === "addProgram" ? call[2] : call[3]
         }
 
+        // A second part of an imported program is deleted from its title bar after
+        // the question, as in the flex editor; the first part stays and is saved.
+        function test_secondPartDeleted_data() {
+            return [{ tag: "PCR", kind: "pcr", key: "cyclesNum",
+                      steps: [{ objectType: "PCR", cyclesNum: 31 }, { objectType: "PCR", cyclesNum: 32 }] },
+                    { tag: "heat block", kind: "heat", key: "time",
+                      steps: [{ objectType: "Heat Block", time: 100 }, { objectType: "Heat Block", time: 200 }] }]
+        }
+
+        function test_secondPartDeleted(data) {
+            libraryStub.programs = { 7: { name: "Imported", finalCooling: true, steps: data.steps } }
+            const components = { "pcr": pcrComponent, "heat": heatComponent }
+            const editor = open(components[data.kind], { protocolId: 7 })
+            compare(editor.stepList.stepCount, 2)
+            const button = view(editor, 1).titleItem.deleteButton
+            scrollIntoView(button)
+            mouseClick(button)
+            verify(editor.deleteConfirm.visible, "the delete button asks")
+            mouseClick(editor.deleteConfirm.yesButton)
+            verify(!editor.deleteConfirm.visible)
+            compare(editor.stepList.stepCount, 1)
+            mouseClick(findNamed(editor, "saveButton"))
+            compare(recorder.calls.length, 1)
+            compare(recorder.calls[0][0], "editProgram")
+            compare(savedSteps().length, 1)
+            compare(savedSteps()[0][data.key], data.steps[0][data.key])
+        }
+
         // Tab from the name visits every field of every part in order, then the
         // buttons and the name again; Backtab goes back the same way.
         function test_tabOrder_data() {
@@ -412,7 +440,7 @@ Item {
                   chain: part(1, ["lidSwitch", "startTemp"].concat(duration, ["slider"])) },
                 { tag: "linear ramp", kind: "ramp", chain: part(1, ["startTemp", "finalTemp", "minutes", "slider"]) },
                 { tag: "flex", kind: "flex", parts: ["HeatBlock", "PCR", "Touchdown", "LinearRamp"],
-                  chain: ["coolingSwitch"].concat(
+                  chain: ["coolingSwitch", "collapseButton"].concat(
                       part(1, title.concat(["startTemp"], duration, ["slider"])),
                       part(2, title.concat(["denaturationTemp", "denaturationTime", "annealingTemp",
                                "annealingTime", "extensionTemp", "extensionTime", "cyclesField"])),
@@ -658,6 +686,71 @@ Item {
             verify(!editor.deleteConfirm.visible)
             compare(editor.stepList.stepCount, data.count)
             compare(focusLabel(), data.after)
+        }
+
+        // Tab and Backtab run round the delete question's buttons, outlined, and
+        // never reach the editor behind it; Return presses the outlined button and
+        // Escape answers "No".
+        function test_deleteQuestionKeepsTheKeyboard_data() {
+            return [{ tag: "round to No", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab], press: Qt.Key_Return,
+                      count: 2 },
+                    { tag: "Yes", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab], press: Qt.Key_Return,
+                      count: 1 },
+                    { tag: "back round to Yes", keys: [Qt.Key_Backtab], press: Qt.Key_Return, count: 1 },
+                    { tag: "escape", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Backtab], press: Qt.Key_Escape,
+                      count: 2 }]
+        }
+
+        function test_deleteQuestionKeepsTheKeyboard(data) {
+            const editor = open(flexComponent)
+            clickAdd(editor, "PCR")
+            clickAdd(editor, "HeatBlock")
+            const question = editor.deleteConfirm
+            mouseClick(view(editor, 1).titleItem.deleteButton)
+            verify(question.visible)
+            for (const key of data.keys) {
+                keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+                tryVerify(() => focusItem() === question.noButton || focusItem() === question.yesButton, 2000,
+                          "the keyboard stays on the question's buttons")
+                verify(focusItem().background.border.width > 0, "the focused button is outlined")
+            }
+            keyClick(data.press)
+            verify(!question.visible)
+            compare(editor.stepList.stepCount, data.count)
+        }
+
+        // The warning of a refused save keeps the keyboard on its button until
+        // Return closes it.
+        function test_warningKeepsTheKeyboard() {
+            const editor = open(flexComponent)
+            mouseClick(findNamed(editor, "saveButton"))
+            const ok = warningButton(editor)
+            verify(ok !== null)
+            for (const key of [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Backtab]) {
+                keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+                tryVerify(() => focusItem() === ok, 2000, "the keyboard stays on the OK button")
+            }
+            keyClick(Qt.Key_Return)
+            verify(warningButton(editor) === null)
+            compare(recorder.calls.length, 0)
+        }
+
+        // The collapse-all button is a Tab stop that Space and Return press.
+        function test_collapseAllByKeyboard() {
+            const editor = open(flexComponent)
+            clickAdd(editor, "PCR")
+            clickAdd(editor, "HeatBlock")
+            mouseClick(editor.nameField.textInput)
+            for (let i = 0; i < 10 && focusLabel() !== "collapseButton"; ++i)
+                keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "collapseButton")
+            keyClick(Qt.Key_Space)
+            compare(editor.collapsedAmount, 2)
+            keyClick(Qt.Key_Return)
+            compare(editor.collapsedAmount, 0)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Tab)
+            compare(focusLabel(), "collapseButton")
         }
 
         // A part added is scrolled into view and its first field takes the focus.

@@ -23,7 +23,11 @@ Button {
     }
 
     background: Rectangle {
+        objectName: "background"
         radius: AppStyle.buttonRadius
+        // A button reached with the keyboard is outlined.
+        border.width: control.visualFocus ? 2 : 0
+        border.color: AppStyle.textWhite
         color: !control.enabled ? AppStyle.buttonDisabled
                                 : control.down ? AppStyle.buttonPressed
                                                : control.hovered ? AppStyle.buttonHover

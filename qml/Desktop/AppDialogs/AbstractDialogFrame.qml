@@ -3,6 +3,8 @@ import QtQuick.Window
 import Common.AppStyle
 import Desktop.AppDialogs.Controls
 import Desktop.AppDialogs.Windows
+import Utils 1.0
+import "Controls/dialogkeys.js" as DialogKeys
 
 // The frame of every dialog that the dialog host loads: a panel with a title bar
 // and a body. Closing from the title or with Escape first announces
@@ -56,6 +58,22 @@ FocusScope {
     onClose: finished()
     onCloseFromTitle: requestClose()
     Keys.onEscapePressed: requestClose()
+    // Return presses the button that holds the keyboard.
+    Keys.onReturnPressed: (event) => event.accepted = DialogKeys.pressFocusedButton(frame, Window.activeFocusItem)
+    Keys.onEnterPressed: (event) => event.accepted = DialogKeys.pressFocusedButton(frame, Window.activeFocusItem)
+    Keys.onTabPressed: (event) => {
+        event.accepted = DialogKeys.enterCycle(frame, Window.activeFocusItem, cycleStart, cycleEnd, true)
+    }
+    Keys.onBacktabPressed: (event) => {
+        event.accepted = DialogKeys.enterCycle(frame, Window.activeFocusItem, cycleStart, cycleEnd, false)
+    }
+
+    // Tab from the last button or field comes round to the first, Backtab from
+    // the first to the last: the keyboard never leaves the open dialog.
+    FocusNavigator {
+        id: cycleStart
+        backtabItem: cycleEnd
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -85,6 +103,11 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+    }
+
+    FocusNavigator {
+        id: cycleEnd
+        tabItem: cycleStart
     }
 
     ConfirmWindow {

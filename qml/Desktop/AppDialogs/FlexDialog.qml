@@ -20,7 +20,6 @@ ProtocolEditor {
     readonly property alias noPartsWarning: noPartsWarning
     property int usedDeviceSteps: 0
     property int collapsedAmount: 0
-    property int pendingDelete: -1
     property bool loading: false
     readonly property var addKinds: [
         { name: "PCR", title: qsTr("PCR"), cost: PCRConst.pcrFlexPcrSteps },
@@ -106,16 +105,6 @@ ProtocolEditor {
             views[views.length - 1].focusFirst()
     }
 
-    // The item that had the keyboard focus when the question came, to take it
-    // back after it (null once it is gone with its part).
-    property Item focusBeforeDelete: null
-
-    function askDelete(index) {
-        pendingDelete = index
-        focusBeforeDelete = Window.activeFocusItem
-        deleteConfirm.show()
-    }
-
     objectName: "FlexDialog"
     newTitle: qsTr("New Flex protocol")
     editTitle: qsTr("Edit Flex protocol")
@@ -175,6 +164,12 @@ ProtocolEditor {
         height: 24
         visible: stepList.stepCount > 1
         rotation: editor.collapsedAmount > 0 ? 90 : -90
+        // Tab reaches it as it reaches the part triangles; Space or Return presses it.
+        activeFocusOnTab: true
+        opacity: activeFocus ? AppStyle.activeFocusOpacity : 1
+        Keys.onSpacePressed: click()
+        Keys.onReturnPressed: click()
+        Keys.onEnterPressed: click()
 
         function click() {
             if (editor.collapsedAmount > 0)
@@ -208,7 +203,7 @@ ProtocolEditor {
         anchors.rightMargin: AppStyle.dialogDefaultMargin
         scrollBarAlwaysOn: true
         onCollapsedStepsAmountChanged: (amount) => editor.collapsedAmount = amount
-        onDeleteStepClicked: (index) => editor.askDelete(index)
+        onDeleteStepClicked: (index) => deleteConfirm.ask(index)
         onStepRemoved: editor.updateAfterChange()
     }
 
@@ -274,22 +269,10 @@ ProtocolEditor {
         }
     }
 
-    ConfirmWindow {
+    StepDeleteQuestion {
         id: deleteConfirm
-        title: qsTr("Warning")
-        msg: qsTr("Are you sure you want to delete this step?")
-        // The keyboard goes back where it was, or to the name once the part is gone.
-        onAccepted: {
-            editor.focusBeforeDelete = null
-            stepList.removeStep(editor.pendingDelete)
-            editor.pendingDelete = -1
-            editor.nameField.textInput.forceActiveFocus()
-        }
-        onHidden: {
-            const back = editor.focusBeforeDelete || editor.nameField.textInput
-            editor.focusBeforeDelete = null
-            back.forceActiveFocus()
-        }
+        stepList: stepList
+        fallbackFocus: editor.nameField.textInput
     }
 
     OkWarningWindow {

@@ -8,6 +8,7 @@ ProtocolEditor {
     id: editor
 
     readonly property alias stepList: stepList
+    readonly property alias deleteConfirm: deleteConfirm
 
     function stepsText() { return JSON.stringify(stepList.getStepsJson()) }
     function validateParts() { stepList.validateDisplayedStepsFields() }
@@ -38,5 +39,13 @@ ProtocolEditor {
         anchors.leftMargin: AppStyle.dialogDefaultMargin
         anchors.rightMargin: AppStyle.dialogDefaultMargin
         scrollBarAlwaysOn: true
+        // A part after the first (from an imported program) has a delete button.
+        onDeleteStepClicked: (index) => deleteConfirm.ask(index)
+    }
+
+    StepDeleteQuestion {
+        id: deleteConfirm
+        stepList: stepList
+        fallbackFocus: editor.nameField.textInput
     }
 }

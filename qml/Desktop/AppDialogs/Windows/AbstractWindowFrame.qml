@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Window
 import Common.AppStyle
 import Desktop.AppDialogs.Controls
+import Utils 1.0
+import "../Controls/dialogkeys.js" as DialogKeys
 
 // A small window over everything: a panel with a title bar and a body. It moves
 // itself into the main window's window layer, whose cover it shows while it is
@@ -65,6 +67,19 @@ FocusScope {
             parent = windowLayer
     }
     Component.onDestruction: releaseCover()
+    Keys.onTabPressed: (event) => {
+        event.accepted = DialogKeys.enterCycle(frame, Window.activeFocusItem, cycleStart, cycleEnd, true)
+    }
+    Keys.onBacktabPressed: (event) => {
+        event.accepted = DialogKeys.enterCycle(frame, Window.activeFocusItem, cycleStart, cycleEnd, false)
+    }
+
+    // Tab from the last button or field comes round to the first, Backtab from
+    // the first to the last: the keyboard never leaves the open window.
+    FocusNavigator {
+        id: cycleStart
+        backtabItem: cycleEnd
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -93,5 +108,10 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+    }
+
+    FocusNavigator {
+        id: cycleEnd
+        tabItem: cycleStart
     }
 }

@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Window
 import Common.AppStyle
 import Common.AppControls
+import "../Controls/dialogkeys.js" as DialogKeys
 
 // A warning with a message and a row of buttons. Enter or Return accepts it and
 // Escape rejects it while it has the keyboard focus; either hides it.
@@ -19,10 +21,16 @@ AbstractWindowFrame {
     frameWidth: AppStyle.defaultDialogWidth
     frameHeight: AppStyle.dialogTitleHeight + content.implicitHeight
 
+    function pressOrAccept() {
+        if (!DialogKeys.pressFocusedButton(window, Window.activeFocusItem))
+            accepted()
+    }
+
     onAccepted: hide()
     onRejected: hide()
-    Keys.onReturnPressed: accepted()
-    Keys.onEnterPressed: accepted()
+    // Return presses the button that holds the keyboard, else accepts.
+    Keys.onReturnPressed: pressOrAccept()
+    Keys.onEnterPressed: pressOrAccept()
     Keys.onEscapePressed: rejected()
 
     Column {
