@@ -721,6 +721,54 @@ ID de BLE: %2</translation>
         <source>Export run data failed.</source>
         <translation>Error al exportar los datos de la ejecución.</translation>
     </message>
+    <message>
+        <source>Settings not loaded</source>
+        <translation>Configuración no cargada</translation>
+    </message>
+    <message>
+        <source>The settings file could not be read; the default settings are used. The old file was kept as %1.</source>
+        <translation>No se pudo leer el archivo de configuración; se usa la configuración predeterminada. El archivo anterior se conservó como %1.</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Configuración no guardada</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to %1. Changed settings are not kept.</source>
+        <translation>No se pudo escribir la configuración en %1. Los cambios de configuración no se conservan.</translation>
+    </message>
+    <message>
+        <source>Library not loaded</source>
+        <translation>Biblioteca no cargada</translation>
+    </message>
+    <message>
+        <source>The program library could not be read; the library starts empty. The old file was kept as %1.</source>
+        <translation>No se pudo leer la biblioteca de programas; la biblioteca empieza vacía. El archivo anterior se conservó como %1.</translation>
+    </message>
+    <message>
+        <source>Devices not loaded</source>
+        <translation>Dispositivos no cargados</translation>
+    </message>
+    <message>
+        <source>The list of known devices could not be read. The old file was kept as %1.</source>
+        <translation>No se pudo leer la lista de dispositivos conocidos. El archivo anterior se conservó como %1.</translation>
+    </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>El protocolo no se envió a estos dispositivos:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 ya no está conectado.</translation>
+    </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Ajustes sin cambiar</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>El dispositivo %1 no aceptó el nuevo nombre ni el ajuste de inicio automático; conserva los suyos.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1139,6 +1187,13 @@ ID de BLE: %2</translation>
     <message>
         <source>Total time: </source>
         <translation>Tiempo total: </translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>not a regular file</source>
+        <translation>no es un archivo normal</translation>
     </message>
 </context>
 <context>

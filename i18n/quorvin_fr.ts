@@ -721,6 +721,54 @@ ID BLE&#xa0;: %2</translation>
         <source>Export run data failed.</source>
         <translation>Échec de l&apos;exportation des données d&apos;exécution.</translation>
     </message>
+    <message>
+        <source>Settings not loaded</source>
+        <translation>Paramètres non chargés</translation>
+    </message>
+    <message>
+        <source>The settings file could not be read; the default settings are used. The old file was kept as %1.</source>
+        <translation>Le fichier de paramètres n&apos;a pas pu être lu&#xa0;; les paramètres par défaut sont utilisés. L&apos;ancien fichier a été conservé sous le nom %1.</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Paramètres non enregistrés</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to %1. Changed settings are not kept.</source>
+        <translation>Les paramètres n&apos;ont pas pu être écrits dans %1. Les paramètres modifiés ne sont pas conservés.</translation>
+    </message>
+    <message>
+        <source>Library not loaded</source>
+        <translation>Bibliothèque non chargée</translation>
+    </message>
+    <message>
+        <source>The program library could not be read; the library starts empty. The old file was kept as %1.</source>
+        <translation>La bibliothèque de programmes n&apos;a pas pu être lue&#xa0;; la bibliothèque démarre vide. L&apos;ancien fichier a été conservé sous le nom %1.</translation>
+    </message>
+    <message>
+        <source>Devices not loaded</source>
+        <translation>Appareils non chargés</translation>
+    </message>
+    <message>
+        <source>The list of known devices could not be read. The old file was kept as %1.</source>
+        <translation>La liste des appareils connus n&apos;a pas pu être lue. L&apos;ancien fichier a été conservé sous le nom %1.</translation>
+    </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Le protocole n&apos;a pas été envoyé à ces appareils&#xa0;:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 n&apos;est plus connecté.</translation>
+    </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Paramètres non modifiés</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>L&apos;appareil %1 n&apos;a pas accepté le nouveau nom ou le réglage de démarrage automatique&#xa0;; il garde les siens.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1139,6 +1187,13 @@ ID BLE&#xa0;: %2</translation>
     <message>
         <source>Total time: </source>
         <translation>Durée totale&#xa0;: </translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>not a regular file</source>
+        <translation>ce n&apos;est pas un fichier ordinaire</translation>
     </message>
 </context>
 <context>

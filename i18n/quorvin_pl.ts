@@ -721,6 +721,54 @@ ID BLE: %2</translation>
         <source>Export run data failed.</source>
         <translation>Eksport danych przebiegu nie powiódł się.</translation>
     </message>
+    <message>
+        <source>Settings not loaded</source>
+        <translation>Nie wczytano ustawień</translation>
+    </message>
+    <message>
+        <source>The settings file could not be read; the default settings are used. The old file was kept as %1.</source>
+        <translation>Nie można odczytać pliku ustawień; używane są ustawienia domyślne. Stary plik zachowano jako %1.</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Nie zapisano ustawień</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to %1. Changed settings are not kept.</source>
+        <translation>Nie można zapisać ustawień w %1. Zmienione ustawienia nie zostaną zachowane.</translation>
+    </message>
+    <message>
+        <source>Library not loaded</source>
+        <translation>Nie wczytano biblioteki</translation>
+    </message>
+    <message>
+        <source>The program library could not be read; the library starts empty. The old file was kept as %1.</source>
+        <translation>Nie można odczytać biblioteki programów; biblioteka jest pusta. Stary plik zachowano jako %1.</translation>
+    </message>
+    <message>
+        <source>Devices not loaded</source>
+        <translation>Nie wczytano urządzeń</translation>
+    </message>
+    <message>
+        <source>The list of known devices could not be read. The old file was kept as %1.</source>
+        <translation>Nie można odczytać listy znanych urządzeń. Stary plik zachowano jako %1.</translation>
+    </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Protokół nie został wysłany do tych urządzeń:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 nie jest już połączone.</translation>
+    </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Ustawienia nie zostały zmienione</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>Urządzenie %1 nie przyjęło nowej nazwy ani ustawienia automatycznego startu; zachowuje własne.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1140,6 +1188,13 @@ ID BLE: %2</translation>
     <message>
         <source>Total time: </source>
         <translation>Czas całkowity: </translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>not a regular file</source>
+        <translation>to nie jest zwykły plik</translation>
     </message>
 </context>
 <context>

@@ -721,6 +721,54 @@ BLE ID: %2</translation>
         <source>Export run data failed.</source>
         <translation>Не удалось экспортировать данные запуска.</translation>
     </message>
+    <message>
+        <source>Settings not loaded</source>
+        <translation>Настройки не загружены</translation>
+    </message>
+    <message>
+        <source>The settings file could not be read; the default settings are used. The old file was kept as %1.</source>
+        <translation>Не удалось прочитать файл настроек; используются настройки по умолчанию. Старый файл сохранён как %1.</translation>
+    </message>
+    <message>
+        <source>Settings not saved</source>
+        <translation>Настройки не сохранены</translation>
+    </message>
+    <message>
+        <source>The settings could not be written to %1. Changed settings are not kept.</source>
+        <translation>Не удалось записать настройки в %1. Изменённые настройки не сохраняются.</translation>
+    </message>
+    <message>
+        <source>Library not loaded</source>
+        <translation>Библиотека не загружена</translation>
+    </message>
+    <message>
+        <source>The program library could not be read; the library starts empty. The old file was kept as %1.</source>
+        <translation>Не удалось прочитать библиотеку программ; библиотека начинается пустой. Старый файл сохранён как %1.</translation>
+    </message>
+    <message>
+        <source>Devices not loaded</source>
+        <translation>Устройства не загружены</translation>
+    </message>
+    <message>
+        <source>The list of known devices could not be read. The old file was kept as %1.</source>
+        <translation>Не удалось прочитать список известных устройств. Старый файл сохранён как %1.</translation>
+    </message>
+    <message>
+        <source>The protocol was not sent to these devices:</source>
+        <translation>Протокол не был отправлен на эти устройства:</translation>
+    </message>
+    <message>
+        <source>%1 is no longer connected.</source>
+        <translation>%1 больше не подключено.</translation>
+    </message>
+    <message>
+        <source>Settings not changed</source>
+        <translation>Настройки не изменены</translation>
+    </message>
+    <message>
+        <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
+        <translation>Устройство %1 не приняло новое имя или настройку автозапуска и сохраняет свои.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1140,6 +1188,13 @@ BLE ID: %2</translation>
     <message>
         <source>Total time: </source>
         <translation>Общее время: </translation>
+    </message>
+</context>
+<context>
+    <name>SafeFile</name>
+    <message>
+        <source>not a regular file</source>
+        <translation>это не обычный файл</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,14 @@ ApplicationWindow {
     readonly property alias overwriteWindow: overwriteWindow
     readonly property Item currentPage: runningPage.visible ? runningPage : pageLoader.item
     property int coverCount: 0
+    // The controller's notices that wait for the question or notice shown before them,
+    // oldest first; each is { url, properties, title, text }.
+    property var pendingNotices: []
+    // The notice that the dialog host shows, and the host's dialog ids of that notice
+    // and of the controller's last question.
+    property var shownNotice: null
+    property int noticeDialogId: -1
+    property int questionDialogId: -1
 
     function scaled(value) {
         return value
@@ -53,17 +61,61 @@ ApplicationWindow {
         mainMenu.switchPage(pageName)
     }
 
-    // A notice never replaces a dialog that holds the user's input, such as an
-    // open editor: it opens above it in the window layer instead.
+    // Whether the dialog host shows a question or a notice of the controller that the
+    // user has not answered or read yet.
+    function hostAwaitsUser() {
+        return appDialog.visible && appDialog.dialogItem !== null
+               && (appDialog.dialogId === noticeDialogId || appDialog.dialogId === questionDialogId)
+    }
+
+    // A notice that is shown or waits already is not shown twice.
+    function isNoticeKnown(title, text) {
+        const same = notice => notice !== null && notice.title === title && notice.text === text
+        if (noticeWindow.visible && noticeWindow.title === title && noticeWindow.msg === text)
+            return true
+        if (hostAwaitsUser() && appDialog.dialogId === noticeDialogId && same(shownNotice))
+            return true
+        return pendingNotices.some(same)
+    }
+
+    // A notice never takes the place of a question that waits for its answer, nor of
+    // another notice, nor takes the keyboard from a window of the window layer (they
+    // ask the user or tell him something): it waits until they are gone, and the
+    // notices come one after another in the order they arrived. Nor does it replace a
+    // dialog that holds the user's input, such as an open editor: it opens above it
+    // in the window layer.
     function showNotice(url, properties, title, text) {
+        if (isNoticeKnown(title, text))
+            return
+        pendingNotices = pendingNotices.concat([{ url: url, properties: properties, title: title, text: text }])
+        showNextNotice()
+    }
+
+    function showNextNotice() {
+        if (pendingNotices.length === 0 || coverCount > 0 || hostAwaitsUser())
+            return
+        const notice = pendingNotices[0]
+        pendingNotices = pendingNotices.slice(1)
         const open = appDialog.dialogItem
         if (appDialog.visible && open && open.holdsUserInput === true) {
-            noticeWindow.title = title
-            noticeWindow.msg = text
+            noticeWindow.title = notice.title
+            noticeWindow.msg = notice.text
             noticeWindow.show()
             return
         }
-        showDialog(url, properties)
+        showDialog(notice.url, notice.properties)
+        shownNotice = notice
+        noticeDialogId = appDialog.dialogId
+    }
+
+    // The controller's question before a run. A notice it takes the place of is shown
+    // again once the question is answered.
+    function showQuestion(properties) {
+        if (hostAwaitsUser() && appDialog.dialogId === noticeDialogId && shownNotice !== null)
+            pendingNotices = [shownNotice].concat(pendingNotices)
+        shownNotice = null
+        showDialog("QuestionDialog.qml", properties)
+        questionDialogId = appDialog.dialogId
     }
 
     function showInfoDialog(dialogTitle, dialogText) {
@@ -118,10 +170,11 @@ ApplicationWindow {
         overwriteWindow.show()
     }
 
+    // Whatever became of the device answered for, an upload to several devices goes on
+    // with the next one.
     function runAnswered(protocolId, deviceId) {
-        const result = controller.runProgram(protocolId, true, deviceId)
-        if (result !== RunResult.RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE)
-            controller.uploadSelection()
+        controller.runProgram(protocolId, true, deviceId)
+        controller.uploadSelection()
     }
 
     function menuAction(item) {
@@ -155,6 +208,11 @@ ApplicationWindow {
     visible: true
     title: qsTr("Quorvin")
     color: AppStyle.backgroundDark
+
+    onCoverCountChanged: {
+        if (coverCount === 0)
+            Qt.callLater(showNextNotice)
+    }
 
     FontLoader { source: "qrc:/resources/font/Lato-Regular.ttf" }
     FontLoader { source: "qrc:/resources/font/Lato-Black.ttf" }
@@ -300,9 +358,8 @@ ApplicationWindow {
         target: PcrCore
 
         function onShowRunningProtocolDialog(dialogTitle, dialogText, itemId, deviceId, multiUpload) {
-            rootItem.showDialog("QuestionDialog.qml", { title: dialogTitle, text: dialogText,
-                                    assignedItemId: itemId, deviceItemId: deviceId,
-                                    multiUpload: multiUpload })
+            rootItem.showQuestion({ title: dialogTitle, text: dialogText, assignedItemId: itemId,
+                                    deviceItemId: deviceId, multiUpload: multiUpload })
         }
         function onShowRunningScreen() {
             rootItem.showPage("running")
@@ -312,6 +369,15 @@ ApplicationWindow {
         }
         function onShowWarningDialog(dialogTitle, dialogText) {
             rootItem.showWarningDialog(dialogTitle, dialogText)
+        }
+    }
+
+    // A notice that waits is shown once the dialog host is free of what it waits for.
+    Connections {
+        target: appDialog
+
+        function onDialogItemChanged() {
+            Qt.callLater(rootItem.showNextNotice)
         }
     }
 

@@ -1,9 +1,13 @@
 #include "connection/bletransportlink.h"
 
+#include "logging/logger.h"
+
 BleTransportLink::BleTransportLink(const QBluetoothDeviceInfo& deviceInfo,
                                    const QBluetoothUuid& service, const BleLinkTimings& timings)
     : m_link(new BLEDevice(deviceInfo, nullptr, timings), &QObject::deleteLater) {
     m_link->setExpectedService(service);
+    m_setupTimer.setSingleShot(true);
+    m_setupTimer.setInterval(timings.connecting);
 }
 
 BleTransportLink::InitStep BleTransportLink::initStep() const {
@@ -18,8 +22,18 @@ BleTransportLink::InitStep BleTransportLink::initStep() const {
 }
 
 bool BleTransportLink::startAttempt() {
-    return m_link && m_link->status() == QLowEnergyController::UnconnectedState &&
-           m_link->initialize();
+    if (!m_link || m_link->status() != QLowEnergyController::UnconnectedState ||
+        !m_link->initialize()) {
+        return false;
+    }
+    m_setupTimer.start();
+    return true;
+}
+
+void BleTransportLink::logSetupTimeout() const {
+    qCWarning(BLELogs).nospace() << "BLE device " << connectionID()
+                                 << " not connected and initialised within "
+                                 << m_setupTimer.interval() << " ms; the link is closed";
 }
 
 bool BleTransportLink::write(const unsigned char* data, int length) const {

@@ -4,6 +4,7 @@
 #include <QBluetoothUuid>
 #include <QByteArray>
 #include <QSharedPointer>
+#include <QTimer>
 
 #include "bluetooth/bledevice.h"
 #include "protocol/ctpmanager.h"
@@ -12,6 +13,11 @@
 // they hold, its wiring to the transport and its CTP engine, and the decisions of the
 // transport operations. The link is released by deferred deletion, so a transport may
 // drop it from inside one of the link's own signals.
+//
+// A connection attempt must end with the device initialised within the connecting
+// time: a device that connects but never answers its initialisation would otherwise
+// stay "connecting" for ever. When the time runs out the transport reports the failed
+// connection once and closes the link.
 class BleTransportLink {
 public:
     static constexpr int sc_frameSize = PCR::BleUtils::BLE_DATA_SIZE;
@@ -46,18 +52,38 @@ public:
         QObject::connect(link, &BLEDevice::connectingFailed, transport,
                          &Transport::connectingFailed);
         QObject::connect(link, &BLEDevice::nameChanged, transport, &Transport::bleNameChanged);
+        // The attempt has ended, one way or the other.
+        QObject::connect(link, &BLEDevice::connectingFailed, &m_setupTimer, &QTimer::stop);
+        QObject::connect(link, &BLEDevice::disconnected, &m_setupTimer, &QTimer::stop);
+        QObject::connect(transport, &Transport::deviceInitFinished, &m_setupTimer,
+                         [this, transport] {
+                             if (transport->isDeviceInitialized()) {
+                                 m_setupTimer.stop();
+                             }
+                         });
+        QObject::connect(&m_setupTimer, &QTimer::timeout, transport, [this, transport] {
+            logSetupTimeout();
+            // Reset before the device hears of it, as on a failure of the link itself.
+            transport->resetConnection();
+            emit transport->connectingFailed();
+            transport->disconnectHandle();
+        });
     }
 
     const QSharedPointer<BLEDevice>& device() const { return m_link; }
     InitStep initStep() const;
-    // Starts an attempt when the link is idle; true when one started.
+    // Starts an attempt when the link is idle, and the time it has to end with the
+    // device initialised; true when one started.
     bool startAttempt();
     // Writes bytes to the link; false without a link or when nothing was written.
     bool write(const unsigned char* data, int length) const;
     // A frame of the engine, zero-padded to 20 bytes (a longer one is passed whole).
     bool writeFrame(const QByteArray& frame) const;
     void uninitialize();
-    void release() { m_link.reset(); }
+    void release() {
+        m_setupTimer.stop();
+        m_link.reset();
+    }
     // The link exists and names a device.
     bool isConnected() const;
     // The link exists and carries frames.
@@ -67,6 +93,9 @@ public:
     void setInterfaceConnected() { m_interfaceConnected = true; }
 
 private:
+    void logSetupTimeout() const;
+
     QSharedPointer<BLEDevice> m_link;
     bool m_interfaceConnected = false;
+    QTimer m_setupTimer;
 };

@@ -94,6 +94,9 @@ signals:
     // A message of the given type did not reach the device: refused, dropped undelivered
     // or handed in while the link was closed.
     void messageNotSent(int messageType);
+    // A rename or auto-start change that the device did not take within the bounded
+    // attempts was dropped: the settings held are the device's own again.
+    void settingsChangeNotTaken();
 
 protected:
     virtual void setIsHandleConnected(bool isHandleConnected);

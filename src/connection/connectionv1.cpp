@@ -247,6 +247,7 @@ void ConnectionV1::setMachineName(const QString& newMachineName) {
         m_machineSettings.set_machinename(name.toStdString());
     }
     m_pendingSettings.setName(name.toStdString());
+    m_nameRewrites = 0;
     if (!m_machineSettingsReceived) {
         qInfo() << "Machine settings not received yet; the name is sent after them";
         return;
@@ -407,10 +408,22 @@ bool ConnectionV1::isStaleState(const ProtocolV1::PCRState& state) {
         }
         qWarning() << "The device still reports its previous run after" << m_staleDropped
                    << "states; its states are taken again";
+        if (m_programSent) {
+            programNotTaken();
+        }
     }
     m_programSent = false;
     m_resetRequested = false;
     return false;
+}
+
+void ConnectionV1::programNotTaken() {
+    // The states that follow are the device's own run, never the one just asked for:
+    // the upload is reported as not sent and the device's own program is read back.
+    qWarning() << "The device did not take the program; reported as not sent";
+    m_programSent = false;
+    emit messageNotSent(ProtocolV1::PCR_PROTOCOL);
+    getProgramFromDevice();
 }
 
 void ConnectionV1::handleState(const QByteArray& message) {
@@ -441,6 +454,21 @@ void ConnectionV1::handleState(const QByteArray& message) {
     emit dataUpdated();
 }
 
+bool ConnectionV1::nameWrittenAgain() {
+    if (!m_machineSettingsReceived) {
+        return true; // the first settings of the link: the waiting name goes now
+    }
+    if (m_nameRewrites < sc_nameRewrites) {
+        ++m_nameRewrites;
+        return true;
+    }
+    qWarning() << "The device kept its machine name after" << sc_nameRewrites
+               << "more writes; the change is dropped";
+    m_pendingSettings.clear();
+    m_nameRewrites = 0;
+    return false;
+}
+
 void ConnectionV1::handleMachineSettings(const QByteArray& message) {
     ProtocolV1::MachineSettings settings;
     if (!ProtoIO::parsePlain(settings, message)) {
@@ -448,11 +476,14 @@ void ConnectionV1::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
+    settings.set_machinename(CtpMessages::machineNameFromDevice(settings.machinename()));
     // The device's answer settles a name it reports; one it does not report yet is laid
-    // over its settings and, at the first settings of the link, written to it.
+    // over its settings and written to it again, a bounded number of times.
     m_pendingSettings.settleWith(settings);
+    const bool waiting = !m_pendingSettings.isEmpty();
+    const bool writeBack = waiting && nameWrittenAgain();
+    const bool dropped = waiting && m_pendingSettings.isEmpty();
     m_pendingSettings.mergeInto(settings);
-    const bool writeBack = !m_machineSettingsReceived && !m_pendingSettings.isEmpty();
     m_machineSettingsReceived = true;
     {
         QWriteLocker locker(&m_lock);
@@ -461,6 +492,10 @@ void ConnectionV1::handleMachineSettings(const QByteArray& message) {
     qInfo().noquote() << "Machine Settings Retrieved: " + machineName() +
                              " firmware: " + firmwareVersion();
     emit dataUpdated();
+    if (dropped) {
+        // Told once the device's own name is held, so that the notice names it.
+        emit settingsChangeNotTaken();
+    }
     if (writeBack) {
         writeMachineSettings();
         getMachineSettings();

@@ -26,7 +26,9 @@ int extractMessageLength(QByteArray& buffer);
 //
 // After a program is sent or a reset asked for, the device goes on reporting its old
 // run for a moment: such stale states (elapsed time above 3 s) are dropped until the
-// new run reports, at most 10 of them or for 10 s, after which states are taken again.
+// new run reports, at most 10 of them or for 10 s, after which states are taken again
+// as the device's own run; a program is then reported as not sent. A rename that the
+// device does not report back is written again a few times, then dropped and reported.
 class ConnectionV1 : public GenerationConnection<ProtocolV1::PCRState, ProtocolV1::MachineSettings,
                                                  ProtocolV1::NO_POWER> {
     Q_OBJECT
@@ -37,6 +39,8 @@ public:
     static constexpr int sc_staleStateLimit = 10;
     static constexpr int sc_staleTimeLimit = 10000; // milliseconds
     static constexpr int sc_maxCarriedBytes = 4096;
+    // Writes of a name again while the device's settings still report the old one.
+    static constexpr int sc_nameRewrites = 3;
 
     explicit ConnectionV1(QObject* parent = nullptr, int staleTimeLimit = sc_staleTimeLimit);
     ~ConnectionV1() override;
@@ -96,6 +100,11 @@ private:
     // True when the state belongs to the run before a program change or reset.
     bool isStaleState(const ProtocolV1::PCRState& state);
     void startStaleFilter();
+    // The filter gave up on a program upload: the device runs its own program.
+    void programNotTaken();
+    // Whether a name the device does not report yet is written to it again; after the
+    // bounded rewrites the change is dropped instead.
+    bool nameWrittenAgain();
     void writeMachineSettings();
 
     // Guarded by m_lock (read by the getters from other threads).
@@ -111,6 +120,7 @@ private:
     const int m_staleTimeLimit;
     QByteArray m_carried;
     bool m_machineSettingsReceived = false;
-    // A name the device has not reported back yet.
+    // A name the device has not reported back yet, and how often it was written again.
     PendingSettings m_pendingSettings;
+    int m_nameRewrites = 0;
 };

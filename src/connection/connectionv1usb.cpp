@@ -74,17 +74,28 @@ void ConnectionV1USB::timerEvent(QTimerEvent* event) {
     QByteArray report;
     const int first = m_link.readReport(report, sc_reportSize);
     if (first < 0) {
-        qWarning().noquote() << "HID read error" << m_link.errorText();
-        disconnectHandle();
+        closeAfterReadError(m_link.errorText());
         return;
     }
     if (first < sc_minReportBytes) {
         return;
     }
     QByteArray received = report.left(first);
-    m_link.drain(sc_reportSize, sc_maxReadsPerPoll - 1,
-                 [&received](const QByteArray& next, int count) { received += next.left(count); });
+    const auto result = m_link.drain(
+        sc_reportSize, sc_maxReadsPerPoll - 1,
+        [&received](const QByteArray& next, int count) { received += next.left(count); });
+    // What was read before a failing read is the device's and is handled; the link is
+    // closed at once all the same, never left for the next poll.
+    const QString error = result == UsbHidLink::Drain::ReadError ? m_link.errorText() : QString();
     handleProtobufMessage(received);
+    if (result == UsbHidLink::Drain::ReadError) {
+        closeAfterReadError(error);
+    }
+}
+
+void ConnectionV1USB::closeAfterReadError(const QString& error) {
+    qWarning().noquote() << "HID read error" << error;
+    disconnectHandle();
 }
 
 void ConnectionV1USB::disconnectHandle() {

@@ -38,5 +38,7 @@ protected:
 private:
     // Closes the link and forgets the initialisation; the body of disconnectHandle.
     void closeLink();
+    // Logs a failed read with the library's error text and closes the link.
+    void closeAfterReadError(const QString& error);
     UsbHidLink m_link;
 };

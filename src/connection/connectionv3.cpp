@@ -1,6 +1,9 @@
 #include "connection/connectionv3.h"
 
+#include <utility>
+
 #include "connection/ctpmessages.h"
+#include "connection/initialisationretry.h"
 #include "core/programv3.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
@@ -17,6 +20,13 @@ bool isMessageTypeV3(int type) {
 constexpr int sc_serialNumberBytes = 11;
 // A state whose elapsed run time is below this many seconds starts the run anew.
 constexpr quint32 sc_justStarted = 5;
+// An initialisation request's answer is awaited for this many resend timeouts.
+constexpr int sc_initAnswerResendTimeouts = 6;
+// Undelivered writes of one settings change before it is dropped.
+constexpr int sc_settingsAttempts = 3;
+
+const QString g_stepSoftwareSettings = QStringLiteral("software settings");
+const QString g_stepMachineSettings = QStringLiteral("machine settings");
 } // namespace
 
 ConnectionV3::ConnectionV3(QObject* parent, int eepromBusyTimeout)
@@ -120,6 +130,35 @@ void ConnectionV3::prepareTPManagerConnections() {
     connect(m_tpManager, &TPManager::transferSessionFinished, this,
             &ConnectionV3::onMessageTransferFinished);
     connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV3::onTransferFailed);
+    // Left behind by a closed link: reported, never asked again on that link.
+    connect(m_tpManager, &TPManager::transferAbandoned, this,
+            [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
+    m_initRetry = new InitialisationRetry(
+        sc_initAnswerResendTimeouts * m_tpManager->resendTimeout(),
+        [this] { return isConnected() && !isDeviceInitialized(); }, this);
+}
+
+// ---- Initialisation sequence ----
+
+void ConnectionV3::startInitialisation() {
+    if (!m_initRetry) {
+        sendSoftwareSettings(false);
+        return;
+    }
+    m_initRetry->begin(g_stepSoftwareSettings, [this] { sendSoftwareSettings(false); });
+}
+
+bool ConnectionV3::isInitRequest(const QByteArray& payload) const {
+    if (!m_initRetry || !m_initRetry->isActive()) {
+        return false;
+    }
+    const int type = CtpMessages::typeOf(payload);
+    if (m_initRetry->step() == g_stepSoftwareSettings) {
+        return type == ProtocolV3::SOFTWARE_SETTINGS;
+    }
+    ProtocolV3::Action action;
+    return type == ProtocolV3::ACTION && parseDelimetedFromByteArray(&action, payload.mid(1)) &&
+           action.type() == ProtocolV3::GET_MACHINE_SETTINGS;
 }
 
 // ---- Outgoing ----
@@ -148,17 +187,9 @@ void ConnectionV3::sendCurrentProgram() {
         return;
     }
     qInfo() << "Send current program";
-    if (isEepromBusy()) {
-        qInfo() << "Program memory busy; the program is sent when it is ready";
-        m_programWaiting = true;
-        clearStartDate();
-        return;
-    }
-    writeProgram();
-}
-
-void ConnectionV3::writeProgram() {
-    m_programWaiting = false;
+    // Sent whatever the program memory's flag says: the device takes a program while it
+    // stores other things, and a device silent about its memory would otherwise hold
+    // the upload for the whole guard. Only renames and auto-start changes wait.
     ProtocolV3::PCRProtocol message;
     {
         QReadLocker locker(&m_lock);
@@ -173,6 +204,7 @@ void ConnectionV3::writeProgram() {
         qCritical() << "The program could not be framed; not sent";
         return;
     }
+    // Already busy, the guard runs on from where it is.
     setEepromBusy(true);
     clearStartDate();
     sendMessageToTPManager(payload);
@@ -203,6 +235,7 @@ void ConnectionV3::sendMachineSettings() {
     }
     qInfo() << "Send MachineSettings";
     m_settingsWriteWaiting = true;
+    m_settingsAttempts = 0;
     writeSettingsWhenPossible(true);
 }
 
@@ -245,7 +278,8 @@ void ConnectionV3::writeMachineSettings() {
         qCritical() << "The machine settings could not be framed; not sent";
         return;
     }
-    setEepromBusy(true);
+    // The memory counts as busy only once the device has the settings to store.
+    ++m_settingsAttempts;
     sendMessageToTPManager(payload);
 }
 
@@ -269,6 +303,7 @@ void ConnectionV3::setMachineName(const QString& newMachineName) {
         m_machineSettings.set_machinename(name.toStdString());
     }
     m_pendingSettings.setName(name.toStdString());
+    m_settingsAttempts = 0;
     writeSettingsWhenPossible(true);
 }
 
@@ -284,6 +319,7 @@ void ConnectionV3::setAutoStartOn(const bool& on) {
         m_machineSettings.set_autostarton(on ? 1 : 0);
     }
     m_pendingSettings.setAutoStart(on);
+    m_settingsAttempts = 0;
     writeSettingsWhenPossible(true);
 }
 
@@ -333,20 +369,7 @@ void ConnectionV3::setEepromBusy(bool busy) {
         m_eepromBusyTimer->start();
     }
     emit eepromBusyChanged(busy);
-    if (!busy) {
-        sendWaitingWrites();
-    }
-}
-
-void ConnectionV3::sendWaitingWrites() {
-    // The program first: it is what the user waits for. Each write makes the memory
-    // busy again, so a waiting settings write follows at the next ready.
-    if (m_programWaiting && isConnected()) {
-        qInfo() << "Program memory ready: sending the waiting program";
-        writeProgram();
-        return;
-    }
-    if (isConnected()) {
+    if (!busy && isConnected()) {
         writeSettingsWhenPossible();
     }
 }
@@ -398,7 +421,14 @@ void ConnectionV3::firstPCRStateReceived() {
     }
     setDeviceBusy(false);
     Connection::firstPCRStateReceived();
-    getMachineSettingsIfNotInitialized();
+    if (isDeviceInitialized()) {
+        return;
+    }
+    if (!m_initRetry) {
+        getMachineSettings();
+        return;
+    }
+    m_initRetry->begin(g_stepMachineSettings, [this] { getMachineSettings(); });
 }
 
 // ---- Incoming ----
@@ -457,6 +487,10 @@ void ConnectionV3::handleState(const QByteArray& message) {
         QWriteLocker locker(&m_lock);
         m_pcrState.Swap(&state);
     }
+    // The device streams: the software settings were heard.
+    if (m_initRetry && m_initRetry->step() == g_stepSoftwareSettings) {
+        m_initRetry->finish();
+    }
     if (!isDeviceInitialized()) {
         qWarning() << "PCR state received but device not initialized.";
         firstPCRStateReceived();
@@ -475,6 +509,7 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
+    settings.set_machinename(CtpMessages::machineNameFromDevice(settings.machinename()));
     // Changes not yet confirmed by the device are laid over what it reports.
     m_pendingSettings.mergeInto(settings);
     {
@@ -482,10 +517,16 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
         m_machineSettings.Swap(&settings);
     }
     m_machineSettingsReceived = true;
+    if (m_initRetry) {
+        m_initRetry->finish();
+    }
     setIsDeviceInitialized(true);
     emit dataUpdated();
+    if (std::exchange(m_settingsDropped, false)) {
+        emit settingsChangeNotTaken();
+    }
     getProgramFromDevice();
-    sendWaitingWrites();
+    writeSettingsWhenPossible();
 }
 
 void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
@@ -495,11 +536,17 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
         ProtocolV3::Action action;
         parseDelimetedFromByteArray(&action, messageData.mid(1));
     } else if (type == ProtocolV3::MACHINE_SETTINGS) {
-        // A change is settled once a message that carries it has arrived.
+        // Delivered: the device stores the settings now. A change is settled once a
+        // message that carries it has arrived.
+        m_settingsAttempts = 0;
+        setEepromBusy(true);
         ProtocolV3::MachineSettings delivered;
         if (parseDelimetedFromByteArray(&delivered, messageData.mid(1))) {
             m_pendingSettings.settleWith(delivered);
         }
+    }
+    if (isInitRequest(messageData)) {
+        m_initRetry->delivered();
     }
     // The device takes transfers again: a settings change that was not delivered goes
     // when its memory is ready.
@@ -508,6 +555,25 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
 
 void ConnectionV3::onTransferFailed(const QByteArray& payload) {
     reportNotSent(payload, "not confirmed by the device");
+    if (isInitRequest(payload)) {
+        m_initRetry->retry();
+    }
+    if (CtpMessages::typeOf(payload) == ProtocolV3::MACHINE_SETTINGS &&
+        m_settingsAttempts >= sc_settingsAttempts) {
+        dropRefusedSettings();
+    }
+}
+
+void ConnectionV3::dropRefusedSettings() {
+    qWarning().nospace() << "The device did not take the machine settings in "
+                         << sc_settingsAttempts
+                         << " attempts; the change is dropped and its own settings are read again";
+    m_pendingSettings.clear();
+    m_settingsWriteWaiting = false;
+    m_settingsAttempts = 0;
+    // Told once the device's own settings are held again, so that the notice names it.
+    m_settingsDropped = true;
+    getMachineSettings();
 }
 
 void ConnectionV3::reportNotSent(const QByteArray& payload, const char* reason) {

@@ -8,6 +8,7 @@
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv3.8.h"
 
+class InitialisationRetry;
 class OneShotTimer;
 class TPManager;
 
@@ -19,11 +20,17 @@ class TPManager;
 // settings, whose arrival declares the connection initialised and makes it ask for the
 // current program.
 //
-// It also follows the device's program memory (EEPROM): busy from the link's start and
-// after each program or settings write, until the device reports it ready or stays
-// silent about it for the guard's interval. A program or settings write asked for while
-// the memory is busy waits and is sent when it is ready, never lost; settings are
-// written back only after the device's own have arrived.
+// A request of the sequence that is not delivered or not answered is asked again, a
+// bounded number of times; a device that never answers is logged.
+//
+// It also follows the device's program memory (EEPROM): busy from the link's start,
+// after each program upload and after each settings write the device received, until
+// the device reports it ready or stays silent about it for the guard's interval. A
+// program is sent whatever the memory's flag says; a rename or auto-start change asked
+// for while the memory is busy waits and is sent when it is ready, and settings are
+// written back only after the device's own have arrived. A settings change that the
+// device does not take in a few attempts is dropped, reported, and the device's own
+// settings are read again.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. The getters may be read from any thread (under the connection's lock).
@@ -91,6 +98,9 @@ protected:
     void setEepromBusy(bool busy);
     void setDeviceBusy(bool busy);
     void getMachineSettingsIfNotInitialized();
+    // Starts the initialisation sequence with the software settings; called by each
+    // transport once its link carries.
+    void startInitialisation();
     // The held settings, for transports and the emulated device that fill them.
     void setHeldMachineSettings(const ProtocolV3::MachineSettings& settings);
     void updateHeldState(const std::function<void(ProtocolV3::PCRState&)>& change);
@@ -102,14 +112,16 @@ protected:
 private:
     void sendActionMessage(ProtocolV3::ActionType type, ProtocolV3::Status status);
     void sendFramed(int type, const google::protobuf::MessageLite& message);
-    void writeProgram();
     void writeMachineSettings();
     // Writes the held settings when a change or a write waits, the device's own
     // settings have arrived, its memory is ready and no settings write is on its way;
     // explain logs why a write waits.
     void writeSettingsWhenPossible(bool explain = false);
     bool settingsWriteUnderWay() const;
-    void sendWaitingWrites();
+    // True when payload is the request of the initialisation step under way.
+    bool isInitRequest(const QByteArray& payload) const;
+    // The device did not take a settings change in the bounded attempts.
+    void dropRefusedSettings();
     void handleState(const QByteArray& message);
     void handleMachineSettings(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
@@ -118,6 +130,7 @@ private:
     void reportNotSent(const QByteArray& payload, const char* reason);
 
     OneShotTimer* m_eepromBusyTimer;
+    InitialisationRetry* m_initRetry = nullptr;
     bool m_softwareSettingsSent = false;
 
     // Guarded by m_lock (read by the getters from other threads).
@@ -133,5 +146,8 @@ private:
     // Changes not yet confirmed by the device, and a write asked for that waits.
     PendingSettings m_pendingSettings;
     bool m_settingsWriteWaiting = false;
-    bool m_programWaiting = false;
+    // Writes of the pending change not yet delivered.
+    int m_settingsAttempts = 0;
+    // A dropped change waits for the device's own settings to be reported.
+    bool m_settingsDropped = false;
 };

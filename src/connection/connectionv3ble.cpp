@@ -64,7 +64,7 @@ void ConnectionV3BLE::connectDevice() {
 void ConnectionV3BLE::connected() {
     qInfo() << "BLE CONNECTED";
     m_link.setInterfaceConnected();
-    sendSoftwareSettings(false);
+    startInitialisation();
 }
 
 void ConnectionV3BLE::sendSoftwareSettings(bool initial) {

@@ -51,7 +51,7 @@ void ConnectionV3USB::connectDevice() {
     }
     m_timerId = m_link.startPolling();
     setIsHandleConnected(true);
-    ConnectionV3::sendSoftwareSettings(false);
+    startInitialisation();
 }
 
 void ConnectionV3USB::onSendTpData(QByteArray frame) {

@@ -123,6 +123,9 @@ void ConnectionV4::prepareTPManagerConnections() {
     connect(m_tpManager, &TPManager::transferSessionFinished, this,
             &ConnectionV4::onMessageTransferFinished);
     connect(m_tpManager, &TPManager::transferFailed, this, &ConnectionV4::onTransferFailed);
+    // Left behind by a closed link: reported, never asked again on that link.
+    connect(m_tpManager, &TPManager::transferAbandoned, this,
+            [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initAnswerTimer =
         OneShotTimer::create(QStringLiteral("initialisation"),
                              sc_initAnswerResendTimeouts * m_tpManager->resendTimeout(), this);
@@ -451,6 +454,7 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
+    settings.set_machinename(CtpMessages::machineNameFromDevice(settings.machinename()));
     mergePendingSettings(settings);
     {
         QWriteLocker locker(&m_lock);
@@ -519,6 +523,12 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
             enterInitStep(InitStep::CtpVersion);
         } else {
             getCtpVersion();
+        }
+        if (isDeviceInitialized()) {
+            // A link that came back while initialised: a device that stopped streaming
+            // when it lost the link streams again, as at initialisation; one that never
+            // stopped is told what it already does.
+            sendEnablePCRStates();
         }
     } else if (isInitRequest(messageData) && m_initAnswerTimer) {
         // Delivered: the answer is awaited from now on.

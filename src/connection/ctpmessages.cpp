@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "protocol/protoio.h"
+#include "utils/pcrconst.h"
 
 namespace CtpMessages {
 
@@ -56,6 +57,17 @@ QString hexForLog(const QByteArray& bytes) {
 
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string machineNameFromDevice(const std::string& name) {
+    if (name.size() <= std::size_t(PCRConst::machineNameMaxLength())) {
+        return name; // kept byte for byte
+    }
+    const QString cut =
+        PCRConst::trimToByteLength(fromUtf8(name), PCRConst::machineNameMaxLength());
+    qWarning().noquote() << "The device's machine name of" << name.size()
+                         << "bytes is cut to:" << cut;
+    return cut.toUtf8().toStdString();
 }
 
 } // namespace CtpMessages

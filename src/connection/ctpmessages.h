@@ -28,4 +28,7 @@ bool containsType(const QList<QByteArray>& payloads, int type);
 QString hexForLog(const QByteArray& bytes);
 // A device text (protobuf string) as a QString.
 QString fromUtf8(const std::string& text);
+// A machine name as a device reports it, cut as every name the application holds: at
+// most 22 bytes of UTF-8, at a character boundary. Used by every generation.
+std::string machineNameFromDevice(const std::string& name);
 } // namespace CtpMessages

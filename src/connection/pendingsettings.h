@@ -18,6 +18,11 @@ public:
     void dropAutoStart() { m_autoStart.reset(); }
     bool hasAutoStart() const { return m_autoStart.has_value(); }
     bool isEmpty() const { return !m_name && !m_autoStart; }
+    // Forgets every change: the device did not take them.
+    void clear() {
+        m_name.reset();
+        m_autoStart.reset();
+    }
 
     // Lays the changes over settings received from the device.
     template <typename Settings>

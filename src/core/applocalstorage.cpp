@@ -7,17 +7,17 @@
 #include <QJsonParseError>
 #include <QMetaObject>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
 
+#include "core/datafolder.h"
 #include "core/programexporter.h"
 #include "core/programrecord.h"
 #include "core/safefile.h"
 #include "utils/pcrconst.h"
 
-QString AppLocalStorage::STORAGE_PATH;
-const QString AppLocalStorage::PROTOCOLS_FILE_NAME = QStringLiteral("protocols0");
-const QString AppLocalStorage::DEVICES_FILE_NAME = QStringLiteral("devices0");
+QString& AppLocalStorage::STORAGE_PATH = DataFolder::PATH;
+const QString& AppLocalStorage::PROTOCOLS_FILE_NAME = DataFolder::PROTOCOLS_FILE_NAME;
+const QString& AppLocalStorage::DEVICES_FILE_NAME = DataFolder::DEVICES_FILE_NAME;
 const QString AppLocalStorage::PROTOCOLS_EXTENSION_V1 = QStringLiteral(".plf");
 const QString AppLocalStorage::PROTOCOLS_EXTENSION_V3 = QStringLiteral(".plfx");
 const QVersionNumber AppLocalStorage::PROTOCOLS_FILE_VERSION(0, 0, 5);
@@ -26,8 +26,6 @@ const QString AppLocalStorage::sc_versionKey = QStringLiteral("version");
 const QString AppLocalStorage::sc_dataKey = QStringLiteral("data");
 
 namespace {
-const QString sc_backupSuffix = QStringLiteral(".bak");
-const QString sc_settingsFileName = QStringLiteral("settings.ini");
 constexpr int sc_csvPrecision = 3;
 
 // Finds a file of the folder whose name equals the given one in any letter case.
@@ -68,28 +66,15 @@ AppLocalStorage::AppLocalStorage(QObject* parent)
 AppLocalStorage::~AppLocalStorage() = default;
 
 void AppLocalStorage::initialize() {
-    const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    STORAGE_PATH = documents.filePath(QStringLiteral("QuorvinData"));
+    DataFolder::initialize();
 }
 
 QDir AppLocalStorage::storageDir() {
-    return QDir(STORAGE_PATH);
+    return DataFolder::dir();
 }
 
 QString AppLocalStorage::storageFilePath(const QString& name) {
-    return QFileInfo(storageDir(), name).absoluteFilePath();
-}
-
-bool AppLocalStorage::isStorageFile(const QString& path) {
-    const QString target = QFileInfo(path).absoluteFilePath();
-    for (const QString& name : {PROTOCOLS_FILE_NAME, DEVICES_FILE_NAME, sc_settingsFileName}) {
-        const QString storagePath = storageFilePath(name);
-        if (target == storagePath ||
-            (QFileInfo::exists(path) &&
-             QFileInfo(path).canonicalFilePath() == QFileInfo(storagePath).canonicalFilePath()))
-            return true;
-    }
-    return false;
+    return DataFolder::filePath(name);
 }
 
 bool AppLocalStorage::isInterrupted() {
@@ -108,11 +93,9 @@ QJsonArray AppLocalStorage::dataOf(const QJsonObject& root) {
 }
 
 QJsonObject AppLocalStorage::readObject(const QString& path, QString* errorText) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *errorText = file.errorString();
+    QFile file;
+    if (!SafeFile::openForReading(file, path, errorText))
         return {};
-    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
@@ -129,13 +112,15 @@ AppLocalStorage::FileState AppLocalStorage::readStorageFile(const QString& path,
                                                             const QVersionNumber& version,
                                                             QJsonObject* root) const {
     const QFileInfo info(path);
-    if (!info.exists()) {
-        qCritical() << path << "does not exist";
+    if (!info.exists() && !info.isSymLink()) {
+        // Expected at the first start: nothing has been stored yet.
+        qInfo() << path << "does not exist";
         return FileState::Missing;
     }
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        qCritical() << "Could not open" << path;
+    QFile file;
+    QString error;
+    if (!SafeFile::openForReading(file, path, &error)) {
+        qCritical() << "Could not open" << path << error;
         return FileState::Unreadable;
     }
     *root = QJsonDocument::fromJson(file.readAll()).object();
@@ -157,11 +142,12 @@ bool AppLocalStorage::isSupportedFileVersion(const QString& path,
     return readStorageFile(path, version, &root) == FileState::Usable;
 }
 
-void AppLocalStorage::removeUnsupportedFile(const QString& path) const {
-    if (!QFileInfo::exists(path))
-        return;
+QString AppLocalStorage::removeUnsupportedFile(const QString& path) const {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
     qInfo() << QStringLiteral("Found unsupported file version, path: %1. Cleaning..").arg(path);
-    SafeFile::moveAside(path);
+    return SafeFile::moveAside(path);
 }
 
 bool AppLocalStorage::loadStorageFile(const QString& path, const QVersionNumber& version,
@@ -172,7 +158,7 @@ bool AppLocalStorage::loadStorageFile(const QString& path, const QVersionNumber&
     if (state == FileState::Usable)
         (this->*emitRecords)(dataOf(root));
     else if (state != FileState::Missing)
-        removeUnsupportedFile(path);
+        emit fileSetAside(path, removeUnsupportedFile(path));
     return !isInterrupted();
 }
 
@@ -274,15 +260,15 @@ int AppLocalStorage::emitDevices(const QJsonArray& data) const {
 }
 
 int AppLocalStorage::loadProtocols(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SafeFile::openForReading(file, path))
         return 0;
     return emitProtocols(dataOf(QJsonDocument::fromJson(file.readAll()).object()));
 }
 
 int AppLocalStorage::loadDevices(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SafeFile::openForReading(file, path))
         return 0;
     return emitDevices(dataOf(QJsonDocument::fromJson(file.readAll()).object()));
 }
@@ -303,9 +289,9 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
             m_saveHeld = true;
             return {};
         }
-    } else if (isStorageFile(path)) {
-        qWarning() << "Could not save protocols V3 to:" << path << "(a storage file)";
-        return tr("Cannot open file to write: %1").arg(path);
+    } else if (const QString refused = exportTargetError(path); !refused.isEmpty()) {
+        qWarning() << "Could not save protocols V3 to:" << path << refused;
+        return refused;
     }
     qInfo() << "Store protocols in" << path;
 
@@ -322,7 +308,7 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
 
     if (libraryFile && !m_backupKept && QFileInfo(path).isFile()) {
         QString error;
-        if (!SafeFile::copy(path, path + sc_backupSuffix, &error))
+        if (!SafeFile::copy(path, path + DataFolder::BACKUP_SUFFIX, &error))
             qWarning() << "Could not keep a backup of" << path << error;
     }
     QString error;
@@ -358,11 +344,9 @@ QString AppLocalStorage::saveDevices(PCRDeviceList deviceList) const {
 QString AppLocalStorage::exportRunData(PCRDevicePtr device, QUrl exportTargetFile) {
     if (!device)
         return tr("Device is incorrect");
-    if (exportTargetFile.isEmpty())
-        return tr("Export file is incorrect.");
     const QString path = exportTargetFile.toLocalFile();
-    if (isStorageFile(path))
-        return tr("Cannot open file to write: %1").arg(tr("the file belongs to the library"));
+    if (const QString refused = exportTargetError(path); !refused.isEmpty())
+        return refused;
 
     const TempChartDataContainer* points = device->getTempChartData();
     QByteArray csv("\"time\",\"temp\"\n");
@@ -388,6 +372,22 @@ QString AppLocalStorage::basePath(const QUrl& fileUrl) {
     return suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
 }
 
+QString AppLocalStorage::exportTargetError(const QString& path) {
+    if (path.isEmpty())
+        return tr("Export file is incorrect.");
+    if (DataFolder::isOwnFile(path)) {
+        qWarning() << "Export refused, the target is a storage file:" << path;
+        return tr("Cannot open file to write: %1").arg(tr("the file belongs to the library"));
+    }
+    // A folder, FIFO or device in the file's place is never replaced.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        qWarning() << "Export refused, the target is not a regular file:" << path;
+        return tr("Cannot open file to write: %1").arg(path);
+    }
+    return {};
+}
+
 QStringList AppLocalStorage::existingExportFiles(const QUrl& exportFileUrl) {
     QStringList existing;
     const QString base = basePath(exportFileUrl);
@@ -398,7 +398,7 @@ QStringList AppLocalStorage::existingExportFiles(const QUrl& exportFileUrl) {
 }
 
 QString AppLocalStorage::exportProtocols(ProgramList programList, QUrl exportFileUrl) {
-    if (programList.isEmpty() || exportFileUrl.isEmpty()) {
+    if (programList.isEmpty() || exportFileUrl.toLocalFile().isEmpty()) {
         qInfo() << "Nothing to export";
         return programList.isEmpty() ? tr("There are no programs to export.")
                                      : tr("Export file is incorrect.");
@@ -422,6 +422,12 @@ QString AppLocalStorage::exportProtocols(ProgramList programList, QUrl exportFil
     QString errors;
     const QString plfPath = base + PROTOCOLS_EXTENSION_V1;
     const QString plfxPath = base + PROTOCOLS_EXTENSION_V3;
+    // Nothing is written when the chosen file or either file of the pair is refused.
+    for (const QString& path : {exportFileUrl.toLocalFile(), plfPath, plfxPath}) {
+        const QString refused = exportTargetError(path);
+        if (!refused.isEmpty())
+            return refused;
+    }
     appendError(&errors, m_exporter->exportProgramLibraryToFile(plfPath, generation1));
     appendError(&errors, saveProtocols(all, plfxPath));
     qInfo() << "V1 file size:" << QFileInfo(plfPath).size() << plfPath;
@@ -432,6 +438,11 @@ QString AppLocalStorage::exportProtocols(ProgramList programList, QUrl exportFil
 QString AppLocalStorage::importProtocols(QUrl importFileUrl) {
     const QString base = basePath(importFileUrl);
     const QString chosen = importFileUrl.toLocalFile();
+    // No name is no file: the pair is never looked for in the working folder.
+    if (chosen.isEmpty()) {
+        qInfo() << "Nothing to import.";
+        return tr("No program library was found at %1.").arg(chosen);
+    }
     QList<QUrl> urls;
     // The ".plfx" file goes first: its records carry favourite and use data, and
     // the same programs from the ".plf" file are then recognised as duplicates.

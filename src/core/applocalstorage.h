@@ -32,8 +32,8 @@ public:
     explicit AppLocalStorage(QObject* parent = nullptr);
     ~AppLocalStorage() override;
 
-    // Fixes the data folder path; called once at start-up, before the settings
-    // store or any storage file is used. Creates nothing on disk.
+    // The data folder (kept by DataFolder): initialize() fixes its path once at
+    // start-up, before the settings store or any storage file is used.
     static void initialize();
     static QDir storageDir();
 
@@ -43,7 +43,8 @@ public:
     int loadProtocols(const QString& path) const;
     int loadDevices(const QString& path) const;
     // Keeps an unusable storage file aside under a ".bad-" name; never deletes.
-    void removeUnsupportedFile(const QString& path) const;
+    // Returns the name it was kept under, empty when nothing was moved.
+    QString removeUnsupportedFile(const QString& path) const;
 
     QString importProtocols(const QList<QUrl>& importFileUrls);
     // The chosen file's path without its extension.
@@ -51,10 +52,14 @@ public:
     // The files of the exchange-file pair of the chosen file that already exist,
     // so that the user can be asked before they are overwritten.
     static QStringList existingExportFiles(const QUrl& exportFileUrl);
+    // Why a file may not be written as an export, empty when it may: an empty
+    // name, one of the application's own storage files, or a path that is not a
+    // regular file (a folder, a FIFO, a device).
+    static QString exportTargetError(const QString& path);
 
-    static QString STORAGE_PATH;
-    static const QString PROTOCOLS_FILE_NAME;
-    static const QString DEVICES_FILE_NAME;
+    static QString& STORAGE_PATH;
+    static const QString& PROTOCOLS_FILE_NAME;
+    static const QString& DEVICES_FILE_NAME;
     static const QString PROTOCOLS_EXTENSION_V1;
     static const QString PROTOCOLS_EXTENSION_V3;
     static const QVersionNumber PROTOCOLS_FILE_VERSION;
@@ -72,6 +77,9 @@ signals:
     // A write of the library file was asked for before the loaded programs had
     // all reached the main thread; it was held and should be asked for again now.
     void heldSaveReleased() const;
+    // A storage file of the start-up load could not be used and was kept aside
+    // under keptAs (empty when it could not be moved).
+    void fileSetAside(QString path, QString keptAs) const;
 
 public slots:
     void loadData();
@@ -88,7 +96,6 @@ private:
     enum class FileState { Missing, Unreadable, Unparsable, WrongVersion, Usable };
 
     static QString storageFilePath(const QString& name);
-    static bool isStorageFile(const QString& path);
     static QByteArray wrap(const QJsonArray& data, const QVersionNumber& version);
     static QJsonArray dataOf(const QJsonObject& root);
     static QJsonObject readObject(const QString& path, QString* errorText);

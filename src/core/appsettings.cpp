@@ -6,16 +6,19 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
 
-#include "core/applocalstorage.h"
+#include "core/datafolder.h"
 #include "core/safefile.h"
 #include "core/translation.h"
 
+QString AppSettings::s_keptAsidePath;
+
 AppSettings::AppSettings(const QString& fileName)
-    : QSettings(fileName, QSettings::IniFormat) {
+    : QSettings(setAsideUnusable(fileName), QSettings::IniFormat) {
     qInfo() << "Settings loaded from:" << QSettings::fileName();
     if (status() != QSettings::NoError)
         qWarning() << "Settings file could not be read, defaults are used:"
@@ -23,11 +26,15 @@ AppSettings::AppSettings(const QString& fileName)
 }
 
 AppSettings* AppSettings::instance() {
-    if (AppLocalStorage::STORAGE_PATH.isEmpty())
+    if (DataFolder::PATH.isEmpty())
         qCritical() << "Settings used before the data folder was set";
-    static AppSettings settings(
-        AppLocalStorage::storageDir().filePath(QStringLiteral("settings.ini")));
+    static AppSettings settings(DataFolder::dir().filePath(DataFolder::SETTINGS_FILE_NAME));
     return &settings;
+}
+
+QString AppSettings::keptAsidePath() {
+    instance();
+    return s_keptAsidePath;
 }
 
 QVariant AppSettings::value(const QString& key, const QVariant& defaultValue) {
@@ -40,7 +47,11 @@ QVariant AppSettings::value(Setting setting, const QVariant& defaultValue) {
 
 bool AppSettings::setValue(const QString& key, const QVariant& value) {
     qInfo() << "Setting value:" << key << "to:" << value.toString();
-    return instance()->_setValue(key, value);
+    AppSettings* settings = instance();
+    if (settings->_setValue(key, value))
+        return true;
+    emit settings->writeFailed(settings->fileName());
+    return false;
 }
 
 bool AppSettings::setValue(Setting setting, const QVariant& value) {
@@ -86,12 +97,22 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
                    << "(the present file cannot be kept)";
         return false;
     }
+    const bool hadKey = contains(key);
+    const QVariant previous = QSettings::value(key);
     QSettings::setValue(key, value);
     sync();
     // The file itself is asked, not status(), which keeps the first error for
     // good, so that a write succeeds again once the disk can take it.
     const bool written = isStoredWhole();
     if (!written) {
+        // The value in use stays the one the file holds. Synced at once, so that
+        // nothing is left pending for an unchecked write at exit; whatever that
+        // write leaves is replaced by the kept file.
+        if (hadKey)
+            QSettings::setValue(key, previous);
+        else
+            remove(key);
+        sync();
         const bool restored = hadFile ? std::rename(QFile::encodeName(kept).constData(),
                                                     QFile::encodeName(path).constData()) == 0
                                       : QFile::remove(path);
@@ -101,6 +122,40 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     }
     QFile::remove(kept);
     return true;
+}
+
+QString AppSettings::setAsideUnusable(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    QString reason;
+    {
+        QFile file;
+        if (SafeFile::openForReading(file, path, &reason)) {
+            // Parsed under a new name: settings objects share what they read of one path.
+            const QString check = freshName(path);
+            if (linkFile(path, check)) {
+                QSettings stored(check, QSettings::IniFormat);
+                stored.allKeys();
+                if (stored.status() != QSettings::NoError)
+                    reason = QStringLiteral("not a settings file");
+            }
+            QFile::remove(check);
+        }
+    }
+    if (reason.isEmpty())
+        return path;
+    qCritical() << "Settings file cannot be used:" << path << reason;
+    s_keptAsidePath = SafeFile::moveAside(path);
+    return path;
+}
+
+bool AppSettings::event(QEvent* event) {
+    // Qt's settings object writes its changes again later from the event loop,
+    // unchecked; every write here is made and checked by _setValue.
+    if (event->type() == QEvent::UpdateRequest)
+        return true;
+    return QSettings::event(event);
 }
 
 bool AppSettings::isStoredWhole() const {

@@ -20,18 +20,35 @@ public:
     static bool setValue(const QString& key, const QVariant& value);
     static bool setValue(Setting setting, const QVariant& value);
     static QString settingString(Setting setting);
+    // Where a settings file that could not be used at start was kept aside
+    // ("<name>.bad-yyyyMMdd-HHmmss"); empty when none was.
+    static QString keptAsidePath();
 
     static bool isLanguageEnglish();
     static bool isLanguageFrench();
     static bool isLanguageRussian();
     static bool isLanguageSpanish();
 
+signals:
+    // A write did not reach the file; the value in use stays the stored one.
+    void writeFailed(const QString& fileName);
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     explicit AppSettings(const QString& fileName);
+    // Sets aside a file at the path that cannot be read as settings (not a
+    // regular file, unreadable, not INI text) before Qt's settings object
+    // reads it: a FIFO would hold it, and a file it cannot parse is replaced
+    // by its first write. Returns the path.
+    static QString setAsideUnusable(const QString& path);
     QVariant _value(const QString& key, const QVariant& defaultValue) const;
     bool _setValue(const QString& key, const QVariant& value);
     // Whether the file on disk holds every key and value of the settings.
     bool isStoredWhole() const;
+
+    static QString s_keptAsidePath;
 };
 
 // Key of the language id, shared by the translation loader and the language list.

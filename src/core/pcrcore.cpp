@@ -1,5 +1,8 @@
 #include "pcrcore.h"
 
+#include <algorithm>
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
@@ -54,9 +57,9 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
     m_onlineDevicesModel = new OnlineDevicesModel(m_devicesModel, this);
 
     m_localStorage = new AppLocalStorage();
-    m_localStorage->moveToThread(&m_storageThread);
-    m_storageThread.setObjectName(QStringLiteral("storage"));
-    m_storageThread.start(QThread::LowestPriority);
+    m_localStorage->moveToThread(m_storageThread.get());
+    m_storageThread->setObjectName(QStringLiteral("storage"));
+    m_storageThread->start(QThread::LowestPriority);
 
     connect(m_localStorage, &AppLocalStorage::loadedDevice, this,
             &PcrCore::createConnectionFromJson);
@@ -92,6 +95,16 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
                                    .arg(count));
     });
 
+    connect(m_localStorage, &AppLocalStorage::fileSetAside, this, &PcrCore::onStorageFileSetAside);
+    const QString settingsKept = AppSettings::keptAsidePath();
+    if (!settingsKept.isEmpty())
+        warnLater(tr("Settings not loaded"),
+                  tr("The settings file could not be read; the default settings are used. The "
+                     "old file was kept as %1.")
+                      .arg(settingsKept));
+    connect(AppSettings::instance(), &AppSettings::writeFailed, this,
+            &PcrCore::onSettingsWriteFailed);
+
     // The display switches follow the language at every start.
     const bool show = !AppSettings::isLanguageFrench();
     AppSettings::setValue(AppSettings::ShowDnaChart, show);
@@ -108,16 +121,30 @@ PcrCore::~PcrCore() {
 
 void PcrCore::stopStorageThread() {
     // A load still running stops at its next record; it never writes.
-    m_storageThread.requestInterruption();
+    m_storageThread->requestInterruption();
     QObject::disconnect(m_localStorage, nullptr, this, nullptr);
+    // Asked before the storage object may go with its thread.
+    const bool loaded = m_localStorage->isLoadComplete();
     m_localStorage->deleteLater();
-    m_storageThread.quit();
-    if (!m_storageThread.wait(sc_storageStopTimeout)) {
-        qWarning() << "Storage thread still running after" << sc_storageStopTimeout
-                   << "ms, waiting for it to end";
-        m_storageThread.wait();
+    m_storageThread->quit();
+    if (!m_storageThread->wait(sc_storageStopTimeout)) {
+        // A read that never returns (a stalled network folder) must not hold the
+        // shut-down, and a running thread must not be destroyed: the thread is
+        // left to end by itself, its storage object deleted when it does. It
+        // sends nothing to the controller any more.
+        qCritical() << "Storage thread still running after" << sc_storageStopTimeout
+                    << "ms; abandoned with the start-up load"
+                    << (loaded ? "completed" : "not completed") << "in"
+                    << AppLocalStorage::STORAGE_PATH;
+        abandonedThreads().append(m_storageThread.release());
     }
     m_localStorage = nullptr;
+}
+
+QList<QThread*>& PcrCore::abandonedThreads() {
+    // Still reachable at exit, where they may still be running.
+    static QList<QThread*> threads;
+    return threads;
 }
 
 void PcrCore::deleteModels() {
@@ -207,6 +234,8 @@ void PcrCore::addDeviceToModel(const PCRDevicePtr& device, bool hidden) {
     connect(device.data(), &PCRDevice::connectingFailed, this,
             &PcrCore::showDeviceUnavailableDialog);
     connect(device.data(), &PCRDevice::protocolNotSent, this, &PcrCore::showProtocolNotSentDialog);
+    connect(device.data(), &PCRDevice::settingsNotChanged, this,
+            &PcrCore::showSettingsNotChangedDialog);
     if (hidden) {
         m_devicesModel->addHiddenDevice(device);
         return;
@@ -238,6 +267,9 @@ void PcrCore::setActiveFirmware(int activeFirmware) {
 int PcrCore::runProgram(int programId, bool force, int deviceId) {
     qInfo() << "PcrCore::runProgram id " << programId << "on device: " << deviceId << " with force "
             << force;
+    // The answer to the question of an upload to several devices: a device that cannot
+    // take the program now is named in the upload's warning like the others.
+    const bool answersUpload = m_upload.isAskedAbout(deviceId);
     const ProgramPtr program = m_protocolsModel->getProgramObjectById(programId);
     if (!program) {
         qWarning() << "RPR_PROTOCOL_IS_NULL";
@@ -254,24 +286,43 @@ int PcrCore::runProgram(int programId, bool force, int deviceId) {
     }
     if (!device) {
         qWarning() << "RPR_NO_DEVICE_SELECTED";
+        if (answersUpload)
+            m_upload.skip(goneText(m_upload.askedName()));
         return RPR_NO_DEVICE_SELECTED;
     }
-    deviceId = device->deviceId();
+    return requestRun(program, device, force, answersUpload);
+}
 
+int PcrCore::requestRun(const ProgramPtr& program, const PCRDevicePtr& device, bool force,
+                        bool inUpload) {
+    // Outside an upload to several devices the user is told at once; within one, the
+    // reason waits for the upload's warning, so that nothing stops it.
     if (device->getEepromBusy()) {
-        emit showInfoDialog(PCR::InfoMessages::DEVICE_BUSY_TITLE,
-                            PCR::InfoMessages::DEVICE_BUSY_TEXT.arg(device->machineName()));
         qWarning() << "RPR_DEVICE_BUSY";
+        const QString text =
+            QCoreApplication::translate("PCR::InfoMessages",
+                                        qPrintable(PCR::InfoMessages::DEVICE_BUSY_TEXT))
+                .arg(device->machineName());
+        if (inUpload)
+            m_upload.skip(text);
+        else
+            emit showInfoDialog(
+                QCoreApplication::translate("PCR::InfoMessages",
+                                            qPrintable(PCR::InfoMessages::DEVICE_BUSY_TITLE)),
+                text);
         return RPR_EEPROM_BUSY;
     }
-    if (!supportedByDevice(programId, deviceId)) {
+    if (!supportedByDevice(program, device)) {
         qWarning() << "RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE";
-        emit showWarningDialog(
-            tr("Protocol not supported"),
-            QStringLiteral("%1 %2").arg(device->machineName(),
-                                        tr("does not support this type of protocol.")));
+        const QString text = QStringLiteral("%1 %2").arg(
+            device->machineName(), tr("does not support this type of protocol."));
+        if (inUpload)
+            m_upload.skip(text);
+        else
+            emit showWarningDialog(tr("Protocol not supported"), text);
         return RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE;
     }
+    const int programId = program->programId();
     if (device->isProtocolInProgress() && !force) {
         const ProgramPtr running = device->getProgram();
         const QString title = tr("%1 is running").arg(device->machineName());
@@ -282,8 +333,9 @@ int PcrCore::runProgram(int programId, bool force, int deviceId) {
                 : tr("Do you want to stop the current protocol \"%1\" and start the new protocol "
                      "\"%2\"?")
                       .arg(running ? running->programName() : QString(), program->programName());
-        emit showRunningProtocolDialog(title, text, programId, deviceId,
-                                       m_multiUploadProgramId != -1);
+        if (inUpload)
+            m_upload.askAbout(device->deviceId(), device->machineName());
+        emit showRunningProtocolDialog(title, text, programId, device->deviceId(), inUpload);
         qInfo() << "RPR_OTHER_PROTOCOL_IS_RUNNING";
         return RPR_OTHER_PROTOCOL_IS_RUNNING;
     }
@@ -315,36 +367,65 @@ bool PcrCore::supportedByDevice(const ProgramPtr& program, const PCRDevicePtr& d
 
 void PcrCore::startMultiUpload(int programId) {
     const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
-    if (selected.size() == 1) {
-        const PCRDevicePtr device = selected.first();
-        device->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
-        runProgram(programId, false, device->deviceId());
+    const PCRDeviceList devices = m_devicesModel->getDevices();
+    const auto marked = std::count_if(devices.cbegin(), devices.cend(), [](const PCRDevicePtr& d) {
+        return d->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool();
+    });
+    // One device marked: a plain run request. When a marked device went away before
+    // "Upload", the upload goes on without it and names it at its end.
+    if (selected.size() == 1 && marked == 1) {
+        m_onlineDevicesModel->clearSelection();
+        runProgram(programId, false, selected.first()->deviceId());
         return;
     }
-    m_multiUploadProgramId = programId;
+    m_upload.start(programId);
     uploadSelection();
 }
 
 void PcrCore::uploadSelection() {
-    if (m_multiUploadProgramId == -1)
+    if (!m_upload.isActive())
         return;
+    // Whatever the answer to the question was, the upload goes on with the next device.
+    m_upload.answered();
+    const ProgramPtr program = m_protocolsModel->getProgramObjectById(m_upload.programId());
+    if (!program) {
+        qWarning() << "RPR_PROTOCOL_IS_NULL";
+        m_onlineDevicesModel->clearSelection();
+    }
     const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
     for (const PCRDevicePtr& device : selected) {
         device->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
-        const int result =
-            runProgram(m_multiUploadProgramId, m_multiUploadForAll, device->deviceId());
-        if (result == RPR_OTHER_PROTOCOL_IS_RUNNING ||
-            result == RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE) {
+        if (requestRun(program, device, m_upload.forAll(), true) == RPR_OTHER_PROTOCOL_IS_RUNNING) {
             qInfo() << "Please wait for dialog result";
             return;
         }
     }
-    m_multiUploadProgramId = -1;
-    m_multiUploadForAll = false;
+    finishUpload();
+}
+
+void PcrCore::finishUpload() {
+    // A marked device that went away before the upload reached it is named too, and
+    // no mark outlives the upload.
+    for (const PCRDevicePtr& device : m_devicesModel->getDevices()) {
+        if (device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool())
+            m_upload.skip(goneText(device->machineName()));
+    }
+    m_onlineDevicesModel->clearSelection();
+    const QStringList skipped = m_upload.finish();
+    if (skipped.isEmpty())
+        return;
+    qWarning() << "Upload to several devices left out:" << skipped;
+    emit showWarningDialog(tr("Protocol not sent"),
+                           tr("The protocol was not sent to these devices:") + QLatin1Char('\n') +
+                               skipped.join(QLatin1Char('\n')));
+}
+
+QString PcrCore::goneText(const QString& machineName) {
+    return tr("%1 is no longer connected.").arg(machineName);
 }
 
 void PcrCore::setMultiUploadForAll() {
-    m_multiUploadForAll = true;
+    m_upload.setForAll();
 }
 
 void PcrCore::runOnDevice(int programId, int deviceId) {
@@ -386,6 +467,37 @@ bool PcrCore::canRemoveNowRunning(int deviceId) {
 void PcrCore::removeNowRunning(int deviceId) {
     if (const PCRDevicePtr device = m_devicesModel->deviceById(deviceId))
         device->setNullProgram();
+}
+
+// ---- Telling the user ----
+
+void PcrCore::warnLater(const QString& title, const QString& text) {
+    // Queued, so that a failure met while the controller is built reaches the
+    // views, which connect to it afterwards.
+    QMetaObject::invokeMethod(
+        this, [this, title, text] { emit showWarningDialog(title, text); }, Qt::QueuedConnection);
+}
+
+void PcrCore::onSettingsWriteFailed(const QString& fileName) {
+    if (m_settingsFailureTold)
+        return;
+    m_settingsFailureTold = true;
+    warnLater(tr("Settings not saved"),
+              tr("The settings could not be written to %1. Changed settings are not kept.")
+                  .arg(fileName));
+}
+
+void PcrCore::onStorageFileSetAside(const QString& path, const QString& keptAs) {
+    const QString kept = keptAs.isEmpty() ? path : keptAs;
+    if (QFileInfo(path).fileName() == AppLocalStorage::PROTOCOLS_FILE_NAME)
+        warnLater(tr("Library not loaded"),
+                  tr("The program library could not be read; the library starts empty. The old "
+                     "file was kept as %1.")
+                      .arg(kept));
+    else
+        warnLater(tr("Devices not loaded"),
+                  tr("The list of known devices could not be read. The old file was kept as %1.")
+                      .arg(kept));
 }
 
 // ---- Library commands ----
@@ -482,15 +594,36 @@ void PcrCore::onNewProgramReceived(QByteArray protocol, int protocolVersion) {
 
 void PcrCore::showDeviceUnavailableDialog() {
     emit showWarningDialog(tr("Device unavailable"),
-                           tr("Connect to device failed. Please check in system settings if "
-                              "bluetooth is on and if device is paired and powered."));
+                           withSenderName(tr("Connect to device failed. Please check in system "
+                                             "settings if bluetooth is on and if device is "
+                                             "paired and powered.")));
+}
+
+void PcrCore::showSettingsNotChangedDialog() {
+    const auto* device = qobject_cast<PCRDevice*>(sender());
+    emit showWarningDialog(tr("Settings not changed"),
+                           tr("The device %1 did not take the new name or auto start setting; "
+                              "it keeps its own.")
+                               .arg(device ? device->machineName() : QString()));
 }
 
 void PcrCore::showProtocolNotSentDialog() {
     emit showWarningDialog(tr("Protocol not sent"),
-                           tr("Due to connection problem, previously chosen protocol was not "
-                              "sent to the device. Application will show protocol currently "
-                              "running on the device."));
+                           withSenderName(tr("Due to connection problem, previously chosen "
+                                             "protocol was not sent to the device. Application "
+                                             "will show protocol currently running on the "
+                                             "device.")));
+}
+
+QString PcrCore::withSenderName(const QString& text) const {
+    // With several devices the user must learn which one the warning is about; one
+    // that never connected is known by its advertised name.
+    const auto* device = qobject_cast<const PCRDevice*>(sender());
+    if (!device)
+        return text;
+    const QString name =
+        device->machineName().isEmpty() ? device->bleName() : device->machineName();
+    return name.isEmpty() ? text : QStringLiteral("%1: %2").arg(name, text);
 }
 
 // ---- Import and export ----
@@ -525,8 +658,11 @@ void PcrCore::exportV3Protocols(const QString& exportFile) {
         if (program->minimumFirmwareVer() == PCR::FIRMWARE_V3)
             programs.append(program);
     }
+    // An empty name would make the write one of the library file itself.
     const QString path = toFileUrl(exportFile).toLocalFile();
-    const QString error = m_localStorage->saveProtocols(programs, path);
+    QString error = AppLocalStorage::exportTargetError(path);
+    if (error.isEmpty())
+        error = m_localStorage->saveProtocols(programs, path);
     if (!error.isEmpty()) {
         emit showWarningDialog(tr("Export failed"), error);
         return;
@@ -580,17 +716,19 @@ bool PcrCore::showAnimationGifs() const {
 
 bool PcrCore::toggleSetting(int setting) {
     const auto key = AppSettings::Setting(setting);
-    const bool value = !AppSettings::value(key, false).toBool();
-    AppSettings::setValue(key, value);
-    return value;
+    return AppSettings::setValue(key, !AppSettings::value(key, false).toBool());
 }
 
+// A toggle that could not be stored changes nothing shown: the settings store
+// tells of the failure.
 void PcrCore::toggleDnaVisibilityButton() {
-    emit showDnaChartChanged(toggleSetting(AppSettings::ShowDnaChart));
+    if (toggleSetting(AppSettings::ShowDnaChart))
+        emit showDnaChartChanged(showDnaChart());
 }
 
 void PcrCore::toggleAnimationGifsButton() {
-    emit showAnimationGifsChanged(toggleSetting(AppSettings::ShowAnimationGifs));
+    if (toggleSetting(AppSettings::ShowAnimationGifs))
+        emit showAnimationGifsChanged(showAnimationGifs());
 }
 
 bool PcrCore::isLanguageEnglish() {

@@ -12,6 +12,7 @@
 
 #include "connection/attemptscounter.h"
 #include "connection/hiddeviceentry.h"
+#include "core/multiupload.h"
 #include "core/pcrdevice.h"
 #include "core/program.h"
 #include "utils/pcrconst.h"
@@ -84,7 +85,7 @@ public:
     BellController* bellController() const { return m_bellController; }
     DeviceChecker* deviceChecker() const { return m_deviceChecker.get(); }
     AppLocalStorage* localStorage() const { return m_localStorage; }
-    QThread* storageThread() { return &m_storageThread; }
+    QThread* storageThread() { return m_storageThread.get(); }
 
     int activeFirmware() const { return m_activeFirmware; }
     bool showDnaChart() const;
@@ -160,21 +161,40 @@ private slots:
     void onNewProgramReceived(QByteArray protocol, int protocolVersion);
     void showDeviceUnavailableDialog();
     void showProtocolNotSentDialog();
+    // The sending device did not take a rename or an auto-start change.
+    void showSettingsNotChangedDialog();
     // Writes the whole library to the library file; a failure is shown as a warning.
     void saveLibrary();
+    // A settings write failed: told once per run, naming the file.
+    void onSettingsWriteFailed(const QString& fileName);
+    void onStorageFileSetAside(const QString& path, const QString& keptAs);
 
 private:
     // The last step of a run request, after every check passed.
     int runProgramOnDevice(int programId, const PCRDevicePtr& device);
+    // The checks of a run request for a device: busy, support, a running program. Within
+    // an upload to several devices (inUpload) a device left out is noted for the
+    // upload's warning instead of being told at once.
+    int requestRun(const ProgramPtr& program, const PCRDevicePtr& device, bool force,
+                   bool inUpload);
+    // Ends an upload to several devices, clears every mark and warns once about the
+    // devices it left out.
+    void finishUpload();
+    static QString goneText(const QString& machineName);
+    // A device's warning text after the name of the device that sent the signal.
+    QString withSenderName(const QString& text) const;
     void stopStorageThread();
     void deleteModels();
     QString programsAsString(const QStringList& firmwares) const;
+    // Stores the inverted switch; false when it could not be stored.
     static bool toggleSetting(int setting);
+    void warnLater(const QString& title, const QString& text);
+    // Storage threads that did not end at shut-down, left to end by themselves.
+    static QList<QThread*>& abandonedThreads();
 
     int m_activeFirmware = AF_none;
     int m_lastActiveTab = -1;
-    int m_multiUploadProgramId = -1;
-    bool m_multiUploadForAll = false;
+    MultiUpload m_upload;
     LanguageModel* m_languageModel = nullptr;
     DevicesModel* m_devicesModel = nullptr;
     DevicesProxyModel* m_devicesProxyModel = nullptr;
@@ -184,7 +204,8 @@ private:
     OnlineDevicesModel* m_onlineDevicesModel = nullptr;
     BellController* m_bellController = nullptr;
     AppLocalStorage* m_localStorage = nullptr;
-    QThread m_storageThread;
+    std::unique_ptr<QThread> m_storageThread = std::make_unique<QThread>();
+    bool m_settingsFailureTold = false;
     std::unique_ptr<DeviceChecker> m_deviceChecker;
     BLEDeviceScanner* m_bleScanner = nullptr;
     AttemptsCounter m_attemptsCounter;

@@ -218,6 +218,14 @@ void PCRDevice::connectConnectionSignals() {
         },
         queued);
     connect(
+        connection, &Connection::settingsChangeNotTaken, this,
+        [this, current] {
+            if (current()) {
+                emit settingsNotChanged();
+            }
+        },
+        queued);
+    connect(
         connection, &Connection::programReceived, this,
         [this, current](const QByteArray& message, int generation) {
             if (current()) {

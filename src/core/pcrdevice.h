@@ -191,6 +191,8 @@ signals:
     void deviceUnavailable();
     void connectingFailed();
     void protocolNotSent();
+    // The device did not take a rename or auto-start change: it keeps its own.
+    void settingsNotChanged();
 
 private slots:
     void onDeviceBusyChanged(bool busy);

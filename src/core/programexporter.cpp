@@ -214,14 +214,15 @@ QString ProgramExporter::exportProgramLibraryToFile(const QString& fileName,
 }
 
 QString ProgramExporter::importProgramLibraryFromFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     const QString shownName = QFileInfo(fileName).fileName();
     const auto refuse = [&shownName](const QString& reason) {
         qWarning() << "Import error:" << shownName << reason;
         return tr("%1 could not be read: %2").arg(shownName, reason);
     };
+    QFile file;
+    QString openError;
+    if (!SafeFile::openForReading(file, fileName, &openError))
+        return refuse(openError);
     if (file.size() > sc_maxFileBytes)
         return refuse(tr("the file is larger than %1 bytes").arg(sc_maxFileBytes));
     const std::string text = file.readAll().toStdString();

@@ -1,5 +1,12 @@
 #include "safefile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -51,13 +58,42 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
     return true;
 }
 
-bool SafeFile::copy(const QString& from, const QString& to, QString* errorText) {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
+bool SafeFile::openForReading(QFile& file, const QString& path, QString* errorText) {
+    auto fail = [errorText](const QString& text) {
         if (errorText)
-            *errorText = source.errorString();
+            *errorText = text;
         return false;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    const QString notRegular = QCoreApplication::translate("SafeFile", "not a regular file");
+    struct stat status {};
+    if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
+        return fail(notRegular);
+    // Opened without waiting and checked again on the open descriptor, so that
+    // a file replaced between the check and the open cannot slip through.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return fail(notRegular);
     }
+    // Reads of a regular file go on in the usual blocking mode.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
+}
+
+bool SafeFile::copy(const QString& from, const QString& to, QString* errorText) {
+    QFile source;
+    if (!openForReading(source, from, errorText))
+        return false;
     return write(to, source.readAll(), errorText);
 }
 

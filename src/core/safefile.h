@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // Writes and sets aside the files that hold the user's data, so that an
 // interrupted or failed write never leaves a file half written and a file that
 // cannot be used is never lost.
@@ -13,6 +15,11 @@ public:
     // the target keeps its old content, the error text is given and false is
     // returned.
     static bool write(const QString& path, const QByteArray& content, QString* errorText = nullptr);
+
+    // Opens a regular file for reading without ever waiting: a FIFO, a device
+    // or a folder at the path is refused at once (opening a FIFO to read would
+    // wait for a writer). On failure the error text is given and false returned.
+    static bool openForReading(QFile& file, const QString& path, QString* errorText = nullptr);
 
     // Copies a file whole to another path (replacing it), through write().
     static bool copy(const QString& from, const QString& to, QString* errorText = nullptr);

@@ -23,6 +23,7 @@ MLog* logger() {
 }
 
 MLog::MLog() {
+    m_uptime.start();
     qSetMessagePattern(QStringLiteral(
         "%{time}|%{type}%{if-category}|%{category}%{endif}|%{function}: %{message}"));
     g_loggerAlive = true;
@@ -85,6 +86,8 @@ bool MLog::enableLogToFile(const QString& appName, const QString& path) {
         return false;
     }
     m_fd = m_file.handle();
+    m_fileSize = m_file.size();
+    m_fileFull = false;
     m_logToFile = true;
     return true;
 }
@@ -102,6 +105,25 @@ void MLog::enableLogToConsole() {
 
 void MLog::disableLogToConsole() {
     m_logToConsole = false;
+}
+
+void MLog::setFoldingLimit(int linesPerSecond) {
+    QMutexLocker lock(&m_foldingLock);
+    m_floodGuard.setLinesPerWindow(linesPerSecond);
+}
+
+void MLog::setMaxFileSize(qint64 bytes) {
+    QMutexLocker lock(&m_writeLock);
+    m_maxFileSize = bytes;
+}
+
+void MLog::setClock(Clock clock) {
+    QMutexLocker lock(&m_foldingLock);
+    m_clock = std::move(clock);
+}
+
+qint64 MLog::now() const {
+    return m_clock ? m_clock() : m_uptime.elapsed();
 }
 
 QString MLog::previousLogPath() const {
@@ -156,11 +178,42 @@ int MLog::fileDescriptor() const {
 }
 
 void MLog::writeToFile(const QByteArray& bytes) {
+    // Room kept for the last line of a full file, which is far shorter.
+    constexpr qint64 lastLineRoom = 1024;
     QMutexLocker lock(&m_writeLock);
-    if (!m_file.isOpen() || !m_file.isWritable())
+    if (!m_file.isOpen() || !m_file.isWritable() || m_fileFull)
         return;
-    m_file.write(bytes);
+    if (m_fileSize + bytes.size() > m_maxFileSize - lastLineRoom) {
+        m_fileFull = true;
+        const QByteArray lastLine =
+            (qFormatLogMessage(
+                 QtWarningMsg,
+                 QMessageLogContext(__FILE__, __LINE__, Q_FUNC_INFO, coreLogger().categoryName()),
+                 QStringLiteral("The log file reached its limit of %1 bytes; "
+                                "nothing more is written to it")
+                     .arg(m_maxFileSize)) +
+             QLatin1Char('\n'))
+                .toUtf8();
+        if (m_fileSize + lastLine.size() > m_maxFileSize)
+            return;
+        m_file.write(lastLine);
+        m_fileSize += lastLine.size();
+    } else {
+        m_file.write(bytes);
+        m_fileSize += bytes.size();
+    }
     m_file.flush();
+}
+
+void MLog::writeRecord(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QString formatted = qFormatLogMessage(type, context, message);
+    if (m_logToFile)
+        write(formatted);
+    if (m_logToConsole) {
+        const QByteArray line = formatted.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
 }
 
 void MLog::messageHandler(QtMsgType type, const QMessageLogContext& context,
@@ -170,14 +223,31 @@ void MLog::messageHandler(QtMsgType type, const QMessageLogContext& context,
     MLog* log = instance();
     if (!log->isMessageAllowed(type))
         return;
-    const QString formatted = qFormatLogMessage(type, context, message);
-    if (log->m_logToFile)
-        log->write(formatted);
-    if (log->m_logToConsole) {
-        const QByteArray line = formatted.toLocal8Bit() + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
+    // Decided before any formatting, so that a line left out costs next to nothing.
+    QList<LogFloodGuard::Report> reports;
+    bool admitted = true;
+    int limit = 0;
+    {
+        QMutexLocker lock(&log->m_foldingLock);
+        const qint64 now = log->now();
+        reports = log->m_floodGuard.takeReports(now);
+        admitted = log->m_floodGuard.admit(type, context, message, now);
+        limit = log->m_floodGuard.linesPerWindow();
     }
+    // Each report stands where its lines would have been, with their source.
+    for (const LogFloodGuard::Report& report : std::as_const(reports)) {
+        const LogFloodGuard::Source& source = report.source;
+        const QMessageLogContext origin(source.file.isNull() ? nullptr : source.file.constData(),
+                                        source.line, source.function.constData(),
+                                        source.category.constData());
+        log->writeRecord(source.type, origin,
+                         QStringLiteral("%1 more lines from here left out (more than %2 in %3 ms)")
+                             .arg(report.leftOut)
+                             .arg(limit)
+                             .arg(LogFloodGuard::sc_defaultWindow));
+    }
+    if (admitted)
+        log->writeRecord(type, context, message);
 }
 
 QStringList MLog::listLogFiles(const QDir& dir, const QString& appName) const {

@@ -1,19 +1,30 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
+#include "logging/logfloodguard.h"
+
 // The process-wide logger. It receives every Qt message (it installs itself as
 // Qt's message handler when first built), filters by level, formats with Qt's
 // message pattern and writes each record to the current log file and to
 // standard error, flushed at once so the log is complete when the process dies.
+// A fault that repeats from outside never floods the log: more than ten lines of one
+// kind within a second are folded into one line that says how many were left out
+// (LogFloodGuard), and a log file stops growing at 64 MiB with a last line saying so.
 class MLog {
 public:
+    static constexpr qint64 sc_maxFileSize = 64 * 1024 * 1024;
+    // Milliseconds of a monotonic clock.
+    using Clock = std::function<qint64()>;
+
     // Which message types pass: 0 none, 1 fatal, 2 + critical, 3 + warning,
     // 4 + info, 5 + debug.
     enum LogLevel { LevelOff = 0, LevelFatal, LevelCritical, LevelWarning, LevelInfo, LevelDebug };
@@ -38,6 +49,14 @@ public:
     void disableLogToFile();
     void enableLogToConsole();
     void disableLogToConsole();
+    // Lines of one kind written within a second before the rest are folded; 0 writes
+    // every line.
+    void setFoldingLimit(int linesPerSecond);
+    // The size at which a log file stops growing, its last line included; taken by the
+    // file opened next.
+    void setMaxFileSize(qint64 bytes);
+    // The clock of the folding; an empty one restores the monotonic clock.
+    void setClock(Clock clock);
 
     QString previousLogPath() const;
     QString currentLogPath() const;
@@ -66,6 +85,9 @@ private:
     QStringList listLogFiles(const QDir& dir, const QString& appName) const;
     QString timeStampPattern(const QString& appName) const;
     void writeToFile(const QByteArray& bytes);
+    // Formats one record and writes it to the file and the console as switched on.
+    void writeRecord(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    qint64 now() const;
 
     // The switches and the level are read by every logging thread without the
     // write lock.
@@ -82,6 +104,15 @@ private:
     const QString m_dateFormat = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
     const QString m_extension = QStringLiteral(".log");
     std::atomic<int> m_fd{-1};
+    // Guarded by the write lock.
+    qint64 m_maxFileSize = sc_maxFileSize;
+    qint64 m_fileSize = 0;
+    bool m_fileFull = false;
+    // Guarded by the folding lock, which is never held while writing.
+    QMutex m_foldingLock;
+    LogFloodGuard m_floodGuard;
+    Clock m_clock;
+    QElapsedTimer m_uptime;
 };
 
 MLog* logger();

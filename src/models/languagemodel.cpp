@@ -6,14 +6,16 @@
 LanguageModel::LanguageModel(QObject* parent)
     : QAbstractItemModel(parent)
     , m_languages(Translation::getLanguageModel()) {
-    const int stored = AppSettings::value(AppSettings::langId, -1).toInt();
-    for (int row = 0; row < count(); ++row) {
-        if (m_languages.at(row).second == stored) {
-            m_currentLanguageIndex = row;
-            return;
-        }
-    }
-    qInfo() << "----- Error, unable to find language on list...";
+    m_currentLanguageIndex = rowOfLanguage(AppSettings::value(AppSettings::langId, -1).toInt());
+    if (m_currentLanguageIndex < 0)
+        qInfo() << "----- Error, unable to find language on list...";
+}
+
+int LanguageModel::rowOfLanguage(int id) const {
+    for (int row = 0; row < count(); ++row)
+        if (m_languages.at(row).second == id)
+            return row;
+    return -2;
 }
 
 QModelIndex LanguageModel::index(int row, int column, const QModelIndex& parent) const {
@@ -61,7 +63,12 @@ void LanguageModel::saveLanguage() {
         qInfo() << "Language is same as old one, not saving...";
         return;
     }
-    Translation::saveLanguage(id);
+    if (!Translation::saveLanguage(id)) {
+        // Nothing changes at the next start, so nothing is announced and the
+        // list shows the stored language again.
+        m_currentLanguageIndex = rowOfLanguage(stored);
+        return;
+    }
     const bool show = !AppSettings::isLanguageFrench();
     AppSettings::setValue(AppSettings::ShowDnaChart, show);
     AppSettings::setValue(AppSettings::ShowAnimationGifs, show);

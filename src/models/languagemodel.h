@@ -33,6 +33,9 @@ signals:
     void languageSaved(QString dialogTitle, QString dialogText);
 
 private:
+    // The row of a language id; -2 (no row) when the list has none.
+    int rowOfLanguage(int id) const;
+
     QList<QPair<QString, int>> m_languages;
     int m_currentLanguageIndex = -2;
 };

@@ -50,7 +50,7 @@ bool TPManager::sendPayload(const QByteArray& payload) {
                                      << " payloads); payload dropped: " << hexForLog(payload);
         return false;
     }
-    m_waitingPayloads.enqueue(payload);
+    m_waitingPayloads.enqueue({payload, 0});
     if (!m_resendTimer->isActive()) {
         m_resendTimer->start();
     }
@@ -58,6 +58,15 @@ bool TPManager::sendPayload(const QByteArray& payload) {
 }
 
 void TPManager::resetState() {
+    // Whatever was still to be sent never reaches the device over the closed link.
+    const QList<QByteArray> abandoned = pendingPayloads();
+    clearState();
+    for (const QByteArray& payload : abandoned) {
+        emit transferAbandoned(payload);
+    }
+}
+
+void TPManager::clearState() {
     m_resendTimer->stop();
     m_receiveTimer->stop();
     m_idCounter = 0;
@@ -99,7 +108,9 @@ QList<QByteArray> TPManager::pendingPayloads() const {
     if (m_sendState != SendState::Idle) {
         pending.append(m_currentPayload);
     }
-    pending.append(m_waitingPayloads);
+    for (const WaitingPayload& waiting : m_waitingPayloads) {
+        pending.append(waiting.bytes);
+    }
     return pending;
 }
 
@@ -385,7 +396,9 @@ void TPManager::timeout() {
         return;
     case SendState::Idle:
         if (m_receiving) {
-            // A new send waits until the reception under way has ended.
+            // A new send waits until the reception under way has ended, but not for
+            // ever: a device that keeps announcing payloads of its own never ends it.
+            dropPayloadsBlockedTooLong();
             if (!m_waitingPayloads.isEmpty()) {
                 m_resendTimer->start();
             }
@@ -400,11 +413,32 @@ void TPManager::startWaitingPayload() {
     if (m_waitingPayloads.isEmpty()) {
         return;
     }
-    const QByteArray next = m_waitingPayloads.dequeue();
+    const QByteArray next = m_waitingPayloads.dequeue().bytes;
     qCInfo(CTPLogs).noquote() << QStringLiteral("Timeout: queued: %1 dequeued message: %2")
                                      .arg(m_waitingPayloads.size())
                                      .arg(hexForLog(next));
     beginTransfer(next);
+}
+
+void TPManager::dropPayloadsBlockedTooLong() {
+    // As long as a transfer lasts that is never confirmed: the first announcement and
+    // each re-announcement get one resend period.
+    constexpr int bound = 1 + sc_maxReannouncements;
+    QList<QByteArray> dropped;
+    for (auto it = m_waitingPayloads.begin(); it != m_waitingPayloads.end();) {
+        if (++it->blockedPeriods < bound) {
+            ++it;
+            continue;
+        }
+        dropped.append(it->bytes);
+        it = m_waitingPayloads.erase(it);
+    }
+    for (const QByteArray& payload : std::as_const(dropped)) {
+        qCWarning(CTPLogs).nospace()
+            << "Payload dropped: it could not start for " << bound << " resend periods while "
+            << "the device kept sending (" << payload.size() << " bytes)";
+        emit transferFailed(payload);
+    }
 }
 
 void TPManager::prepareChunksForSending() {
@@ -534,7 +568,7 @@ void TPManager::handleDeviceBusy(const DeviceBusy& frame) {
         return;
     }
     const QList<QByteArray> dropped = pendingPayloads();
-    resetState();
+    clearState();
     emit deviceBusy();
     for (const QByteArray& payload : std::as_const(dropped)) {
         emit transferFailed(payload);

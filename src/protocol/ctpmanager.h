@@ -37,7 +37,8 @@ public:
     // already waiting. Returns false when the payload is refused (too large, empty while
     // busy, the queue is full, or the chunk size cannot carry data).
     bool sendPayload(const QByteArray& payload);
-    // Stops the timers and forgets every transfer, queued payload and id.
+    // Stops the timers and forgets every transfer, queued payload and id; the payload in
+    // flight and the waiting ones are reported by transferAbandoned, oldest first.
     void resetState();
     // A transfer in either direction is under way.
     bool busy() const;
@@ -63,9 +64,13 @@ signals:
     void transferSessionFinished(QByteArray messageData);
     // The device refused the transfer; the engine has already reset itself.
     void deviceBusy();
-    // The payload was dropped undelivered: unconfirmed through every re-announcement, or
-    // in flight or waiting when the device refused the transfer.
+    // The payload was dropped undelivered: unconfirmed through every re-announcement,
+    // unable to start while the device kept announcing payloads of its own for as long,
+    // or in flight or waiting when the device refused the transfer.
     void transferFailed(QByteArray messageData);
+    // The payload was in flight or waiting when the engine was reset because its link
+    // closed; it was not delivered.
+    void transferAbandoned(QByteArray messageData);
 
 private slots:
     void timeout();
@@ -73,6 +78,13 @@ private slots:
 
 private:
     enum class SendState { Idle, AwaitAnnounceAck, SendingChunk, AwaitFinalResp };
+
+    // A payload handed in while a transfer was under way, with the resend periods it has
+    // waited only because a reception kept it from starting.
+    struct WaitingPayload {
+        QByteArray bytes;
+        int blockedPeriods = 0;
+    };
 
     // Handles the frame at the front of frame; returns its length, or 0 for a bad frame.
     int handleFrame(const QByteArray& frame);
@@ -91,6 +103,12 @@ private:
     void sendNextChunk();
     void askForResend(quint8 id);
     void startWaitingPayload();
+    // One resend period passed in which the reception under way kept the waiting
+    // payloads from starting; those that waited as long as a failed transfer lasts are
+    // dropped and reported.
+    void dropPayloadsBlockedTooLong();
+    // Forgets everything, as resetState(), without reporting.
+    void clearState();
 
     void completeReception(quint8 id);
     void abandonReception();
@@ -111,7 +129,7 @@ private:
     SendState m_sendState = SendState::Idle;
     QByteArray m_currentPayload;
     QQueue<DataN> m_sendChunks;
-    QQueue<QByteArray> m_waitingPayloads;
+    QQueue<WaitingPayload> m_waitingPayloads;
     QByteArray m_lastSentFrame;
     quint8 m_awaitedId = 0;
     quint8 m_lastSentId = 0;

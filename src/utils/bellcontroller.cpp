@@ -26,8 +26,11 @@ void BellController::setActiveForAll(bool activeForAll) {
     if (m_activeForAll == activeForAll) {
         return;
     }
+    // A switch that cannot be stored would ring again after the next start, so it
+    // stays as stored; the settings store tells of the failure.
+    if (!AppSettings::setValue(AppSettings::bellActiveForAll, activeForAll))
+        return;
     m_activeForAll = activeForAll;
-    AppSettings::setValue(AppSettings::bellActiveForAll, activeForAll);
     emit activeForAllChanged(activeForAll);
 }
 

@@ -20,7 +20,8 @@
 inline BleLinkTimings scaledBleTimings() {
     BleLinkTimings timings;
     timings.watchdog = 3000;
-    timings.connecting = 1000;
+    // A set-up and initialisation get as many resend periods as with the real times.
+    timings.connecting = 3000;
     timings.reconnectPause = 20;
     timings.reconnectWindow = 600;
     return timings;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
@@ -11,6 +13,7 @@
 
 #include "connection/connection.h"
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "simhidbackend.h"
 
 // Records, in the test's thread, what a connection announces from its own thread.
@@ -108,6 +111,24 @@ public:
 private:
     Factory m_factory;
 };
+
+// Fires the named timer, in its thread, at most maxFires times, until done() holds;
+// false when it does not within wait milliseconds. Between two fires, whatever the
+// expiry set off runs.
+inline bool fireUntil(const ManualTimers& timers, const QString& name,
+                      const std::function<bool()>& done, int maxFires, int wait = 30000) {
+    const QDeadlineTimer deadline(wait);
+    int fired = 0;
+    while (!done() && !deadline.hasExpired()) {
+        if (fired < maxFires && timers.fire(name)) {
+            ++fired;
+            QCoreApplication::processEvents();
+        } else {
+            QTest::qWait(1); // the timer is not running yet, or its effect is on its way
+        }
+    }
+    return done();
+}
 
 // The index of the first log entry at or after from that contains text; -1 if none.
 inline int indexOfLog(const LogCapture& log, const QString& text, int from = 0) {

@@ -513,6 +513,88 @@ private slots:
         QCOMPARE(rig.backend.openHandles(), 0);
     }
 
+    // A read that fails inside a poll, after a report was read, closes the link at once;
+    // it is never left for the next poll.
+    void readErrorInsideAPoll() {
+        LogCapture log;
+        Rig rig;
+        QVERIFY(rig.initialise());
+        rig.usb.failReadAfterNextReport();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
+        QVERIFY(!rig.connection->isConnected());
+        QCOMPARE(log.count(QStringLiteral("HID read error")), 1);
+        QCOMPARE(rig.backend.openHandles(), 0);
+    }
+
+    // A cycler that takes a program in but keeps running its old one: once the filter
+    // gives up, the upload is reported as not sent, the device's own program is read
+    // back, and the states that follow are its own run.
+    void programNotTaken() {
+        LogCapture log;
+        SimDeviceV1::Config config = Rig::simConfig();
+        config.keepsOldRun = true;
+        Rig rig(config);
+        QVERIFY(rig.initialise());
+        QList<int> notSent;
+        QObject::connect(
+            rig.connection, &Connection::messageNotSent, rig.recorder.get(),
+            [&notSent](int type) { notSent.append(type); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+                                  Q_ARG(int, int(PCRConst::DS_RUNNING)));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.device().elapsed() > 5, sc_wait);
+        const QByteArray own = bytesOf(rig.device().program());
+        const qsizetype readBacks = rig.recorder->programs.size();
+        handOver(rig.connection, programOfSize(60));
+        QTRY_COMPARE_WITH_TIMEOUT(notSent, QList<int>{ProtocolV1::PCR_PROTOCOL}, sc_wait);
+        QCOMPARE(rig.device().programsReceived(), 1);
+        QVERIFY(log.contains(QtWarningMsg, "did not take the program"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->programs.size() > readBacks, sc_wait);
+        QCOMPARE(rig.recorder->programs.last(), own);
+        rig.recorder->chart.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->chart.size() >= 2, sc_wait);
+        QVERIFY(rig.recorder->chart.first().first > 3.0);
+        QCOMPARE(notSent.size(), 1);
+    }
+
+    // A cycler that keeps its old name: the new one is written again while its settings
+    // report the old one, three times more at most; then the change is dropped, the
+    // device's name is shown again, and the user is told.
+    void renameNotTaken() {
+        LogCapture log;
+        SimDeviceV1::Config config = Rig::simConfig();
+        config.keepsOldName = true;
+        Rig rig(config);
+        QVERIFY(rig.initialise());
+        int notTaken = 0;
+        QObject::connect(
+            rig.connection, &Connection::settingsChangeNotTaken, rig.recorder.get(),
+            [&notTaken] { ++notTaken; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("Lab 7")));
+        QTRY_COMPARE_WITH_TIMEOUT(notTaken, 1, sc_wait);
+        const auto writes = [&rig] {
+            return rig.device().receivedLog().count(QStringLiteral("MACHINE_SETTINGS"));
+        };
+        QCOMPARE(writes(), 1 + ConnectionV1::sc_nameRewrites);
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("SimV1"));
+        QVERIFY(log.contains(QtWarningMsg, "kept its machine name"));
+        rig.recorder->states.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.size() >= 5, sc_wait);
+        QCOMPARE(writes(), 1 + ConnectionV1::sc_nameRewrites);
+        QCOMPARE(notTaken, 1);
+    }
+
+    // A machine name in the device's settings is cut as every name the application
+    // holds: at most 22 bytes of UTF-8, at a character boundary.
+    void deviceNameCut() {
+        ProbeConnection connection;
+        connection.handleProtobufMessage(padded(message(
+            ProtocolV1::MACHINE_SETTINGS,
+            bytesOf(settings(
+                QStringLiteral("Cycler in room 12 a b\u00e9t\u00e9 and more").toStdString())))));
+        QCOMPARE(connection.machineName(), QStringLiteral("Cycler in room 12 a b"));
+    }
+
     void serialNumberUnreadable() {
         LogCapture log;
         SimHidBackend backend;

@@ -248,42 +248,114 @@ private slots:
         }
     }
 
-    // A program or a rename asked for while the device's memory is busy waits for it to
-    // be ready and is then sent; nothing reaches the device while it is busy.
-    void writesWaitForTheMemory_data() {
-        QTest::addColumn<bool>("rename");
-        QTest::newRow("program") << false;
-        QTest::newRow("rename") << true;
-    }
-
-    void writesWaitForTheMemory() {
-        QFETCH(bool, rename);
+    // A rename asked for while the device's memory is busy waits for it to be ready and
+    // is then sent; nothing reaches the device while it is busy.
+    void renameWaitsForTheMemory() {
         LogCapture log;
         Rig rig;
         QVERIFY(rig.waitReady());
         rig.device().holdEeprom();
         QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isEepromBusy(), sc_wait);
-        if (rename) {
-            QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
-                                      Q_ARG(QString, QStringLiteral("Renamed")));
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent when it is ready")),
-                                     sc_wait);
-        } else {
-            handOver(rig.connection, programV3(5, "Waiting"));
-            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Program memory busy")), sc_wait);
-        }
-        QCOMPARE(rig.device().programsReceived() + rig.device().settingsReceived(), 0);
+        QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("Renamed")));
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("sent when it is ready")), sc_wait);
+        QCOMPARE(rig.device().settingsReceived(), 0);
         rig.device().releaseEeprom();
-        if (rename) {
-            QTRY_COMPARE_WITH_TIMEOUT(rig.device().settingsReceived(), 1, sc_wait);
-            QCOMPARE(rig.device().settings().machinename(), std::string("Renamed"));
-            // The rest of the device's settings went back unchanged.
-            QCOMPARE(rig.device().settings().firmwareminorversion(), 12U);
-        } else {
-            QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
-            QCOMPARE(rig.device().program().protocolname(), std::string("Waiting"));
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().settingsReceived(), 1, sc_wait);
+        QCOMPARE(rig.device().settings().machinename(), std::string("Renamed"));
+        // The rest of the device's settings went back unchanged.
+        QCOMPARE(rig.device().settings().firmwareminorversion(), 12U);
         QCOMPARE(rig.device().writesWhileBusy(), 0);
+    }
+
+    // A program goes whatever the memory's flag says, also to a cycler that says nothing
+    // about its memory, whose flag stays set by the guard of the link's start: the
+    // upload neither waits for the guard nor starts it again.
+    void programSentWhileMemoryBusy() {
+        ManualTimers timers;
+        SimDeviceV3::Config config = simConfig();
+        config.silentEeprom = true;
+        Rig rig(config);
+        QVERIFY(rig.waitInitialised());
+        QVERIFY(rig.connection->isEepromBusy());
+        handOver(rig.connection, programV3(5, "At once"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
+        QCOMPARE(rig.device().program().protocolname(), std::string("At once"));
+        QVERIFY(rig.connection->isEepromBusy());
+        QVERIFY(rig.eeprom->isEmpty()); // never announced free and busy again
+        QVERIFY(timers.fire(QStringLiteral("eepromBusy")));
+        QVERIFY(!rig.connection->isEepromBusy());
+        QVERIFY(!timers.fire(QStringLiteral("eepromBusy")));
+    }
+
+    // A cycler that answers every settings write with DeviceBusy: the memory is never
+    // shown busy for a write the device did not receive, so run requests stay possible;
+    // the write is tried a bounded number of times, then the change is dropped, reported,
+    // and the device's own name is shown again.
+    void refusedSettingsWrite() {
+        LogCapture log;
+        SimDeviceV3::Config config = simConfig();
+        config.refusesSettings = true;
+        Rig rig(config);
+        QVERIFY(rig.waitReady());
+        int notTaken = 0;
+        QObject::connect(
+            rig.connection, &Connection::settingsChangeNotTaken, rig.recorder.get(),
+            [&notTaken] { ++notTaken; }, Qt::QueuedConnection);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.eeprom->isEmpty(), sc_wait);
+        rig.eeprom->clear();
+        QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("Refused")));
+        QTRY_COMPARE_WITH_TIMEOUT(notTaken, 1, sc_wait);
+        QCOMPARE(rig.device().peer().counters().refused, 3);
+        QVERIFY(!rig.eeprom->contains(true));
+        QVERIFY(!rig.connection->isEepromBusy());
+        QVERIFY(log.contains(QtWarningMsg, "did not take the machine settings in 3 attempts"));
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler 3"));
+        // The device is heard on, and nothing more is tried.
+        rig.recorder->states.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.size() >= 5, sc_wait);
+        QCOMPARE(rig.device().peer().counters().refused, 3);
+        QCOMPARE(rig.device().settingsReceived(), 0);
+        QCOMPARE(notTaken, 1);
+    }
+
+    // A device that does not answer the request for its settings is asked again, a
+    // bounded number of times; after the last attempt a log line says that it stays
+    // uninitialised.
+    void initialisationRetried_data() {
+        QTest::addColumn<int>("ignored");
+        QTest::addColumn<bool>("initialised");
+        QTest::newRow("answered at the second request") << 1 << true;
+        QTest::newRow("never answered") << 3 << false;
+    }
+
+    void initialisationRetried() {
+        QFETCH(int, ignored);
+        QFETCH(bool, initialised);
+        LogCapture log;
+        ManualTimers timers;
+        Rig rig;
+        for (int i = 0; i < ignored; ++i) {
+            rig.device().ignoreNextAction(ProtocolV3::GET_MACHINE_SETTINGS);
+        }
+        const auto asked = [&rig] {
+            return rig.device().receivedLog().count(QStringLiteral("ACTION GET_MACHINE_SETTINGS"));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(asked(), 1, sc_wait);
+        const QString given = QStringLiteral("did not answer its initialisation (machine "
+                                             "settings) after 3 attempts");
+        QVERIFY(fireUntil(
+            timers, QStringLiteral("initialisation"),
+            [&] {
+                return initialised ? rig.connection->isDeviceInitialized()
+                                   : log.contains(QtWarningMsg, given);
+            },
+            ignored));
+        QCOMPARE(asked(), qMin(ignored + 1, 3));
+        QCOMPARE(rig.connection->isDeviceInitialized(), initialised);
+        QVERIFY(log.contains(QtWarningMsg, "Initialisation step not answered (machine settings)"));
+        QVERIFY(!timers.fire(QStringLiteral("initialisation")));
     }
 
     // A settings write that the device never confirmed is written again once the device
@@ -332,6 +404,28 @@ private slots:
         QCOMPARE(settings.serialnumber().size(), std::size_t(11));
         QCOMPARE(rig.connection->machineName(), sent);
         QVERIFY(rig.connection->autoStartOn());
+    }
+
+    // A machine name in the device's settings is cut as every name the application
+    // holds: at most 22 bytes of UTF-8, at a character boundary.
+    void deviceNameCut_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("40 ASCII characters")
+            << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD")
+            << QStringLiteral("abcdefghijklmnopqrstuv");
+        QTest::newRow("cut inside a character")
+            << QStringLiteral("Cycler in room 12 a b\u00e9t\u00e9 and more")
+            << QStringLiteral("Cycler in room 12 a b");
+    }
+
+    void deviceNameCut() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        Rig rig;
+        rig.device().settings().set_machinename(name.toStdString());
+        QVERIFY(rig.waitInitialised());
+        QCOMPARE(rig.connection->machineName(), shown);
     }
 
     void autoStart() {

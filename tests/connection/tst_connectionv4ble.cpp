@@ -1,7 +1,10 @@
 #include <memory>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "blerig.h"
@@ -9,6 +12,7 @@
 #include "core/programv4.h"
 #include "flexprograms.h"
 #include "logcapture.h"
+#include "logging/mlog.h"
 #include "protocol/protoio.h"
 #include "simdevicev4.h"
 
@@ -145,23 +149,32 @@ private slots:
     }
 
     // The link is lost and comes back within its window: the application introduces
-    // itself again, the sequence stops at the CTP version, and the states go on.
+    // itself again, the sequence stops at the CTP version, the state stream is asked for
+    // again as at initialisation, and the states go on, also from a device that stopped
+    // streaming when the link dropped.
+    void linkLossReconnected_data() {
+        QTest::addColumn<bool>("stopsStreaming");
+        QTest::newRow("device streams on") << false;
+        QTest::newRow("device stops streaming") << true;
+    }
+
     void linkLossReconnected() {
+        QFETCH(bool, stopsStreaming);
         Rig rig;
+        rig.device.config().stopsStreamingOnLinkLoss = stopsStreaming;
         rig.open();
         QVERIFY(rig.initialised());
         // States flow: the request for them has been confirmed, nothing is in flight.
         QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 2, sc_wait);
         const int logged = int(rig.device.receivedLog().size());
         rig.peripheral.dropLink();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.device.receivedLog().size() >= logged + 2, sc_wait);
-        QCOMPARE(rig.device.receivedLog().mid(logged),
-                 (QStringList{QStringLiteral("SOFTWARE_SETTINGS"),
-                              QStringLiteral("ACTION GET_CTP_VER")}));
+        const QStringList expected{QStringLiteral("SOFTWARE_SETTINGS"),
+                                   QStringLiteral("ACTION GET_CTP_VER"),
+                                   QStringLiteral("ACTION START_SEND_CURRENT_STATE")};
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device.receivedLog().mid(logged), expected, sc_wait);
         const int points = int(rig.chart->size());
         QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 3, sc_wait);
-        QCOMPARE(rig.device.receivedLog().mid(logged).join(QLatin1Char(',')),
-                 QStringLiteral("SOFTWARE_SETTINGS,ACTION GET_CTP_VER"));
+        QCOMPARE(rig.device.receivedLog().mid(logged), expected);
         QVERIFY(rig.connection->isDeviceInitialized());
         QCOMPARE(rig.init->size(), 1);
         QCOMPARE(rig.handle->size(), 1);
@@ -230,6 +243,32 @@ private slots:
             ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(programV4()))));
         rig.connection->sendCurrentProgram();
         QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, sc_wait);
+    }
+
+    // Notifications of nothing but start bytes, each a bad frame after every byte: the
+    // log file gets ten of those lines a second at most, and the link goes on.
+    void notificationFloodFoldedInTheLog() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int i = 0; i < 100; ++i)
+            rig.peripheral.notify(QByteArray(BLEDevice::sc_maxNotificationSize, '\x7e'));
+        const int points = int(rig.chart->size());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 2, sc_wait);
+        const qint64 seconds = elapsed.elapsed() / 1000 + 1;
+        QFile file(logger()->currentLogPath());
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        logger()->disableLogToFile();
+        const int badFrames = int(lines.filter(QStringLiteral("Bad frame received!")).size());
+        QVERIFY2(badFrames >= LogFloodGuard::sc_defaultLinesPerWindow &&
+                     badFrames <= LogFloodGuard::sc_defaultLinesPerWindow * seconds,
+                 qPrintable(QString::number(badFrames)));
+        QVERIFY(rig.connection->isDeviceInitialized());
     }
 };
 

@@ -165,23 +165,6 @@ public:
     using ConnectionV4USB::ConnectionV4USB;
 };
 
-// Fires the named timer, in its thread, at most maxFires times, until done() holds;
-// false when it does not. Between two fires, whatever the expiry set off runs.
-bool fireUntil(const ManualTimers& timers, const QString& name, const std::function<bool()>& done,
-               int maxFires) {
-    const QDeadlineTimer deadline(sc_wait);
-    int fired = 0;
-    while (!done() && !deadline.hasExpired()) {
-        if (fired < maxFires && timers.fire(name)) {
-            ++fired;
-            QCoreApplication::processEvents();
-        } else {
-            QTest::qWait(1); // the timer is not running yet, or its effect is on its way
-        }
-    }
-    return done();
-}
-
 } // namespace
 
 class TestConnectionV4Usb : public QObject {

@@ -76,6 +76,13 @@ public:
     // The cycler starts afresh and hears nothing more from the host; false where the
     // transport cannot be silenced.
     virtual bool silence() { return false; }
+    // Writes that reached the cycler's end of the link, heard or not.
+    virtual int writesFromHost() const = 0;
+    // From now on the cycler announces its next payload again and again and never sends
+    // it; false for generation 1, which has no announcements.
+    virtual bool keepAnnouncing() { return false; }
+    // Times the cycler announced a payload of its own again.
+    virtual int announcedAgain() const { return 0; }
 };
 
 using SimGenerations::bytesOf;
@@ -84,11 +91,13 @@ using SimGenerations::Generation3;
 using SimGenerations::Generation4;
 using SimGenerations::totalTime;
 
-// The USB identity of a cycler of generation G.
+// The USB identity of a cycler of generation G; number tells apart the cyclers of one
+// generation on one seam.
 template <typename G>
-HidDeviceEntry usbEntry() {
-    return {QStringLiteral("/dev/hidraw-sim%1").arg(G::number), G::vendorId, G::productId,
-            QStringLiteral("SIM-000%1").arg(G::number), 0};
+HidDeviceEntry usbEntry(int number = 0) {
+    const QString suffix = number == 0 ? QString() : QStringLiteral("-%1").arg(number);
+    return {QStringLiteral("/dev/hidraw-sim%1%2").arg(G::number).arg(suffix), G::vendorId,
+            G::productId, QStringLiteral("SIM-000%1%2").arg(G::number).arg(suffix), 0};
 }
 
 template <typename Sim>
@@ -120,6 +129,20 @@ public:
     bool autoStartOn() const override { return G::autoStartOn(sim()); }
     bool hasDeviceBusy() const override { return G::number != 1; }
     void sendDeviceBusy() override { G::sendDeviceBusy(sim()); }
+    bool keepAnnouncing() override {
+        if constexpr (G::number == 1) {
+            return false;
+        } else {
+            sim().peer().setKeepAnnouncing(true);
+            return true;
+        }
+    }
+    int announcedAgain() const override {
+        if constexpr (G::number == 1)
+            return 0;
+        else
+            return sim().peer().counters().reannouncements;
+    }
     // The simulated firmware.
     virtual typename G::Sim& sim() const = 0;
 };
@@ -128,12 +151,21 @@ template <typename G>
 class UsbCycler : public GenerationCycler<G> {
 public:
     UsbCycler()
-        : m_usb(usbEntry<G>(), simConfig<typename G::Sim>()) {
+        : UsbCycler(nullptr, 0) {}
+    // A cycler on a HID seam shared with other cyclers, or on one of its own when shared
+    // is null; number tells it apart from the others of its generation.
+    UsbCycler(SimHidBackend* shared, int number)
+        : m_own(shared ? nullptr : std::make_unique<SimHidBackend>())
+        , m_backend(shared ? *shared : *m_own)
+        , m_entry(usbEntry<G>(number))
+        , m_usb(m_entry, simConfig<typename G::Sim>()) {
         m_backend.attach(&m_usb);
     }
     ~UsbCycler() override { m_backend.detach(&m_usb); }
+    UsbCycler(const UsbCycler&) = delete;
+    UsbCycler& operator=(const UsbCycler&) = delete;
     PCRConst::ConnectionType type() const override { return G::usbType; }
-    PCRDevicePtr makeDevice() override { return PCRDevicePtr::create(usbEntry<G>(), type()); }
+    PCRDevicePtr makeDevice() override { return PCRDevicePtr::create(m_entry, type()); }
     Connection* makeConnection(const ConnectionSource& source) const override {
         return G::usbConnection(source.hidEntry, sc_poll, sc_resend);
     }
@@ -146,14 +178,17 @@ public:
     void restore() override { m_usb.replug(); }
     void replug(PCRDevice& device) override {
         restore();
-        device.reconnect(usbEntry<G>());
+        device.reconnect(m_entry);
     }
     bool linkOpen() const override { return m_backend.openHandles() > 0; }
+    int writesFromHost() const override { return m_usb.reportsWritten(); }
 
     typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
 
 private:
-    SimHidBackend m_backend;
+    std::unique_ptr<SimHidBackend> m_own;
+    SimHidBackend& m_backend;
+    HidDeviceEntry m_entry;
     typename G::Usb m_usb;
 };
 
@@ -162,7 +197,8 @@ private:
 inline BleLinkTimings bleTimings() {
     BleLinkTimings timings;
     timings.watchdog = 3000;
-    timings.connecting = 1000;
+    // A set-up and initialisation get as many resend periods as with the real times.
+    timings.connecting = 3000;
     timings.reconnectPause = 20;
     timings.reconnectWindow = 200;
     return timings;
@@ -203,6 +239,7 @@ public:
             device.connectDevice();
     }
     bool linkOpen() const override { return m_peripheral.isConnected(); }
+    int writesFromHost() const override { return int(m_peripheral.writes().size()); }
     bool silence() override {
         this->sim().powerCycle();
         SimFaults lost;

@@ -113,9 +113,13 @@ private slots:
             writeFile(libraryPath(), content);
         QSignalSpy records(&storage, &AppLocalStorage::loadedProtocol);
         QSignalSpy completed(&storage, &AppLocalStorage::loadCompleted);
+        QSignalSpy setAsideSpy(&storage, &AppLocalStorage::fileSetAside);
         LogCapture logs;
         storage.loadData();
 
+        // A file that is not there yet is what a first start finds: no critical line.
+        QVERIFY(!logs.contains(QtCriticalMsg, "does not exist"));
+        QCOMPARE(setAsideSpy.count(), setAside ? 1 : 0);
         QCOMPARE(records.count(), loaded);
         if (loaded == 2) {
             QCOMPARE(records.at(0).at(0).toJsonObject().value("name").toString(), "A");
@@ -132,6 +136,9 @@ private slots:
             QCOMPARE(readFile(AppLocalStorage::storageDir().filePath(aside.first())), content);
             QVERIFY(logs.contains(QtCriticalMsg, "Unusable file kept as"));
             QVERIFY(aside.first().contains(QRegularExpression("\\.bad-\\d{8}-\\d{6}$")));
+            QCOMPARE(setAsideSpy.first(),
+                     (QList<QVariant>{libraryPath(),
+                                      AppLocalStorage::storageDir().filePath(aside.first())}));
         }
     }
 

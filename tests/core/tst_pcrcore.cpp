@@ -1,5 +1,6 @@
 #include <QBluetoothAddress>
 #include <QBluetoothUuid>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,6 +11,8 @@
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrcore.h"
 #include "fakeconnection.h"
+#include "fifowatch.h"
+#include "logcapture.h"
 #include "models/devicesmodel.h"
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
@@ -69,6 +72,32 @@ QString storedFirmware(const QString& name) {
         if (record["name"].toString() == name)
             return record["firmware"].toString();
     return {};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names a storage file was set aside under, whatever it is (file, folder, FIFO).
+QStringList asideFiles(const QString& name) {
+    return AppLocalStorage::storageDir().entryList(
+        {name + ".bad-*"}, QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Puts something that is no usable file at a path: junk, a folder or a FIFO
+// (watched, so that a reader never hangs on it and is seen).
+std::unique_ptr<FifoWatch> placeUnusable(const QString& kind, const QString& path) {
+    if (kind == "fifo")
+        return std::make_unique<FifoWatch>(path);
+    if (kind == "folder")
+        QDir().mkpath(path);
+    else if (kind == "junk") {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray("\x00\xff\xfe{junk", 8));
+    }
+    return nullptr;
 }
 
 void writeLibrary(const QList<ProgramPtr>& programs) {
@@ -418,6 +447,45 @@ private slots:
         QCOMPARE(screen.size(), 0);
     }
 
+    // "Yes to All" outside an upload to several devices never forces a later upload.
+    void forAllOutsideUploadIsIgnored() {
+        const int id = addLibraryProgram("Up");
+        const int running = addLibraryProgram("Running", 20);
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        startRunning(a, running);
+        core().setMultiUploadForAll();
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(row, 0),
+                                                        true, OnlineDevicesModel::IsSelectedRole));
+        QSignalSpy question(&core(), &PcrCore::showRunningProtocolDialog);
+        core().startMultiUpload(id);
+        QCOMPARE(question.size(), 1);
+        core().uploadSelection();
+        QCOMPARE(a->getChosenProgram()->programId(), running);
+        QCOMPARE(b->getChosenProgram()->programId(), id);
+    }
+
+    // Of two marked devices one went away before "Upload": the other gets the program,
+    // the user is told about the one that went away, and no mark stays.
+    void markedDeviceGoneBeforeUpload() {
+        const int id = addLibraryProgram("Up");
+        const PCRDevicePtr a = discover("100");
+        const PCRDevicePtr b = discover("200");
+        for (int row = 0; row < 2; ++row)
+            QVERIFY(core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(row, 0),
+                                                        true, OnlineDevicesModel::IsSelectedRole));
+        fake(b)->dropHandle();
+        QTRY_VERIFY_WITH_TIMEOUT(!b->isOnline(), sc_wait);
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        core().startMultiUpload(id);
+        QCOMPARE(a->getChosenProgram()->programId(), id);
+        QVERIFY(!b->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool());
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first().at(1).toString(),
+                 "The protocol was not sent to these devices:\nDev 200 is no longer connected.");
+    }
+
     void emptySelectionUploadsNothing() {
         const int id = addLibraryProgram("Up");
         discover("100");
@@ -520,6 +588,163 @@ private slots:
         QCOMPARE(warning.first().first().toString(), "Import failed");
     }
 
+    // Export targets that must never be written: the library file stays whole,
+    // nothing is replaced, and the user is told.
+    void exportTargetsRefused_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("kind"); // what stands at the target beforehand
+        const QString data = AppLocalStorage::STORAGE_PATH + "/";
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("library file") << data + "protocols0" << QString();
+        QTest::newRow("library backup") << data + "protocols0.bak"
+                                        << "file";
+        QTest::newRow("settings file") << data + "settings.ini"
+                                       << "file";
+        QTest::newRow("device file") << data + "devices0"
+                                     << "file";
+        QTest::newRow("link to the library") << QDir::home().filePath("link.plfx") << "link";
+        QTest::newRow("folder") << QDir::home().filePath("folder.plfx") << "folder";
+        QTest::newRow("fifo") << QDir::home().filePath("pipe.plfx") << "fifo";
+        QTest::newRow("folder that cannot be written")
+            << QDir::home().filePath("blocked/out.plfx") << "blocked";
+    }
+
+    void exportTargetsRefused() {
+        QFETCH(QString, target);
+        QFETCH(QString, kind);
+        core().addProgram("Plain", stepsOf(TestData::pcrPart()), Program::PT_PCR);
+        core().addProgram("Flexy", stepsOf(TestData::flexPcrPart()), Program::PT_FLEX);
+        const QByteArray library = readAll(libraryPath());
+        QVERIFY(!library.isEmpty());
+        std::unique_ptr<FifoWatch> fifo;
+        if (kind == "file" && !QFileInfo::exists(target))
+            QVERIFY(QFile::copy(libraryPath(), target));
+        else if (kind == "link")
+            QVERIFY(QFile::link(libraryPath(), target));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(target));
+        else if (kind == "fifo")
+            QVERIFY((fifo = std::make_unique<FifoWatch>(target))->made());
+        else if (kind == "blocked")
+            QVERIFY(QFile(QFileInfo(target).path()).open(QIODevice::WriteOnly));
+        // A FIFO is never read here: only the code under test is watched.
+        const auto content = [&] {
+            return fifo ? QByteArray() : readAll(target);
+        };
+        const QByteArray before = content();
+
+        const PCRDevicePtr device = discover("100");
+        const QString url = target.isEmpty() ? target : QUrl::fromLocalFile(target).toString();
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        core().exportV3Protocols(url);
+        core().exportProtocols(url);
+        QVERIFY(!core().exportRunData(url, device->deviceId()));
+        QStringList titles;
+        for (const QList<QVariant>& shown : std::as_const(warning))
+            titles.append(shown.first().toString());
+        QCOMPARE(titles,
+                 (QStringList{"Export failed", "Export failed", "Export run data failed."}));
+        QCOMPARE(readAll(libraryPath()), library);
+        QCOMPARE(content(), before);
+        if (kind == "fifo") {
+            QVERIFY(!QFileInfo(target).isFile());
+            QCOMPARE(fifo->readers(), 0);
+        }
+        if (kind == "folder")
+            QVERIFY(QFileInfo(target).isDir());
+    }
+
+    // Import sources that are no readable file: refused at once, never waited on.
+    void importSourcesRefused_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("folder plfx") << QDir::home().filePath("in-folder.plfx") << "folder";
+        QTest::newRow("folder plf") << QDir::home().filePath("in-folder.plf") << "folder";
+        QTest::newRow("fifo plfx") << QDir::home().filePath("in-pipe.plfx") << "fifo";
+        QTest::newRow("fifo plf") << QDir::home().filePath("in-pipe.plf") << "fifo";
+        QTest::newRow("library file") << libraryPath() << QString();
+    }
+
+    void importSourcesRefused() {
+        QFETCH(QString, source);
+        QFETCH(QString, kind);
+        core().addProgram("Plain", stepsOf(TestData::pcrPart()), Program::PT_PCR);
+        const std::unique_ptr<FifoWatch> fifo = placeUnusable(kind, source);
+        QVERIFY(!fifo || fifo->made());
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        core().importProtocols(source);
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first().first().toString(), "Import failed");
+        QCOMPARE(core().protocolsModel()->count(), 1);
+        if (fifo)
+            QCOMPARE(fifo->readers(), 0);
+    }
+
+    // A storage file that cannot be used at start is set aside at once, whatever
+    // stands there, and the user is told where it was kept; the library is written
+    // again afterwards.
+    void unusableStorageFileAtStart_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        for (const char* kind : {"junk", "folder", "fifo"}) {
+            QTest::addRow("library %s", kind)
+                << AppLocalStorage::PROTOCOLS_FILE_NAME << QString(kind) << "Library not loaded";
+            QTest::addRow("devices %s", kind)
+                << AppLocalStorage::DEVICES_FILE_NAME << QString(kind) << "Devices not loaded";
+        }
+    }
+
+    void unusableStorageFileAtStart() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        const std::unique_ptr<FifoWatch> fifo =
+            placeUnusable(kind, AppLocalStorage::storageDir().filePath(name));
+        QVERIFY(!fifo || fifo->made());
+        m_core = new PcrCore(nullptr, 60000);
+        QSignalSpy warning(m_core, &PcrCore::showWarningDialog);
+        m_core->start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_core->localStorage()->isLoadComplete(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);
+        if (fifo)
+            QCOMPARE(fifo->readers(), 0);
+        const QStringList aside = asideFiles(name);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(warning.first().first().toString(), title);
+        QVERIFY2(warning.first().at(1).toString().contains(
+                     AppLocalStorage::storageDir().filePath(aside.first())),
+                 qPrintable(warning.first().at(1).toString()));
+        QCOMPARE(QFileInfo(AppLocalStorage::storageDir().filePath(aside.first())).isDir(),
+                 kind == "folder");
+        core().addProgram("After", stepsOf(TestData::pcrPart()), Program::PT_PCR);
+        QCOMPARE(storedNames(), QStringList{"After"});
+    }
+
+    // A storage thread held by a read that never returns does not hold the
+    // shut-down: the controller goes after a bounded wait and says what it left.
+    void shutDownLeavesAStalledStorageThread() {
+        core();
+        QSemaphore started;
+        QSemaphore release;
+        std::atomic<bool> finished{false};
+        QMetaObject::invokeMethod(core().localStorage(), [&] {
+            started.release();
+            // Bounded only so that a shut-down that waits for it still ends.
+            release.tryAcquire(1, 60000);
+            finished = true;
+        });
+        QVERIFY(started.tryAcquire(1, sc_wait));
+        LogCapture logs;
+        delete std::exchange(m_core, nullptr);
+        const bool stalledWhenGone = !finished;
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(finished, sc_wait);
+        QVERIFY(stalledWhenGone);
+        QVERIFY(logs.contains(QtCriticalMsg, "abandoned"));
+    }
+
     void deletingARunningProgramIsRefused() {
         const int id = addLibraryProgram("Busy");
         const PCRDevicePtr a = discover("100");
@@ -554,6 +779,9 @@ private slots:
         const PCRDevicePtr device = discover("100");
         emit device->protocolNotSent();
         QCOMPARE(warning.last().first().toString(), "Protocol not sent");
+        emit device->settingsNotChanged();
+        QCOMPARE(warning.last().first().toString(), "Settings not changed");
+        QVERIFY(warning.last().at(1).toString().contains(device->machineName()));
         emit device->connectingFailed();
         QCOMPARE(warning.last().first().toString(), "Device unavailable");
         QVERIFY(

@@ -1,5 +1,8 @@
+#include <map>
+
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include "bluetooth/bledevicescanner.h"
 #include "core/applocalstorage.h"
@@ -11,6 +14,7 @@
 #include "models/protocolsmodel.h"
 #include "simcyclers.h"
 #include "utils/bellcontroller.h"
+#include "utils/pcrconst.h"
 
 // The controller against simulated cyclers on the simulated USB and Bluetooth LE seams:
 // the real USB poller, Bluetooth LE scanner, connections, CTP engine and connection
@@ -48,6 +52,61 @@ public:
 
     std::unique_ptr<Cycler> cycler;
 };
+
+// Several USB cyclers on one HID seam, each named; a connection is made by a cycler of
+// its type.
+class UsbRig {
+public:
+    UsbRig() {
+        ConnectionFactory::setMaker(
+            [this](PCRConst::ConnectionType type, const ConnectionSource& source) -> Connection* {
+                for (const auto& cycler : m_cyclers) {
+                    if (cycler->type() == type)
+                        return cycler->makeConnection(source);
+                }
+                return ConnectionFactory::makeDefault(type, source);
+            });
+    }
+    ~UsbRig() {
+        ConnectionFactory::setMaker({});
+        m_cyclers.clear();
+    }
+    UsbRig(const UsbRig&) = delete;
+    UsbRig& operator=(const UsbRig&) = delete;
+
+    template <typename G>
+    UsbCycler<G>& plug(const QString& name) {
+        auto made = std::make_unique<UsbCycler<G>>(&m_hid, int(m_cyclers.size()) + 1);
+        made->sim().settings().set_machinename(name.toStdString());
+        UsbCycler<G>& cycler = *made;
+        m_cyclers.push_back(std::move(made));
+        return cycler;
+    }
+
+private:
+    SimHidBackend m_hid;
+    std::vector<std::unique_ptr<Cycler>> m_cyclers;
+};
+
+PCRDevicePtr deviceNamed(const PcrCore& core, const QString& name) {
+    for (const PCRDevicePtr& device : core.devicesModel()->getDevices()) {
+        if (device->machineName() == name)
+            return device;
+    }
+    return {};
+}
+
+// The texts of the upload warnings among the controller's warnings.
+QStringList uploadWarnings(const QSignalSpy& warnings) {
+    QStringList texts;
+    for (const QList<QVariant>& warning : warnings) {
+        const QString text = warning.at(1).toString();
+        if (warning.at(0).toString() == "Protocol not sent" &&
+            text.startsWith("The protocol was not sent to these devices:"))
+            texts.append(text);
+    }
+    return texts;
+}
 
 QByteArray libraryFile() {
     QFile file(AppLocalStorage::STORAGE_PATH + "/protocols0");
@@ -133,6 +192,141 @@ private slots:
         core.reset();
     }
 
+    void uploadGoesOnPastLeftOutDevices_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("vanishing");
+        QTest::newRow("Yes, a later device vanishes") << true << "Later";
+        QTest::newRow("Yes, the asked device vanishes") << true << "Asked";
+        QTest::newRow("No, a later device vanishes") << false << "Later";
+    }
+
+    // A flex program to five devices of three generations: one cannot run it, one is
+    // busy, one runs another program and is asked about, and while the question waits
+    // one device goes away. The others get the program, the user is warned once at the
+    // end about each device left out and why, and no device stays marked.
+    void uploadGoesOnPastLeftOutDevices() {
+        QFETCH(bool, yes);
+        QFETCH(QString, vanishing);
+        UsbRig rig;
+        rig.plug<Generation1>("No Flex");
+        UsbCycler<Generation3>& busy = rig.plug<Generation3>("Busy");
+        const Cycler& idle = rig.plug<Generation3>("Free");
+        std::map<QString, Cycler*> gen4{{"Asked", &rig.plug<Generation4>("Asked")},
+                                        {"Later", &rig.plug<Generation4>("Later")}};
+        auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
+        core->start();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 5, sc_wait);
+        for (const char* name : {"No Flex", "Busy", "Free", "Asked", "Later"}) {
+            QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, name), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!deviceNamed(*core, name)->getEepromBusy(), sc_wait);
+        }
+        const PCRDevicePtr asked = deviceNamed(*core, "Asked");
+        const int running = core->addProgram("Long", pcrSteps(600, 30), Program::PT_PCR);
+        QCOMPARE(core->runProgram(running, false, asked->deviceId()), int(PcrCore::RPR_SUCCESS));
+        QTRY_VERIFY_WITH_TIMEOUT(asked->isProtocolInProgress(), sc_wait);
+        busy.sim().holdEeprom();
+        QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, "Busy")->getEepromBusy(), sc_wait);
+        const int flex = core->addProgram(
+            "Flex", QJsonDocument(QJsonArray{TestData::flexPcrPart(3)}).toJson(), Program::PT_FLEX);
+
+        OnlineDevicesModel& online = *core->onlineDeviceModel();
+        for (int row = 0; row < online.rowCount(); ++row)
+            QVERIFY(online.setData(online.index(row, 0), true, OnlineDevicesModel::IsSelectedRole));
+        const int idleBefore = idle.programsReceived();
+        const int askedBefore = gen4["Asked"]->programsReceived();
+        const int laterBefore = gen4["Later"]->programsReceived();
+        QSignalSpy question(core.get(), &PcrCore::showRunningProtocolDialog);
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QSignalSpy info(core.get(), &PcrCore::showInfoDialog);
+        core->startMultiUpload(flex);
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(question.first().at(3).toInt(), asked->deviceId());
+        QVERIFY(question.first().at(4).toBool());
+        QCOMPARE(warning.size(), 0);
+        QCOMPARE(info.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(idle.programsReceived() > idleBefore, sc_wait);
+
+        // The device goes away while the question waits; then the main window's answer.
+        const PCRDevicePtr gone = deviceNamed(*core, vanishing);
+        gen4[vanishing]->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!gone->isOnline(), sc_wait);
+        if (yes)
+            core->runProgram(flex, true, asked->deviceId());
+        core->uploadSelection();
+
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(info.size(), 0);
+        // One warning of the upload (a loaded machine may add a device's own warnings).
+        const QString expected = QString("The protocol was not sent to these devices:\n"
+                                         "No Flex does not support this type of protocol.\n"
+                                         "The Busy device is busy, try again in a moment.\n"
+                                         "%1 is no longer connected.")
+                                     .arg(vanishing);
+        QCOMPARE(uploadWarnings(warning), QStringList{expected});
+        for (const PCRDevicePtr& device : core->devicesModel()->getDevices())
+            QVERIFY2(!device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool(),
+                     qPrintable(device->machineName()));
+        QCOMPARE(online.selectedCount(), 0);
+        const bool askedGets = yes && vanishing != "Asked";
+        const bool laterGets = vanishing != "Later";
+        if (askedGets)
+            QTRY_VERIFY_WITH_TIMEOUT(gen4["Asked"]->programsReceived() > askedBefore, sc_wait);
+        if (laterGets)
+            QTRY_VERIFY_WITH_TIMEOUT(gen4["Later"]->programsReceived() > laterBefore, sc_wait);
+        QCOMPARE(gen4["Asked"]->programsReceived() > askedBefore, askedGets);
+        QCOMPARE(gen4["Later"]->programsReceived() > laterBefore, laterGets);
+        QCOMPARE(asked->getChosenProgram()->programId(), askedGets ? flex : running);
+        // The upload has ended: a late answer uploads nothing more.
+        core->uploadSelection();
+        QCOMPARE(uploadWarnings(warning).size(), 1);
+        core.reset();
+    }
+
+    void deviceWarningNamesDevice_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("program not delivered") << "usb 4"
+                                               << "Protocol not sent";
+        QTest::newRow("connection failed") << "ble 4"
+                                           << "Device unavailable";
+    }
+
+    // With several devices the user learns which one a device's warning is about.
+    void deviceWarningNamesDevice() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QString name;
+        if (cycler.overBle()) {
+            // Found by the scan, gone when the user connects it.
+            name = device->bleName();
+            cycler.unplug();
+            device->connectDevice();
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), cycler.machineName(), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+            name = device->machineName();
+            const int id = core->addProgram("Lost", pcrSteps(1, 1), Program::PT_PCR);
+            // Silenced before it hears anything of the program (the cycler reads the
+            // host's reports in this thread); on a loaded machine the device may still
+            // be finishing its start.
+            QTRY_COMPARE_WITH_TIMEOUT(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS),
+                                      sc_wait);
+            QVERIFY(cycler.silence());
+        }
+        QVERIFY(!name.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);
+        QCOMPARE(warning.first().at(0).toString(), title);
+        QVERIFY2(warning.first().at(1).toString().startsWith(name + ": "),
+                 qPrintable(warning.first().at(1).toString()));
+        core.reset();
+    }
+
     // A generation-3 cycler writing its program memory refuses runs until it is ready.
     void generation3Busy() {
         auto made = std::make_unique<UsbCycler<Generation3>>();
@@ -154,6 +348,17 @@ private slots:
         QCOMPARE(
             info.first().at(1).toString(),
             QString("The %1 device is busy, try again in a moment.").arg(device->machineName()));
+        // In the user's language.
+        QTranslator french;
+        QVERIFY(french.load(QStringLiteral(":/i18n/quorvin_fr.qm")));
+        QCoreApplication::installTranslator(&french);
+        QCOMPARE(core->runProgram(id, true), int(PcrCore::RPR_EEPROM_BUSY));
+        QCoreApplication::removeTranslator(&french);
+        QCOMPARE(info.size(), 2);
+        QCOMPARE(info.last().at(0).toString(), "Appareil occupé");
+        QCOMPARE(info.last().at(1).toString(),
+                 QString("L'appareil %1 est occupé, réessayez dans un instant.")
+                     .arg(device->machineName()));
         sim.releaseEeprom();
         QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));

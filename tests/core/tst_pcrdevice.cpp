@@ -625,6 +625,14 @@ private slots:
         QCOMPARE(device->getChosenProgram(), other);
     }
 
+    void settingsNotTakenRelayed() {
+        FakeFactory factory;
+        auto device = onlineDevice(factory);
+        QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        emit factory.last->settingsChangeNotTaken();
+        QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
+    }
+
     // Signals that a replaced connection had already queued never reach the device.
     void staleSignalsIgnored() {
         FakeFactory factory;

@@ -242,6 +242,66 @@ private slots:
         QCOMPARE(bench.cycler->programsReceived(), 0);
     }
 
+    // The link closes while the program is on its way: it is reported as not sent.
+    void linkClosedMidUpload() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (bench.cycler->generation() == 1)
+            QSKIP("Generation 1 confirms no transfer");
+        auto device = bench.onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
+        QVERIFY(bench.cycler->silence());
+        const int written = bench.cycler->writesFromHost();
+        device->setAndRunProgram(bench.cycler->program(3));
+        // Announced into the silence, then the link goes.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->writesFromHost() > written, sc_wait);
+        bench.cycler->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(bench.cycler->programsReceived(), 0);
+    }
+
+    // A cycler stuck announcing a payload of its own keeps the link receiving: the
+    // program, unable to start, is reported as not sent.
+    void cyclerKeepsAnnouncing() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
+        const int announced = bench.cycler->announcedAgain();
+        if (!bench.cycler->keepAnnouncing())
+            QSKIP("Generation 1 has no announcements");
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->announcedAgain() > announced, sc_wait);
+        device->setAndRunProgram(bench.cycler->program(3));
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(bench.cycler->programsReceived(), 0);
+        QVERIFY(device->isOnline());
+    }
+
+    // A Bluetooth LE cycler whose link carries but which never answers: after the
+    // connecting time the device is shown not connected, and the user is told once.
+    void silentBleCyclerNotConnected() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (!bench.cycler->overBle())
+            QSKIP("A USB device is initialised again at each initialisation period");
+        QVERIFY(bench.cycler->silence());
+        const PCRDevicePtr device = bench.device();
+        QSignalSpy failed(device.data(), &PCRDevice::connectingFailed);
+        QSignalSpy unavailable(device.data(), &PCRDevice::deviceUnavailable);
+        QVERIFY(device->isConnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->linkOpen(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
+        QCOMPARE(failed.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.cycler->linkOpen(), sc_wait);
+        // Told once: nothing more comes for several connecting times.
+        QTest::qWait(3 * bleTimings().connecting);
+        QCOMPARE(failed.count() + unavailable.count(), 1);
+        QVERIFY(!device->isConnecting());
+        QVERIFY(!device->isOnline());
+    }
+
     void deviceBusy() {
         QFETCH_GLOBAL(QString, kind);
         Bench bench(kind);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -37,6 +38,9 @@ private slots:
         log->disableLogToFile();
         log->setLogLevel(MLog::LevelInfo);
         log->setLogRotation(MLog::TimeStamped, 5);
+        log->setFoldingLimit(LogFloodGuard::sc_defaultLinesPerWindow);
+        log->setMaxFileSize(MLog::sc_maxFileSize);
+        log->setClock({});
         qSetMessagePattern(QString::fromLatin1(Logger::sc_messagePattern));
     }
     void cleanupTestCase() { logger()->disableLogToFile(); }
@@ -173,6 +177,8 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
         logger()->disableLogToConsole();
+        // Every line of the one source line is counted: none is folded.
+        logger()->setFoldingLimit(0);
         constexpr int threads = 8;
         constexpr int perThread = 250;
         QList<QThread*> workers;
@@ -204,6 +210,8 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
         logger()->disableLogToConsole();
+        // Every line of the one source line is counted: none is folded.
+        logger()->setFoldingLimit(0);
         constexpr int threads = 2;
         constexpr int perThread = 100;
         std::atomic<int> running{threads};
@@ -232,6 +240,57 @@ private slots:
         logger()->enableLogToConsole();
         logger()->setLogLevel(MLog::LevelInfo);
         QCOMPARE(readLines(logger()->currentLogPath()).size(), threads * perThread);
+    }
+
+    // A flood of one line, as from a device sending the same bad frame again and again:
+    // ten lines are written, and once the second has passed one line says how many
+    // were left out, with the flood's source.
+    void floodFoldedIntoOneLineASecond() {
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        logger()->disableLogToConsole();
+        qint64 now = 0;
+        logger()->setClock([&now] { return now; });
+        const int line = __LINE__ + 2;
+        for (int i = 0; i < 5000; ++i)
+            qCWarning(CTPLogs) << "Bad frame received!" << i;
+        qInfo() << "within the second";
+        QStringList lines = readLines(logger()->currentLogPath());
+        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.filter(QStringLiteral("Bad frame received!")).size(), 10);
+        now = 1000;
+        qInfo() << "after the second";
+        logger()->enableLogToConsole();
+        lines = readLines(logger()->currentLogPath());
+        QCOMPARE(lines.size(), 13);
+        const QString report = lines.at(11);
+        QVERIFY2(report.contains(QStringLiteral("4990 more lines from here left out")),
+                 qPrintable(report));
+        QVERIFY2(report.startsWith(QLatin1String("[warning]")) &&
+                     report.contains(QLatin1String("[pcr.ctp]")) &&
+                     report.contains(QStringLiteral("tst_mlog.cpp:%1]").arg(line)),
+                 qPrintable(report));
+        QVERIFY(lines.at(12).endsWith(QLatin1String("after the second")));
+    }
+
+    // A file stops growing at its limit, with a last line that says so.
+    void fileStopsAtItsLimit() {
+        QTemporaryDir folder;
+        constexpr qint64 limit = 16 * 1024;
+        logger()->setMaxFileSize(limit);
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        logger()->setFoldingLimit(0);
+        logger()->disableLogToConsole();
+        for (int i = 0; i < 400; ++i)
+            qInfo().noquote() << QStringLiteral("line %1 %2").arg(i).arg(QString(80, 'x'));
+        logger()->enableLogToConsole();
+        const QString path = logger()->currentLogPath();
+        QVERIFY(QFileInfo(path).size() <= limit);
+        QVERIFY(QFileInfo(path).size() > limit / 2);
+        const QStringList lines = readLines(path);
+        QVERIFY2(lines.last().contains(QStringLiteral("reached its limit of 16384 bytes")),
+                 qPrintable(lines.last()));
+        QCOMPARE(lines.filter(QStringLiteral("reached its limit")).size(), 1);
     }
 
     void streamsStandardStrings() {

@@ -437,6 +437,75 @@ private slots:
         QCOMPARE(frameId(lastFrame(frames)), quint8(1));
     }
 
+    // The link closes (the transport resets the engine) with a payload in flight and two
+    // waiting: each is reported as abandoned, oldest first, none as a failed transfer.
+    void resetReportsPayloadsLeftBehind() {
+        TPManager engine(31, nullptr, 10000);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        engine.sendPayload("one");
+        engine.sendPayload("two");
+        engine.sendPayload("three");
+        QSignalSpy abandoned(&engine, &TPManager::transferAbandoned);
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
+        engine.resetState();
+        QCOMPARE(abandoned.size(), 3);
+        QCOMPARE(abandoned.at(0).at(0).toByteArray(), QByteArray("one"));
+        QCOMPARE(abandoned.at(2).at(0).toByteArray(), QByteArray("three"));
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(!engine.isWaitingDataToSent());
+        // Nothing is left to report a second time.
+        engine.resetState();
+        QCOMPARE(abandoned.size(), 3);
+        engine.sendPayload("four");
+        QCOMPARE(frameId(lastFrame(frames)), quint8(1));
+    }
+
+    // A device that keeps announcing its own payload and never sends it keeps the engine
+    // receiving. A payload that cannot start for that reason is reported as not sent
+    // after as many resend periods as a transfer that is never confirmed; each waiting
+    // payload counts its own periods, and the engine sends again once the device lets it.
+    void deviceThatKeepsAnnouncing() {
+        ManualTimers timers;
+        TPManager engine(31);
+        SimCtpPeer device(31, 1000000);
+        device.setKeepAnnouncing(true);
+        connect(&engine, &TPManager::sendTPData, &device, &SimCtpPeer::receiveBytes);
+        connect(&device, &SimCtpPeer::frameOut, &engine, &TPManager::receiveTPData);
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
+        QSignalSpy frames(&engine, &TPManager::sendTPData);
+        device.sendPayload("device state");
+        QVERIFY(engine.busy());
+        engine.sendPayload("run");
+        const int bound = 1 + TPManager::sc_maxReannouncements;
+        for (int period = 1; period < bound; ++period) {
+            QVERIFY(timers.fire(sc_resend));
+            if (period == 2) {
+                engine.sendPayload("pause");
+            }
+            device.announceAgain();
+        }
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(timers.fire(sc_resend));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toByteArray(), QByteArray("run"));
+        for (int period = 1; period < 2; ++period) {
+            QVERIFY(timers.fire(sc_resend));
+        }
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(timers.fire(sc_resend));
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.at(1).at(0).toByteArray(), QByteArray("pause"));
+        QCOMPARE(countOfType(frames, FT_ACK_MES), 0);
+        QVERIFY(!timers.fire(sc_resend)); // nothing waits any more
+
+        // The device lets go of its payload: the engine sends again.
+        device.setKeepAnnouncing(false);
+        device.announceAgain();
+        QVERIFY(!engine.busy());
+        engine.sendPayload("stop");
+        QCOMPARE(countOfType(frames, FT_ACK_MES), 1);
+    }
+
     // Ids run 1 ... 0x7C, 0x7F ... 0xFF, 0x00 ... and never take 0x7D or 0x7E.
     void idSequence() {
         TPManager engine(31, nullptr, 10000);

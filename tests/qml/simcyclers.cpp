@@ -95,6 +95,7 @@ public:
     virtual ~Cycler() = default;
     virtual void advance(int seconds) = 0;
     virtual void unplug() = 0;
+    virtual void silence() = 0;
     virtual int elapsed() const = 0;
     virtual int programTime() const = 0;
     virtual QString status() const = 0;
@@ -134,6 +135,10 @@ public:
     }
     ~UsbCycler() override { m_backend.detach(&m_usb); }
     void unplug() override { m_usb.unplug(); }
+    void silence() override {
+        sim().powerCycle();
+        m_usb.setIgnoringHost(true);
+    }
 
 protected:
     typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
@@ -166,6 +171,12 @@ public:
         m_backend.detach(&m_peripheral);
         m_peripheral.setConnect(SimBlePeripheral::Connect::Fail);
         m_peripheral.dropLink();
+    }
+    void silence() override {
+        m_sim.powerCycle();
+        SimFaults lost;
+        lost.loss = 1.0;
+        m_link.setFaults(lost);
     }
 
 protected:
@@ -231,6 +242,11 @@ void SimCyclers::finish(int number) {
 void SimCyclers::unplug(int number) {
     if (Cycler* found = cycler(number))
         found->unplug();
+}
+
+void SimCyclers::silence(int number) {
+    if (Cycler* found = cycler(number))
+        found->silence();
 }
 
 int SimCyclers::elapsed(int number) const {

@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE void finish(int cycler);
     // The cycler is unplugged, or goes out of radio range.
     Q_INVOKABLE void unplug(int cycler);
+    // The cycler starts afresh and hears nothing more from the host, so that a program
+    // sent to it is never acknowledged.
+    Q_INVOKABLE void silence(int cycler);
     // The run time the cycler reports and the whole time of the program it holds.
     Q_INVOKABLE int elapsed(int cycler) const;
     Q_INVOKABLE int programTime(int cycler) const;

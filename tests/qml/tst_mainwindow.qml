@@ -115,26 +115,103 @@ Item {
             verify(!window.runningPage.visible)
         }
 
-        function test_infoDialogReplacesOpenDialog() {
-            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, false)
-            const question = dialog()
-            verify(question.assignedItemId === 4)
-            PcrCore.showInfoDialog("Info title", "Something happened")
-            verify(dialog() !== question)
-            compare(dialog().title, "Info title")
-            compare(dialog().text, "Something happened")
-            compare(dialog().buttonText, "Close")
+        // A notice that arrives while a question waits is shown once the question is
+        // answered, by a click or by Escape.
+        function test_noticeWaitsForQuestion_data() {
+            return [{ tag: "info, No", emit: () => PcrCore.showInfoDialog("Info title", "Something happened"),
+                      answer: () => mouseClick(child(dialog(), "noButton")), text: "text" },
+                    { tag: "warning, Escape", emit: () => PcrCore.showWarningDialog("Info title", "Something happened"),
+                      answer: () => keyClick(Qt.Key_Escape), text: "msg" },
+                    { tag: "warning, Yes", emit: () => PcrCore.showWarningDialog("Info title", "Something happened"),
+                      answer: () => mouseClick(child(dialog(), "yesButton")), text: "msg" }]
         }
 
+        function test_noticeWaitsForQuestion(data) {
+            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, true)
+            const question = dialog()
+            verify(question.assignedItemId === 4)
+            data.emit()
+            wait(0)
+            compare(dialog(), question)
+            verify(question.activeFocus)
+            data.answer()
+            tryVerify(() => dialog() && dialog() !== question, 5000, "the notice follows the answer")
+            compare(dialog().title, "Info title")
+            compare(dialog()[data.text], "Something happened")
+        }
+
+        // Notices come one after another in the order they arrived, over an editor too;
+        // one that is already shown or waiting is not shown again.
+        function test_noticesComeInTurn_data() {
+            return [{ tag: "dialog host", editor: false }, { tag: "over an editor", editor: true }]
+        }
+
+        function test_noticesComeInTurn(data) {
+            if (data.editor)
+                window.showDialog(Qt.resolvedUrl("EditorStub.qml"), {})
+            const editor = dialog()
+            PcrCore.showWarningDialog("First", "one")
+            PcrCore.showInfoDialog("Second", "two")
+            PcrCore.showWarningDialog("First", "one")
+            PcrCore.showWarningDialog("Third", "three")
+            const notice = () => data.editor ? (window.noticeWindow.visible ? window.noticeWindow : null)
+                                             : dialog()
+            const shown = []
+            for (let i = 0; i < 3; ++i) {
+                tryVerify(() => notice() !== null && shown.indexOf(notice().title) < 0, 5000)
+                shown.push(notice().title)
+                keyClick(Qt.Key_Escape)
+            }
+            compare(shown, ["First", "Second", "Third"])
+            tryVerify(() => notice() === null, 5000)
+            compare(dialog(), data.editor ? editor : null)
+        }
+
+        // A notice that arrives while a window asks the user (here whether to replace
+        // a file) waits for the answer and leaves that window the keyboard.
+        function test_noticeWaitsForWindowQuestion() {
+            window.exportAfterConfirm(["/tmp/out.plfx"], () => recorder.record(["export"]))
+            const confirm = window.overwriteWindow
+            verify(confirm.visible && confirm.activeFocus)
+            PcrCore.showWarningDialog("Warning", "Device unavailable")
+            wait(0)
+            verify(confirm.activeFocus, "the question keeps the keyboard")
+            verify(!dialog())
+            keyClick(Qt.Key_Escape)
+            verify(!confirm.visible)
+            tryVerify(() => dialog() && dialog().msg === "Device unavailable", 5000)
+            compare(recorder.calls.length, 0)
+        }
+
+        // A question that arrives while a notice is shown comes first; the notice is
+        // shown again after it.
+        function test_questionKeepsDisplacedNotice() {
+            PcrCore.showWarningDialog("Warning", "Device unavailable")
+            const warning = dialog()
+            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, false)
+            verify(dialog() !== warning)
+            compare(dialog().text, "Restart?")
+            mouseClick(child(dialog(), "noButton"))
+            tryVerify(() => dialog() && dialog().msg === "Device unavailable", 5000)
+            mouseClick(child(dialog(), "okButton"))
+            tryVerify(() => !dialog(), 5000)
+        }
+
+        // The run dialog holds the user's choice of devices as an editor holds input.
         function test_controllerNoticeKeepsOpenEditor_data() {
-            return [{ tag: "warning", emit: () => PcrCore.showWarningDialog("Warning", "Device unavailable") },
-                    { tag: "info", emit: () => PcrCore.showInfoDialog("Info", "Device unavailable") }]
+            const editor = Qt.resolvedUrl("EditorStub.qml")
+            return [{ tag: "warning", emit: () => PcrCore.showWarningDialog("Warning", "Device unavailable"),
+                      url: editor, title: "Editor" },
+                    { tag: "info", emit: () => PcrCore.showInfoDialog("Info", "Device unavailable"),
+                      url: editor, title: "Editor" },
+                    { tag: "warning over run dialog", emit: () => PcrCore.showWarningDialog("Warning", "Device unavailable"),
+                      url: "RunDialog.qml", title: "No PCR machine connected" }]
         }
 
         function test_controllerNoticeKeepsOpenEditor(data) {
-            window.showDialog(Qt.resolvedUrl("EditorStub.qml"), {})
+            window.showDialog(data.url, { })
             const editor = dialog()
-            compare(editor.title, "Editor")
+            compare(editor.title, data.title)
             const id = window.dialogId
             data.emit()
             compare(dialog(), editor)
@@ -210,11 +287,18 @@ Item {
             verify(!child(dialog(), "yesToAllButton").visible)
         }
 
-        function test_unsupportedProgramStopsUpload() {
-            recorder.runResult = RunResult.RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE
-            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, false)
+        // Whatever became of the device answered for, the upload goes on.
+        function test_yesGoesOnWithUpload_data() {
+            return [{ tag: "unsupported", result: RunResult.RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE },
+                    { tag: "busy", result: RunResult.RPR_EEPROM_BUSY },
+                    { tag: "gone", result: RunResult.RPR_NO_DEVICE_SELECTED }]
+        }
+
+        function test_yesGoesOnWithUpload(data) {
+            recorder.runResult = data.result
+            PcrCore.showRunningProtocolDialog("Run", "Restart?", 4, 7, true)
             mouseClick(child(dialog(), "yesButton"))
-            compare(recorder.names(), ["runProgram"])
+            compare(recorder.names(), ["runProgram", "uploadSelection"])
         }
 
         function test_infoButtonAnswersRejected() {

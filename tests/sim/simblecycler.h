@@ -40,7 +40,7 @@ public:
         connect(&m_toHost, &SimWire::delivered, this,
                 [this](const QByteArray& frame) { later([this, frame] { onFrame(frame); }); });
         connect(&peripheral, &SimBlePeripheral::linkDown, &device,
-                [&device] { device.peer().reset(); });
+                [&device] { device.linkLost(); });
         m_mergeTimer.setSingleShot(true);
         m_mergeTimer.setInterval(sc_mergeWait);
         connect(&m_mergeTimer, &QTimer::timeout, this, &SimBleCycler::flush);

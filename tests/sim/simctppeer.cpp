@@ -226,6 +226,11 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
             ++m_counters.crc32Errors;
             return;
         }
+        if (m_refuse && m_refuse(m_data)) {
+            ++m_counters.refused;
+            sendDeviceBusy();
+            return;
+        }
         ++m_counters.payloadsIn;
         m_completedValid = true;
         m_completedId = id;
@@ -236,6 +241,9 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
     case sc_typeAck:
         if (id != m_awaitedId) {
             return;
+        }
+        if (m_sending == Sending::AwaitAnnounceAck && m_keepAnnouncing) {
+            return; // announced again when the resend timer expires
         }
         if (m_sending == Sending::AwaitAnnounceAck) {
             m_chunks.clear();
@@ -292,6 +300,13 @@ void SimCtpPeer::startNext() {
     announce();
 }
 
+void SimCtpPeer::announceAgain() {
+    if (m_sending == Sending::AwaitAnnounceAck) {
+        ++m_counters.reannouncements;
+        announce();
+    }
+}
+
 void SimCtpPeer::announce() {
     m_resends = 0;
     {
@@ -337,6 +352,10 @@ void SimCtpPeer::onResendTimer() {
         return;
     }
     ++m_counters.reannouncements;
+    if (m_keepAnnouncing) {
+        announce();
+        return;
+    }
     if (++m_payloadReannouncements > sc_maxReannouncements) {
         m_sending = Sending::Idle;
         m_current.clear();

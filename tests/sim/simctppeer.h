@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -25,6 +27,7 @@ public:
         int payloadsIn = 0;
         int payloadsOut = 0;
         int reannouncements = 0;
+        int refused = 0; // payloads answered with DeviceBusy instead of taken
     };
 
     // maxFrameSize: the largest frame the transport carries (31 for gen-4 USB).
@@ -34,6 +37,16 @@ public:
     // One received buffer (a report without its transport bytes, or a bare frame).
     void receiveBytes(const QByteArray& buffer);
     void sendDeviceBusy();
+    // Payloads for which refuse answers true are received whole and then answered with
+    // DeviceBusy instead of the final acknowledgement, as by firmware too busy to take
+    // them; they never reach the device.
+    void setRefusal(std::function<bool(const QByteArray&)> refuse) { m_refuse = std::move(refuse); }
+    // While set, the peer never sends the chunks of its payload: it announces it again,
+    // under a new id, at each of its resend periods and without end, as firmware stuck
+    // in its sending loop. Cleared, the next answered announcement goes on as usual.
+    void setKeepAnnouncing(bool keep) { m_keepAnnouncing = keep; }
+    // Announces the payload being sent again now, as at the end of a resend period.
+    void announceAgain();
     void reset();
     bool isIdle() const;
     const Counters& counters() const { return m_counters; }
@@ -55,6 +68,7 @@ private:
     void output(const QByteArray& frame, bool remember);
 
     const int m_capacity;
+    std::function<bool(const QByteArray&)> m_refuse;
     QTimer m_resendTimer;
     quint8 m_counter = 0;
     Counters m_counters;
@@ -69,6 +83,7 @@ private:
     quint8 m_awaitedId = 0;
     int m_resends = 0;
     int m_payloadReannouncements = 0;
+    bool m_keepAnnouncing = false;
 
     // Receiving.
     bool m_receiving = false;

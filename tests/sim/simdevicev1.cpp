@@ -127,10 +127,12 @@ void SimDeviceV1::handleMessage(int type, const QByteArray& body) {
             ++m_badMessages;
             return;
         }
-        m_program = program;
         ++m_programsReceived;
         log(QStringLiteral("PCR_PROTOCOL"));
-        startNewRun();
+        if (!m_config.keepsOldRun) {
+            m_program = program;
+            startNewRun();
+        }
         break;
     }
     case ProtocolV1::MACHINE_SETTINGS: {
@@ -139,7 +141,9 @@ void SimDeviceV1::handleMessage(int type, const QByteArray& body) {
             ++m_badMessages;
             return;
         }
-        m_settings = settings;
+        if (!m_config.keepsOldName) {
+            m_settings = settings;
+        }
         log(QStringLiteral("MACHINE_SETTINGS"));
         break;
     }

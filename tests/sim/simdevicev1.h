@@ -26,6 +26,8 @@ public:
         int staleStates = 0;     // states of the old run after a program change or reset
         LongLength longLength = LongLength::Varint;
         bool packMessages = false; // a reply and a state share one report
+        bool keepsOldRun = false;  // takes a program in, but keeps its program and run
+        bool keepsOldName = false; // takes settings in, but keeps its own
     };
 
     static constexpr int sc_reportSize = 64;

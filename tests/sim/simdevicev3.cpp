@@ -47,6 +47,10 @@ SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
     });
     connect(&m_peer, &SimCtpPeer::frameOut, this, &SimDeviceV3::frameOut);
     connect(&m_peer, &SimCtpPeer::payloadReceived, this, &SimDeviceV3::handlePayload);
+    m_peer.setRefusal([this](const QByteArray& payload) {
+        return m_config.refusesSettings && !payload.isEmpty() &&
+               static_cast<quint8>(payload[0]) == ProtocolV3::MACHINE_SETTINGS;
+    });
 }
 
 void SimDeviceV3::receiveBytes(const QByteArray& bytes) {
@@ -163,6 +167,9 @@ void SimDeviceV3::handlePayload(const QByteArray& payload) {
 void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {
     log(QStringLiteral("ACTION ") +
         QString::fromStdString(ProtocolV3::ActionType_Name(action.type())));
+    if (m_ignoredActions.removeOne(action.type())) {
+        return;
+    }
     switch (action.type()) {
     case ProtocolV3::GET_MACHINE_SETTINGS:
         sendMessage(ProtocolV3::MACHINE_SETTINGS, m_settings);

@@ -20,11 +20,12 @@ public:
     struct Config {
         int maxFrameSize = 64;
         int resendTimeout = 500;
-        int statePeriod = 1000;    // milliseconds between two states
-        int secondsPerState = 1;   // simulated run time per state
-        int eepromWriteTime = 50;  // milliseconds the memory stays busy after a write
-        bool readyAtLink = true;   // reports its memory ready when the application arrives
-        bool silentEeprom = false; // never reports its memory's state
+        int statePeriod = 1000;       // milliseconds between two states
+        int secondsPerState = 1;      // simulated run time per state
+        int eepromWriteTime = 50;     // milliseconds the memory stays busy after a write
+        bool readyAtLink = true;      // reports its memory ready when the application arrives
+        bool silentEeprom = false;    // never reports its memory's state
+        bool refusesSettings = false; // answers every settings write with DeviceBusy
     };
 
     explicit SimDeviceV3(const Config& config, QObject* parent = nullptr);
@@ -53,10 +54,15 @@ public:
     void releaseEeprom();
     // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
     void powerCycle();
+    // The radio link dropped: the transfers start afresh.
+    void linkLost() { m_peer.reset(); }
     void sendState();
     // The run goes on by the given seconds (when it runs) and the state is sent, as
     // at the end of a state period.
     void advanceBy(quint32 seconds);
+    // The next action of this type is received (and logged) but not acted upon, as by
+    // firmware that lost it.
+    void ignoreNextAction(ProtocolV3::ActionType type) { m_ignoredActions.append(type); }
 
 public slots:
     void receiveBytes(const QByteArray& bytes);
@@ -94,4 +100,5 @@ private:
     int m_settingsReceived = 0;
     int m_writesWhileBusy = 0;
     int m_stateRequests = 0;
+    QList<ProtocolV3::ActionType> m_ignoredActions;
 };

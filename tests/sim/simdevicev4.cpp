@@ -59,6 +59,13 @@ void SimDeviceV4::sendMessage(int type, const google::protobuf::MessageLite& mes
     m_peer.sendPayload(SimMessageFraming::frame(type, message));
 }
 
+void SimDeviceV4::linkLost() {
+    m_peer.reset();
+    if (m_config.stopsStreamingOnLinkLoss) {
+        m_stateTimer.stop();
+    }
+}
+
 void SimDeviceV4::powerCycle() {
     m_stateTimer.stop();
     m_peer.reset();

@@ -21,11 +21,14 @@ public:
         int resendTimeout = 500;
         int statePeriod = 1000;  // milliseconds between two states
         int secondsPerState = 1; // simulated run time per state
+        // Stops streaming its state when the link drops, until asked again.
+        bool stopsStreamingOnLinkLoss = false;
     };
 
     explicit SimDeviceV4(const Config& config, QObject* parent = nullptr);
 
     SimCtpPeer& peer() { return m_peer; }
+    Config& config() { return m_config; }
     ProtocolV4::MachineSettings& settings() { return m_settings; }
     const ProtocolV4::PCRProtocol& program() const { return m_program; }
     void setProgram(const ProtocolV4::PCRProtocol& program) { m_program = program; }
@@ -45,6 +48,9 @@ public:
     void sendRawPayload(const QByteArray& payload);
     // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
     void powerCycle();
+    // The radio link dropped: the transfers start afresh, and the stream stops when the
+    // firmware is made so.
+    void linkLost();
     // Sends one state now.
     void sendState();
     // The run goes on by the given seconds (when it runs) and the state is sent, as

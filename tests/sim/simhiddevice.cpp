@@ -52,12 +52,15 @@ void SimHidDevice::injectInputReport(const QByteArray& report) {
 }
 
 int SimHidDevice::hostRead(unsigned char* data, std::size_t length) {
-    if (!m_plugged.load()) {
+    if (!m_plugged.load() || m_failNextRead.exchange(false)) {
         return -1;
     }
     QMutexLocker locker(&m_mutex);
     if (m_inputReports.isEmpty()) {
         return 0;
+    }
+    if (m_failArmed.exchange(false)) {
+        m_failNextRead.store(true);
     }
     const QByteArray report = m_inputReports.dequeue();
     const std::size_t count = qMin<std::size_t>(length, std::size_t(report.size()));

@@ -40,6 +40,9 @@ public:
     int reportsWritten() const { return m_reportsWritten.load(); }
     int badReports() const { return m_badReports.load(); }
     int inputReportsDropped() const { return m_inputDropped.load(); }
+    // The read that follows the next read of a report fails once, as a device node does
+    // when the device drops off the bus for a moment and comes back.
+    void failReadAfterNextReport() { m_failArmed.store(true); }
     // Queues an input report exactly as given, whatever it holds.
     void injectInputReport(const QByteArray& report);
 
@@ -67,6 +70,8 @@ private:
     std::atomic<bool> m_plugged{true};
     std::atomic<bool> m_serialReadable{true};
     std::atomic<bool> m_ignoringHost{false};
+    std::atomic<bool> m_failArmed{false};
+    std::atomic<bool> m_failNextRead{false};
     std::atomic<int> m_reportsWritten{0};
     std::atomic<int> m_badReports{0};
     std::atomic<int> m_inputDropped{0};

@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
         QStringLiteral("The %1 device runs \"PCR 1\". Stop it and start \"PCR 2\"?").arg(name), 1,
         2, true);
     save(QStringLiteral("08-question-dialog-yes-to-all"));
+    // A notice waits until the question is answered.
+    closeDialog();
     callRoot("showLanguageInfoDialog", QStringLiteral("Language"),
              QStringLiteral("Language will be changed to <b>French</b> with next application "
                             "restart"));

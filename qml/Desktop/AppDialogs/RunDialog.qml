@@ -32,6 +32,8 @@ AbstractDialogFrame {
     }
 
     title: hasDevices ? qsTr("Select PCR machine") : qsTr("No PCR machine connected")
+    // The user's choice of devices is kept: a notice opens above it.
+    holdsUserInput: true
     frameWidth: AppStyle.runDialogWidth
     frameHeight: AppStyle.runDialogHeight
 

@@ -1,0 +1,107 @@
+#include <QTest>
+
+#include "logging/logfloodguard.h"
+
+// The folding of repeated log lines, with the times given by the test.
+namespace {
+QMessageLogContext at(const char* file, int line) {
+    return QMessageLogContext(file, line, "handler()", "pcr.ctp");
+}
+} // namespace
+
+class TstLogFloodGuard : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Lines of one kind, every step milliseconds: how many are written, and the report
+    // taken at the end of the window.
+    void foldsBeyondTheLimit_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("written");
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("ten in a second") << 10 << 99 << 10 << 0;
+        QTest::newRow("eleven in a second") << 11 << 90 << 10 << 1;
+        QTest::newRow("a flood") << 51200 << 0 << 10 << 51190;
+        QTest::newRow("ten a second for ten seconds") << 100 << 100 << 100 << 0;
+        QTest::newRow("twenty a second") << 40 << 50 << 20 << 20;
+    }
+
+    void foldsBeyondTheLimit() {
+        QFETCH(int, lines);
+        QFETCH(int, step);
+        QFETCH(int, written);
+        QFETCH(int, leftOut);
+        LogFloodGuard guard;
+        int admitted = 0;
+        int reported = 0;
+        int reports = 0;
+        qint64 now = 0;
+        for (int i = 0; i < lines; ++i, now += step) {
+            for (const auto& report : guard.takeReports(now)) {
+                reported += report.leftOut;
+                ++reports;
+            }
+            admitted += guard.admit(QtWarningMsg, at("ctpmanager.cpp", 140), "Bad frame", now);
+        }
+        for (const auto& report : guard.takeReports(now + 1000)) {
+            reported += report.leftOut;
+            ++reports;
+            QCOMPARE(report.source.file, QByteArray("ctpmanager.cpp"));
+            QCOMPARE(report.source.line, 140);
+            QCOMPARE(report.source.category, QByteArray("pcr.ctp"));
+            QCOMPARE(report.source.type, QtWarningMsg);
+        }
+        QCOMPARE(admitted, written);
+        QCOMPARE(reported, leftOut);
+        // At most one report a second.
+        QVERIFY(reports <= 1 + int(now / 1000));
+        QCOMPARE(admitted + reported, lines);
+    }
+
+    // Kinds are counted apart: by source line, by type, and without a source location
+    // by their text. A report waits until its window has ended.
+    void kindsApart() {
+        LogFloodGuard guard(2, 1000);
+        const auto flood = [&guard](QtMsgType type, const QMessageLogContext& context,
+                                    const QString& text) {
+            int admitted = 0;
+            for (int i = 0; i < 5; ++i)
+                admitted += guard.admit(type, context, text, 0);
+            return admitted;
+        };
+        QCOMPARE(flood(QtWarningMsg, at("a.cpp", 1), "x"), 2);
+        QCOMPARE(flood(QtWarningMsg, at("a.cpp", 2), "x"), 2);
+        QCOMPARE(flood(QtCriticalMsg, at("a.cpp", 1), "x"), 2);
+        QCOMPARE(flood(QtWarningMsg, QMessageLogContext(), "one text"), 2);
+        QCOMPARE(flood(QtWarningMsg, QMessageLogContext(), "another text"), 2);
+        QVERIFY(guard.takeReports(999).isEmpty());
+        const auto reports = guard.takeReports(1000);
+        QCOMPARE(reports.size(), 5);
+        for (const auto& report : reports)
+            QCOMPARE(report.leftOut, 3);
+        QVERIFY(guard.takeReports(5000).isEmpty());
+        // A new window.
+        QVERIFY(guard.admit(QtWarningMsg, at("a.cpp", 1), "x", 5000));
+    }
+
+    void noLimit() {
+        LogFloodGuard guard(0);
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(guard.admit(QtWarningMsg, at("a.cpp", 1), "x", 0));
+        QVERIFY(guard.takeReports(1000).isEmpty());
+    }
+
+    // Hostile text without a source location cannot grow the table without bound, and
+    // each line still counts.
+    void manyKindsStayBounded() {
+        LogFloodGuard guard;
+        int admitted = 0;
+        for (int i = 0; i < 100000; ++i)
+            admitted += guard.admit(QtWarningMsg, QMessageLogContext(), QString::number(i), i / 50);
+        QCOMPARE(admitted, 100000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLogFloodGuard)
+#include "tst_logfloodguard.moc"
