@@ -109,4 +109,68 @@ Item {
         id: signalSpyComponent
         SignalSpy {}
     }
+
+    // An editor's field behind the dialog host, which holds the keyboard until a
+    // question opens over it.
+    TextInput {
+        id: behind
+        objectName: "behind"
+        width: 200
+        height: 30
+        activeFocusOnTab: true
+    }
+
+    AppDialog {
+        id: host
+        anchors.fill: parent
+    }
+
+    property int dialogId: host.dialogId
+    property var closedDialogs: []
+    function closeDialog(id) {
+        closedDialogs = closedDialogs.concat([id])
+        host.close()
+    }
+
+    // The run question keeps the keyboard: Tab and Backtab run round its buttons,
+    // outlined, Return presses the outlined one and Escape answers "No".
+    TestCase {
+        name: "RunQuestion"
+        when: windowShown
+
+        function test_keyboardStaysOnTheQuestion_data() {
+            return [{ tag: "escape after a round", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab],
+                      press: Qt.Key_Escape, answer: "rejected" },
+                    { tag: "return on No", keys: [Qt.Key_Tab], press: Qt.Key_Return, answer: "rejected" },
+                    { tag: "return on Yes to All", keys: [Qt.Key_Backtab], press: Qt.Key_Return,
+                      answer: "acceptedAll" },
+                    { tag: "return on Yes", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab],
+                      press: Qt.Key_Return, answer: "acceptedOne" }]
+        }
+
+        function test_keyboardStaysOnTheQuestion(data) {
+            rootItem.closedDialogs = []
+            mouseClick(behind)
+            verify(behind.activeFocus)
+            host.show("QuestionDialog.qml", { text: "Run?", multiUpload: true })
+            const question = host.dialogItem
+            verify(question !== null)
+            const answers = {}
+            for (const name of ["rejected", "acceptedOne", "acceptedAll"])
+                answers[name] = createTemporaryObject(signalSpyComponent, rootItem,
+                                                      { target: question, signalName: name })
+            const buttons = ["noButton", "yesButton", "yesToAllButton"].map(n => findChild(question, n))
+            for (const key of data.keys) {
+                keyClick(key, key === Qt.Key_Backtab ? Qt.ShiftModifier : Qt.NoModifier)
+                tryVerify(() => buttons.indexOf(rootItem.Window.activeFocusItem) >= 0, 2000,
+                          "the keyboard stays on the question's buttons")
+                verify(rootItem.Window.activeFocusItem.background.border.width > 0, "the focused button is outlined")
+            }
+            keyClick(data.press)
+            for (const name in answers)
+                compare(answers[name].count, name === data.answer ? 1 : 0, name)
+            compare(rootItem.closedDialogs.length, 1)
+            verify(!behind.text.length)
+        }
+    }
 }
