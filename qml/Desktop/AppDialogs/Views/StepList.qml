@@ -248,6 +248,7 @@ Item {
     function reveal(item) {
         revealed = item
         keepRevealed()
+        revealSettling.settledHeight = -1
         revealSettling.restart()
     }
 
@@ -337,8 +338,17 @@ Item {
     Timer {
         id: revealSettling
         interval: AppStyle.animationStepHeightDuration + 50
+        // The parts' height when the timer last fired: the item is followed until
+        // that height holds still, since on a loaded machine the height animation
+        // can run longer than its duration.
+        property real settledHeight: -1
         onTriggered: {
             stepList.keepRevealed()
+            if (stepList.revealed && column.height !== settledHeight) {
+                settledHeight = column.height
+                restart()
+                return
+            }
             stepList.revealed = null
         }
     }
