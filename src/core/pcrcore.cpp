@@ -136,9 +136,21 @@ void PcrCore::stopStorageThread() {
                     << "ms; abandoned with the start-up load"
                     << (loaded ? "completed" : "not completed") << "in"
                     << AppLocalStorage::STORAGE_PATH;
-        abandonedThreads().append(m_storageThread.release());
+        abandonThread(m_storageThread.release());
     }
     m_localStorage = nullptr;
+}
+
+void PcrCore::abandonThread(QThread* thread) {
+    // Deleted, with the storage object it still holds, once it has ended by itself;
+    // held in the list until then, so that it stays reachable while it runs.
+    abandonedThreads().append(thread);
+    QObject::connect(thread, &QObject::destroyed, thread,
+                     [thread] { abandonedThreads().removeOne(thread); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished()) {
+        thread->deleteLater();
+    }
 }
 
 QList<QThread*>& PcrCore::abandonedThreads() {

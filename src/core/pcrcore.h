@@ -190,6 +190,7 @@ private:
     static bool toggleSetting(int setting);
     void warnLater(const QString& title, const QString& text);
     // Storage threads that did not end at shut-down, left to end by themselves.
+    static void abandonThread(QThread* thread);
     static QList<QThread*>& abandonedThreads();
 
     int m_activeFirmware = AF_none;

@@ -1,8 +1,10 @@
 #include <QBluetoothAddress>
 #include <QBluetoothUuid>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "bluetooth/bleutils.h"
 #include "connection/devicechecker.h"
@@ -736,12 +738,15 @@ private slots:
             finished = true;
         });
         QVERIFY(started.tryAcquire(1, sc_wait));
+        const QPointer<QThread> thread = core().localStorage()->thread();
         LogCapture logs;
         delete std::exchange(m_core, nullptr);
         const bool stalledWhenGone = !finished;
         release.release();
         QTRY_VERIFY_WITH_TIMEOUT(finished, sc_wait);
         QVERIFY(stalledWhenGone);
+        // Once the read returns, the thread ends and goes by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), sc_wait);
         QVERIFY(logs.contains(QtCriticalMsg, "abandoned"));
     }
 

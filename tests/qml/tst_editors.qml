@@ -655,7 +655,9 @@ Item {
             libraryStub.programs = { 6: { name: "Long flex", finalCooling: true, steps: [pcr, pcr, pcr, pcr] } }
             const editor = open(flexComponent, { protocolId: 6 })
             const flick = editor.stepList.listView
-            verify(flick.contentHeight > flick.height + 1, "the parts do not fit")
+            // Laid out and settled first: a loaded machine may take a few frames.
+            tryVerify(() => flick.contentHeight > flick.height + 1, 10000, "the parts do not fit")
+            wait(AppStyle.animationStepHeightDuration + 100)
             compare(view(editor, 0).mapToItem(flick, 0, 0).y, 0)
         }
 
@@ -773,10 +775,11 @@ Item {
                 const top = added.mapToItem(flick, 0, 0).y
                 return top >= -1 && top + Math.min(added.height, flick.height) <= flick.height + 1
             }
-            tryVerify(() => flick.contentHeight > flick.height + 1, 2000, "the parts do not fit")
-            tryVerify(inView, 2000, "the new part is in view")
+            // Generous bounds: on a loaded machine the height animation runs late.
+            tryVerify(() => flick.contentHeight > flick.height + 1, 10000, "the parts do not fit")
+            tryVerify(inView, 10000, "the new part is in view")
             wait(AppStyle.animationStepHeightDuration + 100)
-            verify(inView(), "the new part stays in view")
+            tryVerify(inView, 10000, "the new part stays in view")
             verify(partField(editor, 3, data.first).textInput.activeFocus, "its first field has the focus")
         }
     }

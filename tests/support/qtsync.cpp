@@ -14,11 +14,17 @@
 // come first; each passes on to Qt's own function. Deliveries are seen through
 // Qt's event-notification callback.
 #include <atomic>
+#include <condition_variable>
 #include <dlfcn.h>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QMutex>
 #include <QReadWriteLock>
@@ -27,12 +33,15 @@
 #include <QTimer>
 #include <QWaitCondition>
 #include <QtCore/private/qobject_p.h>
+#include <QtCore/private/qthread_p.h>
 
 extern "C" {
 void __tsan_acquire(void* address);
 void __tsan_release(void* address);
 void __tsan_ignore_thread_begin();
 void __tsan_ignore_thread_end();
+void AnnotateIgnoreSyncBegin(const char* file, int line);
+void AnnotateIgnoreSyncEnd(const char* file, int line);
 }
 
 namespace {
@@ -59,34 +68,220 @@ Function next(const char* mangledName) {
 
 #define QT_NEXT(type, name) static const auto real = next<type>(name)
 
-// Queued signals under way, by sender: Qt copies a signal's arguments into the
-// event after the sender's first annotation and may deliver it before the
-// second. A delivery waits (boundedly: a blocking connection waits for the
-// delivery itself) until its sender's activations are done.
-std::atomic<int> g_activations[1024];
-// Every activation, for events that are never delivered: a receiver destroyed
-// with events still waiting destroys their arguments without a delivery.
-std::atomic<int> g_allActivations{0};
-char g_anyActivation;
+// Signal emissions under way, by sender. Qt copies a queued signal's arguments
+// into its event inside the emission, after the sender's first annotation, and
+// may deliver the event (or discard it with its receiver) before the emission
+// ends and annotates again. Whoever reads or destroys those copies in another
+// thread therefore waits until no emission of that sender is running, and then
+// takes the sender's annotation. The wait is exact and concerns that sender
+// only: it ends when the last of its emissions ends, whatever other threads do.
+//
+// An emission whose thread blocks in a call that waits for other threads (a
+// contended lock, a semaphore, a condition, a thread's end, a blocking queued
+// call, an event loop, or a wait of this kind) is parked: it annotates what it
+// did up to there, and no one waits for it until it returns, since a thread
+// that waits for it might be the one it is waiting for. Whatever copy its queued
+// connections made was made before it blocked, or is made after it returns and
+// counts again. A queued signal connection that blocks (BlockingQueuedConnection)
+// blocks inside Qt, unseen: none exists here, and a delivery never waits for an
+// emission of that kind (its arguments are not copied).
+//
+// The bookkeeping's own lock orders nothing for the sanitizer: only the
+// annotations on the sender do.
+class Emissions {
+public:
+    static Emissions& instance() {
+        static Emissions emissions;
+        return emissions;
+    }
 
-std::atomic<int>& activations(const void* sender) {
-    const auto key = reinterpret_cast<quintptr>(sender);
-    return g_activations[(key >> 4) % (sizeof(g_activations) / sizeof(g_activations[0]))];
+    void begin(const void* sender) {
+        const Bookkeeping keeping(*this);
+        ++m_running[sender];
+        t_thread.emitting.push_back(sender);
+    }
+
+    // After the emission's last annotation.
+    void end(const void* sender) {
+        const Bookkeeping keeping(*this);
+        t_thread.emitting.pop_back();
+        finishOne(sender);
+    }
+
+    // Returns once no emission of sender runs in any thread, with what they did
+    // ordered before the caller.
+    void await(const void* sender) {
+        if (!sender)
+            return;
+        const Parked parked;
+        {
+            Bookkeeping keeping(*this);
+            if (m_running.count(sender) != 0) {
+                ++m_waiters;
+                m_changed.wait(keeping.lock, [&] { return m_running.count(sender) == 0; });
+                --m_waiters;
+            }
+        }
+        tsanAcquire(sender);
+    }
+
+    // While alive, the calling thread's emissions are parked (see above).
+    class Parked {
+    public:
+        Parked()
+            : m_from(t_thread.parked) {
+            auto& emitting = t_thread.emitting;
+            if (m_from == emitting.size())
+                return;
+            for (std::size_t i = m_from; i < emitting.size(); ++i)
+                tsanRelease(emitting[i]);
+            Emissions& emissions = instance();
+            const Bookkeeping keeping(emissions);
+            for (std::size_t i = m_from; i < emitting.size(); ++i)
+                emissions.finishOne(emitting[i]);
+            t_thread.parked = emitting.size();
+        }
+
+        ~Parked() {
+            auto& emitting = t_thread.emitting;
+            if (t_thread.parked == m_from)
+                return;
+            Emissions& emissions = instance();
+            const Bookkeeping keeping(emissions);
+            for (std::size_t i = m_from; i < t_thread.parked; ++i)
+                ++emissions.m_running[emitting[i]];
+            t_thread.parked = m_from;
+        }
+
+        Parked(const Parked&) = delete;
+        Parked& operator=(const Parked&) = delete;
+
+    private:
+        const std::size_t m_from;
+    };
+
+private:
+    // Holds the bookkeeping's lock; the sanitizer sees neither the lock nor what
+    // it guards.
+    struct Bookkeeping {
+        explicit Bookkeeping(Emissions& emissions) {
+            AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+            __tsan_ignore_thread_begin();
+            lock = std::unique_lock<std::mutex>(emissions.m_lock);
+        }
+        ~Bookkeeping() {
+            lock.unlock();
+            __tsan_ignore_thread_end();
+            AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+        }
+        std::unique_lock<std::mutex> lock;
+    };
+
+    // Called with the lock held.
+    void finishOne(const void* sender) {
+        const auto found = m_running.find(sender);
+        if (--found->second > 0)
+            return;
+        m_running.erase(found);
+        if (m_waiters > 0)
+            m_changed.notify_all();
+    }
+
+    // The senders this thread is emitting, innermost last; those below parked
+    // are parked.
+    struct ThreadEmissions {
+        std::vector<const void*> emitting;
+        std::size_t parked = 0;
+    };
+    static thread_local ThreadEmissions t_thread;
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    // Running emissions that are not parked, by sender.
+    std::unordered_map<const void*, int> m_running;
+    int m_waiters = 0;
+};
+
+thread_local Emissions::ThreadEmissions Emissions::t_thread;
+
+// Qt also orders threads by means the sanitizer cannot see and no wait above
+// stands for: reference counts of implicitly shared values dropped inside Qt
+// (an event's copy of a string whose last holder frees it in the sending
+// thread), and the signal-slot locks that a destructor takes to disconnect an
+// object that another thread then deletes. Until those are annotated where they
+// happen, every emission counts on one shared counter and publishes itself, and
+// a destruction takes what all emissions published; no one waits on them.
+std::atomic<int> g_emissionsEver{0};
+char g_anyEmission;
+
+void publishEmission() {
+    g_emissionsEver.fetch_add(1);
+    tsanRelease(&g_anyEmission);
 }
 
-void awaitAllActivations() {
-    for (int round = 0; g_allActivations.load() > 0 && round < 100000; ++round)
-        QThread::yieldCurrentThread();
-    tsanAcquire(&g_anyActivation);
+void takeAllEmissions() {
+    (void)g_emissionsEver.load();
+    tsanAcquire(&g_anyEmission);
 }
 
-void awaitActivations(const void* sender) {
-    if (!sender)
-        return;
-    const auto& counter = activations(sender);
-    for (int round = 0; counter.load() > 0 && round < 100000; ++round)
-        QThread::yieldCurrentThread();
-    tsanAcquire(sender);
+void awaitEmissions(const void* sender) {
+    Emissions::instance().await(sender);
+}
+
+using Parked = Emissions::Parked;
+
+// The fields of a queued call's event, laid out as Qt's own (which keeps them
+// private): a blocking call carries the semaphore its caller waits on.
+struct MetaCallEventFields : QEvent {
+    int signalId;
+    const QObject* sender;
+    QSemaphore* semaphore;
+};
+static_assert(sizeof(MetaCallEventFields) == sizeof(QAbstractMetaCallEvent));
+
+bool isBlockingCall(const QAbstractMetaCallEvent* event) {
+    const auto* const fields = reinterpret_cast<const MetaCallEventFields*>(event);
+    if (fields->sender != event->sender())
+        qFatal("qtsync: Qt's queued call event is laid out differently");
+    return fields->semaphore != nullptr;
+}
+
+// The queued calls still waiting for an object, whose arguments destroying it
+// discards in this thread: their senders.
+std::vector<const QObject*> sendersWaitingFor(QObject* object) {
+    std::vector<const QObject*> senders;
+    QObjectPrivate* const d = QObjectPrivate::get(object);
+    if (d->postedEvents.loadRelaxed() == 0)
+        return senders;
+    QThreadData* const data = d->threadData.loadRelaxed();
+    if (!data)
+        return senders;
+    // Qt's list, read under its lock; only Qt writes it. A blocking call's
+    // caller keeps its arguments (and waits for the event's end).
+    AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
+    __tsan_ignore_thread_begin();
+    {
+        const QMutexLocker locker(&data->postEventList.mutex);
+        for (const QPostEvent& posted : std::as_const(data->postEventList)) {
+            if (posted.receiver == object && posted.event &&
+                posted.event->type() == QEvent::MetaCall) {
+                const auto* const call = static_cast<QAbstractMetaCallEvent*>(posted.event);
+                const QObject* const sender = call->sender();
+                if (sender && !isBlockingCall(call))
+                    senders.push_back(sender);
+            }
+        }
+    }
+    __tsan_ignore_thread_end();
+    AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
+    return senders;
+}
+
+// Called before QObject's destructor discards what waits for the object.
+void awaitSendersWaitingFor(QObject* object) {
+    takeAllEmissions();
+    for (const QObject* const sender : sendersWaitingFor(object))
+        awaitEmissions(sender);
 }
 
 // A functor handed to Qt (an invocation, a single shot) may run in one thread and
@@ -143,7 +338,12 @@ bool invokeOrdered(QObject* object, Qt::ConnectionType type, Call&& call) {
     tsanRelease(object);
     if (queued)
         __tsan_ignore_thread_begin();
-    const bool invoked = call();
+    const bool invoked = [&] {
+        if (type != Qt::BlockingQueuedConnection)
+            return call();
+        const Parked parked;
+        return call();
+    }();
     if (queued)
         __tsan_ignore_thread_end();
     tsanRelease(object);
@@ -167,13 +367,18 @@ bool deliver(void** data) {
     QThread* const thread = receiver->thread();
     tsanAcquire(receiver);
     tsanAcquire(thread);
-    // The event was filled in by Qt after the poster's last annotation.
+    // The event was filled in by Qt after the poster's last annotation. Its
+    // arguments were copied by an emission of its sender, unless the call blocks
+    // its caller, who keeps them.
     __tsan_ignore_thread_begin();
-    const QObject* const sender = event->type() == QEvent::MetaCall
-                                      ? static_cast<QAbstractMetaCallEvent*>(event)->sender()
-                                      : nullptr;
+    const QObject* sender = nullptr;
+    if (event->type() == QEvent::MetaCall) {
+        const auto* const call = static_cast<QAbstractMetaCallEvent*>(event);
+        if (!isBlockingCall(call))
+            sender = call->sender();
+    }
     __tsan_ignore_thread_end();
-    awaitActivations(sender);
+    awaitEmissions(sender);
     QEvent* const outer = t_passing;
     t_passing = event;
     using Notify = bool (*)(QObject*, QEvent*);
@@ -181,8 +386,6 @@ bool deliver(void** data) {
         next<Notify>("_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
     *result = notify(receiver, event);
     t_passing = outer;
-    // Qt destroys the event's copies of the arguments after this.
-    awaitActivations(sender);
     // A blocking queued invocation, and whoever waits for this thread, waits for this.
     tsanRelease(receiver);
     tsanRelease(thread);
@@ -199,14 +402,20 @@ __attribute__((constructor)) void registerDeliveryHook() {
 void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT {
     using Fn = void (*)(QBasicMutex*);
     QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEv");
-    real(this);
+    {
+        const Parked parked;
+        real(this);
+    }
     tsanAcquire(this);
 }
 
 bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
     using Fn = bool (*)(QBasicMutex*, int);
     QT_NEXT(Fn, "_ZN11QBasicMutex12lockInternalEi");
-    const bool locked = real(this, timeout);
+    const bool locked = [&] {
+        const Parked parked;
+        return real(this, timeout);
+    }();
     if (locked)
         tsanAcquire(this);
     return locked;
@@ -222,14 +431,20 @@ void QBasicMutex::unlockInternal() noexcept {
 void QReadWriteLock::lockForRead() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock11lockForReadEv");
-    real(this);
+    {
+        const Parked parked;
+        real(this);
+    }
     tsanAcquire(this);
 }
 
 void QReadWriteLock::lockForWrite() {
     using Fn = void (*)(QReadWriteLock*);
     QT_NEXT(Fn, "_ZN14QReadWriteLock12lockForWriteEv");
-    real(this);
+    {
+        const Parked parked;
+        real(this);
+    }
     tsanAcquire(this);
 }
 
@@ -245,7 +460,10 @@ bool QReadWriteLock::tryLockForRead() {
 bool QReadWriteLock::tryLockForRead(int timeout) {
     using Fn = bool (*)(QReadWriteLock*, int);
     QT_NEXT(Fn, "_ZN14QReadWriteLock14tryLockForReadEi");
-    const bool locked = real(this, timeout);
+    const bool locked = [&] {
+        const Parked parked;
+        return real(this, timeout);
+    }();
     if (locked)
         tsanAcquire(this);
     return locked;
@@ -263,7 +481,10 @@ bool QReadWriteLock::tryLockForWrite() {
 bool QReadWriteLock::tryLockForWrite(int timeout) {
     using Fn = bool (*)(QReadWriteLock*, int);
     QT_NEXT(Fn, "_ZN14QReadWriteLock15tryLockForWriteEi");
-    const bool locked = real(this, timeout);
+    const bool locked = [&] {
+        const Parked parked;
+        return real(this, timeout);
+    }();
     if (locked)
         tsanAcquire(this);
     return locked;
@@ -281,7 +502,10 @@ void QReadWriteLock::unlock() {
 void QSemaphore::acquire(int n) {
     using Fn = void (*)(QSemaphore*, int);
     QT_NEXT(Fn, "_ZN10QSemaphore7acquireEi");
-    real(this, n);
+    {
+        const Parked parked;
+        real(this, n);
+    }
     tsanAcquire(this);
 }
 
@@ -297,7 +521,10 @@ bool QSemaphore::tryAcquire(int n) {
 bool QSemaphore::tryAcquire(int n, int timeout) {
     using Fn = bool (*)(QSemaphore*, int, int);
     QT_NEXT(Fn, "_ZN10QSemaphore10tryAcquireEii");
-    const bool taken = real(this, n, timeout);
+    const bool taken = [&] {
+        const Parked parked;
+        return real(this, n, timeout);
+    }();
     if (taken)
         tsanAcquire(this);
     return taken;
@@ -316,7 +543,10 @@ bool QWaitCondition::wait(QMutex* mutex, QDeadlineTimer deadline) {
     using Fn = bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer);
     QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
     tsanRelease(mutex);
-    const bool woken = real(this, mutex, deadline);
+    const bool woken = [&] {
+        const Parked parked;
+        return real(this, mutex, deadline);
+    }();
     tsanAcquire(mutex);
     return woken;
 }
@@ -325,7 +555,10 @@ bool QWaitCondition::wait(QMutex* mutex, unsigned long time) {
     using Fn = bool (*)(QWaitCondition*, QMutex*, unsigned long);
     QT_NEXT(Fn, "_ZN14QWaitCondition4waitEP6QMutexm");
     tsanRelease(mutex);
-    const bool woken = real(this, mutex, time);
+    const bool woken = [&] {
+        const Parked parked;
+        return real(this, mutex, time);
+    }();
     tsanAcquire(mutex);
     return woken;
 }
@@ -371,10 +604,50 @@ bool QThread::isRunning() const {
 bool QThread::wait(QDeadlineTimer deadline) {
     using Fn = bool (*)(QThread*, QDeadlineTimer);
     QT_NEXT(Fn, "_ZN7QThread4waitE14QDeadlineTimer");
-    const bool finished = real(this, deadline);
+    const bool finished = [&] {
+        const Parked parked;
+        return real(this, deadline);
+    }();
     if (finished)
         tsanAcquire(this);
     return finished;
+}
+
+// Event loops: a thread in one waits for others, and its deliveries may wait.
+
+int QEventLoop::exec(ProcessEventsFlags flags) {
+    using Fn = int (*)(QEventLoop*, ProcessEventsFlags);
+    QT_NEXT(Fn, "_ZN10QEventLoop4execE6QFlagsINS_17ProcessEventsFlagEE");
+    const Parked parked;
+    return real(this, flags);
+}
+
+bool QEventLoop::processEvents(ProcessEventsFlags flags) {
+    using Fn = bool (*)(QEventLoop*, ProcessEventsFlags);
+    QT_NEXT(Fn, "_ZN10QEventLoop13processEventsE6QFlagsINS_17ProcessEventsFlagEE");
+    const Parked parked;
+    return real(this, flags);
+}
+
+void QEventLoop::processEvents(ProcessEventsFlags flags, int maximumTime) {
+    using Fn = void (*)(QEventLoop*, ProcessEventsFlags, int);
+    QT_NEXT(Fn, "_ZN10QEventLoop13processEventsE6QFlagsINS_17ProcessEventsFlagEEi");
+    const Parked parked;
+    real(this, flags, maximumTime);
+}
+
+void QCoreApplication::processEvents(QEventLoop::ProcessEventsFlags flags) {
+    using Fn = void (*)(QEventLoop::ProcessEventsFlags);
+    QT_NEXT(Fn, "_ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEE");
+    const Parked parked;
+    real(flags);
+}
+
+void QCoreApplication::processEvents(QEventLoop::ProcessEventsFlags flags, int maximumTime) {
+    using Fn = void (*)(QEventLoop::ProcessEventsFlags, int);
+    QT_NEXT(Fn, "_ZN16QCoreApplication13processEventsE6QFlagsIN10QEventLoop17ProcessEventsFlagEEi");
+    const Parked parked;
+    real(flags, maximumTime);
 }
 
 // Queued calls and posted events.
@@ -382,27 +655,25 @@ bool QThread::wait(QDeadlineTimer deadline) {
 void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int index, void** argv) {
     using Fn = void (*)(QObject*, const QMetaObject*, int, void**);
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    ++activations(sender);
-    ++g_allActivations;
+    Emissions::instance().begin(sender);
+    g_emissionsEver.fetch_add(1);
     tsanRelease(sender);
     real(sender, meta, index, argv);
     tsanRelease(sender);
-    tsanRelease(&g_anyActivation);
-    --g_allActivations;
-    --activations(sender);
+    publishEmission();
+    Emissions::instance().end(sender);
 }
 
 void QMetaObject::activate(QObject* sender, int signalOffset, int index, void** argv) {
     using Fn = void (*)(QObject*, int, int, void**);
     QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    ++activations(sender);
-    ++g_allActivations;
+    Emissions::instance().begin(sender);
+    g_emissionsEver.fetch_add(1);
     tsanRelease(sender);
     real(sender, signalOffset, index, argv);
     tsanRelease(sender);
-    tsanRelease(&g_anyActivation);
-    --g_allActivations;
-    --activations(sender);
+    publishEmission();
+    Emissions::instance().end(sender);
 }
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot,
@@ -470,7 +741,8 @@ void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* re
 }
 
 // Destroying an object discards the events still waiting for it, arguments and
-// all, in this thread. Defined under the destructors' symbol names, since a
+// all, in this thread: it waits for the emissions of their senders only, and for
+// nothing when none waits. Defined under the destructors' symbol names, since a
 // destructor defined in C++ here would destroy QObject's members a second time.
 extern "C" void qtsyncObjectDestructor(QObject* object) __asm__("_ZN7QObjectD2Ev");
 extern "C" void qtsyncObjectCompleteDestructor(QObject* object) __asm__("_ZN7QObjectD1Ev");
@@ -478,13 +750,13 @@ extern "C" void qtsyncObjectCompleteDestructor(QObject* object) __asm__("_ZN7QOb
 void qtsyncObjectDestructor(QObject* object) {
     using Fn = void (*)(QObject*);
     QT_NEXT(Fn, "_ZN7QObjectD2Ev");
-    awaitAllActivations();
+    awaitSendersWaitingFor(object);
     real(object);
 }
 
 void qtsyncObjectCompleteDestructor(QObject* object) {
     using Fn = void (*)(QObject*);
     QT_NEXT(Fn, "_ZN7QObjectD1Ev");
-    awaitAllActivations();
+    awaitSendersWaitingFor(object);
     real(object);
 }
