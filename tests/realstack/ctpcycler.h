@@ -95,6 +95,10 @@ public:
         });
     }
 
+    // Never tells the host anything about its program memory (generation 3), as some
+    // firmware does.
+    void keepQuietAboutMemory() { m_reportsMemory = false; }
+
     // Reports the state also at this period, as a real cycler does, a running program
     // one second further each time.
     void reportEvery(int milliseconds) { m_reportTimer.start(milliseconds); }
@@ -204,7 +208,7 @@ private:
 
     // Generation 3: the program memory is ready (a type byte alone, length 0).
     void sendMemoryReady() {
-        if (!Schema::statesOnRequest) {
+        if (!Schema::statesOnRequest && m_reportsMemory) {
             m_device->sendPayload(QByteArray(1, char(CyclerMessages::EepromReady)).append('\0'));
         }
     }
@@ -221,5 +225,6 @@ private:
     int m_programsReceived = 0;
     QStringList m_hostCommands;
     bool m_sendStates = false;
+    bool m_reportsMemory = true;
     QTimer m_reportTimer;
 };

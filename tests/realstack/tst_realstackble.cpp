@@ -145,9 +145,14 @@ void TestRealStackBle::wire(Device& device) {
         peripheral->notify(value);
     });
     // A central that switches notifications on starts a new link: the firmware's CTP
-    // side starts afresh.
-    connect(peripheral, &BlePeripheralProcess::notifyingChanged, &device,
-            [&device](bool) { device.peer().reset(); });
+    // side starts afresh; switched off, the link is lost to the firmware.
+    connect(peripheral, &BlePeripheralProcess::notifyingChanged, &device, [&device](bool on) {
+        if (on) {
+            device.peer().reset();
+        } else {
+            device.linkLost();
+        }
+    });
 }
 
 void TestRealStackBle::startAndFind(QBluetoothDeviceInfo* info) {
@@ -300,16 +305,22 @@ void TestRealStackBle::runsAProgram() {
 void TestRealStackBle::linkLossReconnects_data() {
     QTest::addColumn<int>("generation");
     QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("stopsStreaming");
     // The peripheral ends the link: BlueZ reports a plain disconnection.
-    QTest::newRow("generation 4, link dropped") << 4 << true;
+    QTest::newRow("generation 4, link dropped") << 4 << true << false;
     // The radio goes quiet while the link stays up: the watchdog notices.
-    QTest::newRow("generation 4, link silent") << 4 << false;
+    QTest::newRow("generation 4, link silent") << 4 << false << false;
+    // A cycler that stops its state stream when its link drops streams again once the
+    // reconnected host asks for it.
+    QTest::newRow("generation 4, link dropped, stream stopped with it") << 4 << true << true;
 }
 
 void TestRealStackBle::linkLossReconnects() {
     QFETCH(bool, dropped);
+    QFETCH(bool, stopsStreaming);
     connectAndInitialise();
     QVERIFY(m_connection && m_connection->isDeviceInitialized());
+    m_deviceV4->config().stopsStreamingOnLinkLoss = stopsStreaming;
     QSignalSpy handle(m_connection.get(), &Connection::isHandleConnectedChanged);
     const int logged = int(receivedLog().size());
     if (dropped) {
@@ -323,6 +334,11 @@ void TestRealStackBle::linkLossReconnects() {
     qInfo() << "handle changes:" << handle << "device log:" << receivedLog().mid(logged);
     QCOMPARE(receivedLog().mid(logged, 2), (QStringList{QStringLiteral("SOFTWARE_SETTINGS"),
                                                         QStringLiteral("ACTION GET_CTP_VER")}));
+    if (stopsStreaming) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            receivedLog().mid(logged).contains(QStringLiteral("ACTION START_SEND_CURRENT_STATE")),
+            sc_wait);
+    }
     const int points = m_chartPoints;
     QTRY_VERIFY_WITH_TIMEOUT(m_chartPoints > points + 2, sc_wait);
     QVERIFY(m_connection->isDeviceInitialized());

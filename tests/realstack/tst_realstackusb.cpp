@@ -25,6 +25,9 @@ constexpr int sc_ackMes = 0x70;
 constexpr int sc_ack = 0x71;
 constexpr int sc_dataN = 0x73;
 constexpr int sc_ackMesResp = 0x74;
+// A program sent at once arrives within this; well below the 15 s guard of a
+// generation-3 program memory said to be busy.
+constexpr int sc_promptUpload = 5000; // milliseconds
 
 // The name of a program as a connection hands it over: for generation 1 the plain
 // message, for generations 3 and 4 delimited, without type byte.
@@ -81,6 +84,7 @@ ProtocolV1::PCRProtocol hostProgramV1() {
 struct Recorder {
     QStringList programs;
     QList<PCRConst::DeviceStatus> states;
+    QList<int> notSent; // message types reported as not sent
     int initialised = 0;
 };
 } // namespace
@@ -102,6 +106,8 @@ private slots:
     void runsAProgram();
     void unplugReachesTheConnection_data();
     void unplugReachesTheConnection();
+    void uploadMeetsTheLink_data();
+    void uploadMeetsTheLink();
     void init();
     void cleanup();
 
@@ -114,7 +120,11 @@ private:
     // Connects the connection's signals to a recorder in this thread.
     void record(Recorder* recorder, int generation);
     template <typename Schema>
+    void awaitInitialisation(const CtpCycler<Schema>& cycler, const Recorder& recorder);
+    template <typename Schema>
     void runProgram(CtpCycler<Schema>& cycler);
+    template <typename Schema>
+    void uploadOnce(CtpCycler<Schema>& cycler);
     void runProgramV1(V1Cycler& cycler);
     // Upload, read-back, run and stop, the part the generations share after their
     // initialisation.
@@ -204,6 +214,9 @@ void TestRealStackUsb::record(Recorder* recorder, int generation) {
     connect(
         m_connection, &Connection::deviceInitFinished, this,
         [recorder] { ++recorder->initialised; }, Qt::QueuedConnection);
+    connect(
+        m_connection, &Connection::messageNotSent, this,
+        [recorder](int type) { recorder->notSent.append(type); }, Qt::QueuedConnection);
 }
 
 void TestRealStackUsb::init() {
@@ -338,11 +351,19 @@ void TestRealStackUsb::runsAProgram() {
     QCOMPARE(m_device->faultInjected(), fault != Fault::None);
 }
 
+// A host program in the form the connection of the schema's generation takes.
 template <typename Schema>
-void TestRealStackUsb::runProgram(CtpCycler<Schema>& cycler) {
-    Recorder recorder;
-    record(&recorder, Schema::statesOnRequest ? 4 : 3);
+ProgramPtr handedOver(const typename Schema::Program& program) {
+    if constexpr (Schema::statesOnRequest) {
+        return ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(program)));
+    } else {
+        return ProgramPtr(new ProgramV3(ProtoIO::serializeDelimited(program)));
+    }
+}
 
+template <typename Schema>
+void TestRealStackUsb::awaitInitialisation(const CtpCycler<Schema>& cycler,
+                                           const Recorder& recorder) {
     // Initialisation: the host's settings, the cycler's settings and stored program read
     // back, the states.
     QTRY_VERIFY_WITH_TIMEOUT(recorder.initialised == 1 && m_connection->isDeviceInitialized(),
@@ -352,15 +373,19 @@ void TestRealStackUsb::runProgram(CtpCycler<Schema>& cycler) {
     QTRY_VERIFY_WITH_TIMEOUT(cycler.sendsStates() && !recorder.states.isEmpty(), sc_wait);
     QCOMPARE(recorder.states.last(), PCRConst::DS_STOPPED);
     QCOMPARE(m_connection->machineName(), QStringLiteral("Guest cycler"));
+}
 
-    const typename Schema::Program program = hostProgram<Schema>();
-    ProgramPtr handedOver;
-    if constexpr (Schema::statesOnRequest) {
-        handedOver.reset(new ProgramV4(ProtoIO::serializeDelimited(program)));
-    } else {
-        handedOver.reset(new ProgramV3(ProtoIO::serializeDelimited(program)));
+template <typename Schema>
+void TestRealStackUsb::runProgram(CtpCycler<Schema>& cycler) {
+    Recorder recorder;
+    record(&recorder, Schema::statesOnRequest ? 4 : 3);
+    awaitInitialisation(cycler, recorder);
+    if (QTest::currentTestFailed()) {
+        return;
     }
-    uploadRunAndStop(handedOver, recorder, [&cycler] { return cycler.programsReceived(); });
+    const typename Schema::Program program = hostProgram<Schema>();
+    uploadRunAndStop(handedOver<Schema>(program), recorder,
+                     [&cycler] { return cycler.programsReceived(); });
     QCOMPARE(cycler.program().SerializeAsString(), program.SerializeAsString());
     QCOMPARE(cycler.status(), int(CyclerMessages::Stopped));
     QCOMPARE(m_device->badFrames(), 0);
@@ -431,6 +456,81 @@ void TestRealStackUsb::unplugReachesTheConnection() {
     m_device->unplug();
     QTRY_VERIFY_WITH_TIMEOUT(!handle.isEmpty() && !handle.last().first().toBool(), sc_wait);
     QVERIFY(!m_connection->isConnected());
+}
+
+void TestRealStackUsb::uploadMeetsTheLink_data() {
+    QTest::addColumn<int>("generation");
+    QTest::addColumn<bool>("memoryQuiet");
+    QTest::addColumn<bool>("unplugMidUpload");
+    // A cycler that never says its program memory is ready still gets a program at
+    // once, not when the memory's guard runs out.
+    QTest::newRow("generation 3, memory never reported ready") << 3 << true << false;
+    // The cable pulled while a program's data frame is on its way: the program is
+    // reported as not sent.
+    QTest::newRow("generation 3, unplugged during an upload") << 3 << false << true;
+    QTest::newRow("generation 4, unplugged during an upload") << 4 << false << true;
+}
+
+void TestRealStackUsb::uploadMeetsTheLink() {
+    QFETCH(int, generation);
+    QFETCH(bool, memoryQuiet);
+    HidDeviceEntry entry;
+    plugAndFind(&entry);
+    QVERIFY(!entry.path.isEmpty());
+    const auto run = [&](auto& cycler) {
+        if (memoryQuiet) {
+            cycler.keepQuietAboutMemory();
+        }
+        startConnection(entry);
+        uploadOnce(cycler);
+    };
+    if (generation == 4) {
+        CtpCycler<CyclerSchemaV4> cycler(m_device.get());
+        run(cycler);
+    } else {
+        CtpCycler<CyclerSchemaV3> cycler(m_device.get());
+        run(cycler);
+    }
+}
+
+template <typename Schema>
+void TestRealStackUsb::uploadOnce(CtpCycler<Schema>& cycler) {
+    QFETCH(bool, memoryQuiet);
+    QFETCH(bool, unplugMidUpload);
+    Recorder recorder;
+    record(&recorder, Schema::statesOnRequest ? 4 : 3);
+    awaitInitialisation(cycler, recorder);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    if (unplugMidUpload) {
+        // The first data frame of the program is the last report the device takes.
+        m_device->setFault(Fault::UnplugOnHostReport, sc_dataN);
+    }
+    const auto* v3 = qobject_cast<const ConnectionV3*>(m_connection);
+    const bool busyAtRequest = v3 && v3->isEepromBusy();
+    QSignalSpy handle(m_connection, &Connection::isHandleConnectedChanged);
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    QMetaObject::invokeMethod(m_connection, "setProgram", Qt::QueuedConnection,
+                              Q_ARG(ProgramPtr, handedOver<Schema>(hostProgram<Schema>())));
+    QMetaObject::invokeMethod(m_connection, "initStartProgram", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_connection, "sendCurrentProgram", Qt::QueuedConnection);
+
+    if (memoryQuiet) {
+        // Requested while the memory still counts as busy, so a held program would
+        // wait for the rest of the guard.
+        QVERIFY(busyAtRequest);
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.programsReceived(), 1, sc_promptUpload);
+        qInfo() << "program stored" << sinceRequest.elapsed() << "ms after the request";
+        QVERIFY(recorder.notSent.isEmpty());
+    }
+    if (unplugMidUpload) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_device->faultInjected(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!handle.isEmpty() && !handle.last().first().toBool(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.notSent.contains(CyclerMessages::Program), sc_wait);
+        QCOMPARE(cycler.programsReceived(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRealStackUsb)

@@ -138,10 +138,18 @@ void UhidCtpDevice::handleOutput(const QByteArray& report) {
         ++m_badFrames;
         return;
     }
+    if (m_fault == Fault::UnplugOnHostReport && m_faultInjected) {
+        return; // nothing is answered any more
+    }
     const QByteArray content = report.mid(m_layout.outputPrefix.size());
     const bool ctp = m_layout.chunkCapacity > 0;
     const int kind = content.size() > 2 ? quint8(content[ctp ? 2 : 0]) : sc_anyKind;
     if (faultHits(Fault::LoseHostReport, kind)) {
+        return;
+    }
+    if (faultHits(Fault::UnplugOnHostReport, kind)) {
+        // Destroyed once the notifier that called here has returned.
+        QMetaObject::invokeMethod(this, &UhidCtpDevice::unplug, Qt::QueuedConnection);
         return;
     }
     if (!ctp) {

@@ -28,9 +28,11 @@ public:
 
     // A fault of the link, injected once. Drop, Duplicate and Corrupt hit the first
     // report the device sends whose kind matches the target; LoseHostReport makes the
-    // device ignore the first matching report the host sends. The kind is the frame
-    // type for CTP and the message type for generation 1; a target of -1 matches any.
-    enum class Fault { None, Drop, Duplicate, Corrupt, LoseHostReport };
+    // device ignore the first matching report the host sends, and UnplugOnHostReport
+    // makes it leave unanswered and be destroyed right after, as a cable pulled in the
+    // middle of a transfer. The kind is the frame type for CTP and the message type for
+    // generation 1; a target of -1 matches any.
+    enum class Fault { None, Drop, Duplicate, Corrupt, LoseHostReport, UnplugOnHostReport };
     Q_ENUM(Fault)
     static constexpr int sc_anyKind = -1;
     // The device's own resend timeout, as a CTP sender.
