@@ -15,6 +15,7 @@
 // Qt's event-notification callback.
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <unordered_map>
@@ -204,26 +205,6 @@ private:
 
 thread_local Emissions::ThreadEmissions Emissions::t_thread;
 
-// Qt also orders threads by means the sanitizer cannot see and no wait above
-// stands for: reference counts of implicitly shared values dropped inside Qt
-// (an event's copy of a string whose last holder frees it in the sending
-// thread), and the signal-slot locks that a destructor takes to disconnect an
-// object that another thread then deletes. Until those are annotated where they
-// happen, every emission counts on one shared counter and publishes itself, and
-// a destruction takes what all emissions published; no one waits on them.
-std::atomic<int> g_emissionsEver{0};
-char g_anyEmission;
-
-void publishEmission() {
-    g_emissionsEver.fetch_add(1);
-    tsanRelease(&g_anyEmission);
-}
-
-void takeAllEmissions() {
-    (void)g_emissionsEver.load();
-    tsanAcquire(&g_anyEmission);
-}
-
 void awaitEmissions(const void* sender) {
     Emissions::instance().await(sender);
 }
@@ -246,16 +227,84 @@ bool isBlockingCall(const QAbstractMetaCallEvent* event) {
     return fields->semaphore != nullptr;
 }
 
+// A queued call's copies of Qt's own implicitly shared values (strings, byte
+// arrays, JSON objects and arrays) hold a reference on data that the sending
+// thread may share. Qt drops those references inside its own code, where the
+// sanitizer does not see the count, and so misses the order it gives: the slot's
+// reads before the sender frees the data, or the sender's last use before Qt
+// frees it. Values of our own types are destroyed by code compiled into our
+// programs, which the sanitizer sees.
+//
+// Each such value starts with a pointer to its shared data, whose first member is
+// the reference count, and a value of all zero bytes is empty. The reference is
+// dropped here, by an atomic operation the sanitizer sees: a value that still has
+// other holders is then emptied, so that Qt drops nothing more; the last holder's
+// value gets its count back and Qt frees it as before, after this thread took
+// what every other holder did.
+struct SharedArgument {
+    void* value;
+    int size;
+};
+
+bool isQtSharedValue(const QMetaType type) {
+    switch (type.id()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The shared values that a queued call's event holds; none for a call that blocks
+// its caller, who keeps its arguments. Called while the sanitizer ignores the
+// thread: Qt filled the event in.
+std::vector<SharedArgument> sharedArguments(QEvent* event) {
+    std::vector<SharedArgument> shared;
+    auto* const call = dynamic_cast<QMetaCallEvent*>(event);
+    if (!call || isBlockingCall(call) || !call->args())
+        return shared;
+    void** const args = call->args();
+    const QMetaType* const types = call->types();
+    const auto count = reinterpret_cast<void**>(const_cast<QMetaType*>(types)) - args;
+    // The first place is the return value's.
+    for (std::ptrdiff_t i = 1; i < count; ++i) {
+        if (args[i] && isQtSharedValue(types[i]) && *static_cast<void**>(args[i]))
+            shared.push_back({args[i], int(types[i].sizeOf())});
+    }
+    return shared;
+}
+
+void dropReferences(const std::vector<SharedArgument>& shared) {
+    for (const SharedArgument& argument : shared) {
+        auto* const count = *static_cast<std::atomic<int>**>(argument.value);
+        if (count->fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            count->store(1, std::memory_order_relaxed);
+            continue;
+        }
+        __tsan_ignore_thread_begin();
+        std::memset(argument.value, 0, std::size_t(argument.size));
+        __tsan_ignore_thread_end();
+    }
+}
+
 // The queued calls still waiting for an object, whose arguments destroying it
-// discards in this thread: their senders.
-std::vector<const QObject*> sendersWaitingFor(QObject* object) {
+// discards in this thread: their senders, and the shared values they hold.
+struct WaitingCalls {
     std::vector<const QObject*> senders;
+    std::vector<SharedArgument> shared;
+};
+
+WaitingCalls callsWaitingFor(QObject* object) {
+    WaitingCalls waiting;
     QObjectPrivate* const d = QObjectPrivate::get(object);
     if (d->postedEvents.loadRelaxed() == 0)
-        return senders;
+        return waiting;
     QThreadData* const data = d->threadData.loadRelaxed();
     if (!data)
-        return senders;
+        return waiting;
     // Qt's list, read under its lock; only Qt writes it. A blocking call's
     // caller keeps its arguments (and waits for the event's end).
     AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
@@ -268,20 +317,23 @@ std::vector<const QObject*> sendersWaitingFor(QObject* object) {
                 const auto* const call = static_cast<QAbstractMetaCallEvent*>(posted.event);
                 const QObject* const sender = call->sender();
                 if (sender && !isBlockingCall(call))
-                    senders.push_back(sender);
+                    waiting.senders.push_back(sender);
+                const std::vector<SharedArgument> shared = sharedArguments(posted.event);
+                waiting.shared.insert(waiting.shared.end(), shared.begin(), shared.end());
             }
         }
     }
     __tsan_ignore_thread_end();
     AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
-    return senders;
+    return waiting;
 }
 
 // Called before QObject's destructor discards what waits for the object.
 void awaitSendersWaitingFor(QObject* object) {
-    takeAllEmissions();
-    for (const QObject* const sender : sendersWaitingFor(object))
+    const WaitingCalls waiting = callsWaitingFor(object);
+    for (const QObject* const sender : waiting.senders)
         awaitEmissions(sender);
+    dropReferences(waiting.shared);
 }
 
 // A functor handed to Qt (an invocation, a single shot) may run in one thread and
@@ -372,10 +424,12 @@ bool deliver(void** data) {
     // its caller, who keeps them.
     __tsan_ignore_thread_begin();
     const QObject* sender = nullptr;
+    std::vector<SharedArgument> shared;
     if (event->type() == QEvent::MetaCall) {
         const auto* const call = static_cast<QAbstractMetaCallEvent*>(event);
         if (!isBlockingCall(call))
             sender = call->sender();
+        shared = sharedArguments(event);
     }
     __tsan_ignore_thread_end();
     awaitEmissions(sender);
@@ -386,14 +440,33 @@ bool deliver(void** data) {
         next<Notify>("_ZN16QCoreApplication15notifyInternal2EP7QObjectP6QEvent");
     *result = notify(receiver, event);
     t_passing = outer;
+    dropReferences(shared);
     // A blocking queued invocation, and whoever waits for this thread, waits for this.
     tsanRelease(receiver);
     tsanRelease(thread);
     return true;
 }
 
-__attribute__((constructor)) void registerDeliveryHook() {
+// Signal emissions, also those that Qt makes inside its own library (a thread's
+// started and finished, a timer's timeout), which do not pass through the dynamic
+// linker: what a sender did before and during an emission happens before what
+// follows from it. A thread's finished signal is its last emission, so waiting for
+// the thread takes all it did.
+void emissionBegins(QObject* sender, int, void**) {
+    Emissions::instance().begin(sender);
+    tsanRelease(sender);
+}
+
+void emissionEnds(QObject* sender, int) {
+    tsanRelease(sender);
+    Emissions::instance().end(sender);
+}
+
+QSignalSpyCallbackSet g_emissionCallbacks{&emissionBegins, nullptr, &emissionEnds, nullptr};
+
+__attribute__((constructor)) void registerHooks() {
     QInternal::registerCallback(QInternal::EventNotifyCallback, &deliver);
+    qt_register_signal_spy_callbacks(&g_emissionCallbacks);
 }
 } // namespace
 
@@ -651,30 +724,6 @@ void QCoreApplication::processEvents(QEventLoop::ProcessEventsFlags flags, int m
 }
 
 // Queued calls and posted events.
-
-void QMetaObject::activate(QObject* sender, const QMetaObject* meta, int index, void** argv) {
-    using Fn = void (*)(QObject*, const QMetaObject*, int, void**);
-    QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    Emissions::instance().begin(sender);
-    g_emissionsEver.fetch_add(1);
-    tsanRelease(sender);
-    real(sender, meta, index, argv);
-    tsanRelease(sender);
-    publishEmission();
-    Emissions::instance().end(sender);
-}
-
-void QMetaObject::activate(QObject* sender, int signalOffset, int index, void** argv) {
-    using Fn = void (*)(QObject*, int, int, void**);
-    QT_NEXT(Fn, "_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    Emissions::instance().begin(sender);
-    g_emissionsEver.fetch_add(1);
-    tsanRelease(sender);
-    real(sender, signalOffset, index, argv);
-    tsanRelease(sender);
-    publishEmission();
-    Emissions::instance().end(sender);
-}
 
 bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot,
                                    Qt::ConnectionType type, void* ret) {
