@@ -150,6 +150,20 @@ public:
 
     bool nothingToSend() { return pendingPayloads() == 0; }
 
+    // True when the newest timer of this name runs; read in the connection's thread,
+    // where the timer lives.
+    bool timerActive(const ManualTimers& timers, const QString& name) {
+        bool active = false;
+        QMetaObject::invokeMethod(
+            connection,
+            [&] {
+                const ManualTimer* timer = timers.newest(name);
+                active = timer && timer->isActive();
+            },
+            Qt::BlockingQueuedConnection);
+        return active;
+    }
+
     SimHidBackend backend;
     SimUsbDevice usb;
     const int resend;
@@ -315,6 +329,46 @@ private slots:
         QVERIFY(!rig.connection->isDeviceInitialized());
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(ProtocolV4::SOFTWARE_SETTINGS), 3,
                                   sc_wait);
+    }
+
+    // A step whose answer is still awaited when the link closes is not asked again: the
+    // answer timeout that follows sends nothing and logs no retry.
+    void initialisationRetryEndsWithTheLink_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("request");
+        QTest::newRow("CTP version")
+            << int(ProtocolV4::GET_CTP_VER) << QStringLiteral("ACTION GET_CTP_VER");
+        QTest::newRow("machine settings") << int(ProtocolV4::GET_MACHINE_SETTINGS)
+                                          << QStringLiteral("ACTION GET_MACHINE_SETTINGS");
+        QTest::newRow("current program")
+            << int(ProtocolV4::GET_CURRENT_PROGRAM) << QStringLiteral("ACTION GET_CURRENT_PROGRAM");
+    }
+
+    void initialisationRetryEndsWithTheLink() {
+        QFETCH(int, action);
+        QFETCH(QString, request);
+        LogCapture log;
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [action](SimUsbDevice& usb) {
+            usb.device().ignoreNextAction(static_cast<ProtocolV4::ActionType>(action));
+        });
+        const QString answerTimer = QStringLiteral("initialisation");
+        // Delivered and not answered: the answer is awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.timerActive(timers, answerTimer), sc_wait);
+        QCOMPARE(rig.usb.device().receivedLog().count(request), 1);
+
+        rig.invoke("disconnectHandle");
+        rig.sync();
+        QVERIFY(!rig.connection->isConnected());
+        QVERIFY(timers.fire(answerTimer)); // the answer timeout after the close
+        rig.sync();
+        QCoreApplication::processEvents();
+        QVERIFY(!timers.fire(answerTimer)); // nothing is awaited any more
+        QCOMPARE(rig.usb.device().receivedLog().count(request), 1);
+        QVERIFY(!rig.recorder->notSent.contains(int(ProtocolV4::ACTION)));
+        QVERIFY(!log.contains(QStringLiteral("Initialisation step not answered")));
+        QVERIFY(!log.contains(QStringLiteral("did not answer its initialisation")));
+        QVERIFY(!rig.connection->isDeviceInitialized());
     }
 
     // A program upload while the device streams its state, then the program read back.
