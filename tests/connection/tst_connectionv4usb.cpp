@@ -331,22 +331,30 @@ private slots:
                                   sc_wait);
     }
 
-    // A step whose answer is still awaited when the link closes is not asked again: the
-    // answer timeout that follows sends nothing and logs no retry.
-    void initialisationRetryEndsWithTheLink_data() {
+    // A step whose answer does not come is asked again when the answer timeout expires,
+    // with a warning in the connection's category, while the link stays open; once the
+    // link has closed, the timeout sends nothing and logs no retry.
+    void initialisationAnswerTimeout_data() {
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("request");
-        QTest::newRow("CTP version")
-            << int(ProtocolV4::GET_CTP_VER) << QStringLiteral("ACTION GET_CTP_VER");
-        QTest::newRow("machine settings") << int(ProtocolV4::GET_MACHINE_SETTINGS)
-                                          << QStringLiteral("ACTION GET_MACHINE_SETTINGS");
-        QTest::newRow("current program")
-            << int(ProtocolV4::GET_CURRENT_PROGRAM) << QStringLiteral("ACTION GET_CURRENT_PROGRAM");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("CTP version, link closed")
+            << int(ProtocolV4::GET_CTP_VER) << QStringLiteral("ACTION GET_CTP_VER") << true;
+        QTest::newRow("machine settings, link closed")
+            << int(ProtocolV4::GET_MACHINE_SETTINGS)
+            << QStringLiteral("ACTION GET_MACHINE_SETTINGS") << true;
+        QTest::newRow("current program, link closed")
+            << int(ProtocolV4::GET_CURRENT_PROGRAM) << QStringLiteral("ACTION GET_CURRENT_PROGRAM")
+            << true;
+        QTest::newRow("current program, link open")
+            << int(ProtocolV4::GET_CURRENT_PROGRAM) << QStringLiteral("ACTION GET_CURRENT_PROGRAM")
+            << false;
     }
 
-    void initialisationRetryEndsWithTheLink() {
+    void initialisationAnswerTimeout() {
         QFETCH(int, action);
         QFETCH(QString, request);
+        QFETCH(bool, closed);
         LogCapture log;
         ManualTimers timers;
         Rig rig(g_entry, sc_resend, [action](SimUsbDevice& usb) {
@@ -356,19 +364,34 @@ private slots:
         // Delivered and not answered: the answer is awaited.
         QTRY_VERIFY_WITH_TIMEOUT(rig.timerActive(timers, answerTimer), sc_wait);
         QCOMPARE(rig.usb.device().receivedLog().count(request), 1);
-
-        rig.invoke("disconnectHandle");
+        if (closed) {
+            rig.invoke("disconnectHandle");
+            rig.sync();
+            QVERIFY(!rig.connection->isConnected());
+        }
+        QVERIFY(timers.fire(answerTimer));
         rig.sync();
-        QVERIFY(!rig.connection->isConnected());
-        QVERIFY(timers.fire(answerTimer)); // the answer timeout after the close
-        rig.sync();
-        QCoreApplication::processEvents();
-        QVERIFY(!timers.fire(answerTimer)); // nothing is awaited any more
-        QCOMPARE(rig.usb.device().receivedLog().count(request), 1);
-        QVERIFY(!rig.recorder->notSent.contains(int(ProtocolV4::ACTION)));
-        QVERIFY(!log.contains(QStringLiteral("Initialisation step not answered")));
-        QVERIFY(!log.contains(QStringLiteral("did not answer its initialisation")));
-        QVERIFY(!rig.connection->isDeviceInitialized());
+        QCoreApplication::processEvents(); // what the connection announced has arrived
+        QStringList retries;
+        for (const LogCapture::Entry& entry : log.entries()) {
+            if (entry.type == QtWarningMsg &&
+                entry.text.contains(QStringLiteral("initialisation"), Qt::CaseInsensitive)) {
+                retries.append(entry.category + QLatin1Char(' ') + entry.text);
+            }
+        }
+        if (closed) {
+            QCOMPARE(retries, QStringList());
+            QVERIFY(!timers.fire(answerTimer)); // nothing is awaited any more
+            QCOMPARE(rig.usb.device().receivedLog().count(request), 1);
+            QVERIFY(!rig.recorder->notSent.contains(int(ProtocolV4::ACTION)));
+            QVERIFY(!rig.connection->isDeviceInitialized());
+        } else {
+            QCOMPARE(retries, QStringList(QStringLiteral(
+                                  "pcr.ctp Initialisation step not answered (current program); "
+                                  "asked again, attempt 2 of 3")));
+            QVERIFY(rig.waitInitialised());
+            QCOMPARE(rig.usb.device().receivedLog().count(request), 2);
+        }
     }
 
     // A program upload while the device streams its state, then the program read back.
