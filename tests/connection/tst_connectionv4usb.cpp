@@ -361,9 +361,11 @@ private slots:
             usb.device().ignoreNextAction(static_cast<ProtocolV4::ActionType>(action));
         });
         const QString answerTimer = QStringLiteral("initialisation");
-        // Delivered and not answered: the answer is awaited.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.timerActive(timers, answerTimer), sc_wait);
-        QCOMPARE(rig.usb.device().receivedLog().count(request), 1);
+        // Delivered and not answered: the answer is awaited. (The earlier steps had their
+        // answers awaited too, until they came before this request was sent.)
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().receivedLog().count(request) == 1 &&
+                                     rig.timerActive(timers, answerTimer),
+                                 sc_wait);
         if (closed) {
             rig.invoke("disconnectHandle");
             rig.sync();
