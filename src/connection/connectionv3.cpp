@@ -20,8 +20,6 @@ bool isMessageTypeV3(int type) {
 constexpr int sc_serialNumberBytes = 11;
 // A state whose elapsed run time is below this many seconds starts the run anew.
 constexpr quint32 sc_justStarted = 5;
-// An initialisation request's answer is awaited for this many resend timeouts.
-constexpr int sc_initAnswerResendTimeouts = 6;
 // Undelivered writes of one settings change before it is dropped.
 constexpr int sc_settingsAttempts = 3;
 
@@ -134,8 +132,8 @@ void ConnectionV3::prepareTPManagerConnections() {
     connect(m_tpManager, &TPManager::transferAbandoned, this,
             [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initRetry = new InitialisationRetry(
-        sc_initAnswerResendTimeouts * m_tpManager->resendTimeout(),
-        [this] { return isConnected() && !isDeviceInitialized(); }, this);
+        m_tpManager->resendTimeout(), [this] { return isConnected() && !isDeviceInitialized(); },
+        this);
 }
 
 // ---- Initialisation sequence ----

@@ -1,10 +1,10 @@
 #include "connection/connectionv4.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
 #include "connection/ctpmessages.h"
+#include "connection/initialisationretry.h"
 #include "core/programv4.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
@@ -16,11 +16,9 @@ bool isMessageTypeV4(int type) {
     return ProtocolV4::MessageType_IsValid(type);
 }
 
-const char* initStepName(int step) {
-    static const char* const names[] = {"none", "software settings", "CTP version",
-                                        "machine settings", "current program"};
-    return step >= 0 && step < int(std::size(names)) ? names[step] : "unknown";
-}
+// The name of each initialisation step for the log, in the order of the steps.
+const char* const g_initStepNames[] = {"software settings", "CTP version", "machine settings",
+                                       "current program"};
 
 } // namespace
 
@@ -126,10 +124,9 @@ void ConnectionV4::prepareTPManagerConnections() {
     // Left behind by a closed link: reported, never asked again on that link.
     connect(m_tpManager, &TPManager::transferAbandoned, this,
             [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
-    m_initAnswerTimer =
-        OneShotTimer::create(QStringLiteral("initialisation"),
-                             sc_initAnswerResendTimeouts * m_tpManager->resendTimeout(), this);
-    connect(m_initAnswerTimer, &OneShotTimer::timeout, this, &ConnectionV4::onInitAnswerTimeout);
+    m_initRetry = new InitialisationRetry(
+        m_tpManager->resendTimeout(), [this] { return isConnected() && !isDeviceInitialized(); },
+        this, CTPLogs());
 }
 
 // ---- Initialisation sequence ----
@@ -139,16 +136,18 @@ void ConnectionV4::startInitialisation() {
 }
 
 void ConnectionV4::enterInitStep(InitStep step) {
-    m_initStep = step;
-    m_initAttempts = 1;
-    if (m_initAnswerTimer) {
-        m_initAnswerTimer->stop();
+    if (!m_initRetry) {
+        // Without an engine nothing is delivered, nor retried.
+        sendInitRequest(step);
+        return;
     }
-    sendInitRequest();
+    m_initStep = step;
+    m_initRetry->begin(QString::fromLatin1(g_initStepNames[int(step)]),
+                       [this, step] { sendInitRequest(step); });
 }
 
-void ConnectionV4::sendInitRequest() {
-    switch (m_initStep) {
+void ConnectionV4::sendInitRequest(InitStep step) {
+    switch (step) {
     case InitStep::SoftwareSettings:
         sendSoftwareSettings(false);
         break;
@@ -161,36 +160,15 @@ void ConnectionV4::sendInitRequest() {
     case InitStep::Program:
         getProgramFromDevice();
         break;
-    case InitStep::Idle:
-        break;
     }
 }
 
-void ConnectionV4::retryInitStep() {
-    if (m_initStep == InitStep::Idle || isDeviceInitialized() || !isConnected()) {
-        m_initStep = InitStep::Idle;
-        return;
-    }
-    if (m_initAttempts >= sc_initAttempts) {
-        qCWarning(CTPLogs).nospace().noquote()
-            << "The device did not answer its initialisation (" << initStepName(int(m_initStep))
-            << ") after " << sc_initAttempts << " attempts; the device stays uninitialised";
-        m_initStep = InitStep::Idle;
-        return;
-    }
-    ++m_initAttempts;
-    qCWarning(CTPLogs).nospace().noquote()
-        << "Initialisation step not answered (" << initStepName(int(m_initStep))
-        << "); asked again, attempt " << m_initAttempts << " of " << sc_initAttempts;
-    sendInitRequest();
-}
-
-void ConnectionV4::onInitAnswerTimeout() {
-    retryInitStep();
+bool ConnectionV4::isInitStepUnderWay(InitStep step) const {
+    return m_initRetry && m_initRetry->isActive() && m_initStep == step;
 }
 
 bool ConnectionV4::isInitRequest(const QByteArray& payload) const {
-    if (payload.isEmpty()) {
+    if (!m_initRetry || !m_initRetry->isActive() || payload.isEmpty()) {
         return false;
     }
     const int type = static_cast<quint8>(payload.at(0));
@@ -209,7 +187,6 @@ bool ConnectionV4::isInitRequest(const QByteArray& payload) const {
     case InitStep::Program:
         return action.type() == ProtocolV4::GET_CURRENT_PROGRAM;
     case InitStep::SoftwareSettings:
-    case InitStep::Idle:
         break;
     }
     return false;
@@ -392,9 +369,8 @@ void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
     case ProtocolV4::PCR_PROTOCOL:
         emit programReceived(message, 4);
         if (!isDeviceInitialized()) {
-            m_initStep = InitStep::Idle;
-            if (m_initAnswerTimer) {
-                m_initAnswerTimer->stop();
+            if (m_initRetry) {
+                m_initRetry->finish();
             }
             setIsDeviceInitialized(true);
             sendEnablePCRStates();
@@ -519,7 +495,7 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
     }
     const int type = static_cast<quint8>(messageData.at(0));
     if (type == ProtocolV4::SOFTWARE_SETTINGS) {
-        if (m_initStep == InitStep::SoftwareSettings) {
+        if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
             enterInitStep(InitStep::CtpVersion);
         } else {
             getCtpVersion();
@@ -530,9 +506,9 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
             // stopped is told what it already does.
             sendEnablePCRStates();
         }
-    } else if (isInitRequest(messageData) && m_initAnswerTimer) {
+    } else if (isInitRequest(messageData)) {
         // Delivered: the answer is awaited from now on.
-        m_initAnswerTimer->start();
+        m_initRetry->delivered();
     } else if (type == ProtocolV4::MACHINE_SETTINGS) {
         onSettingsDelivered(messageData.mid(1));
     }
@@ -543,6 +519,6 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
 void ConnectionV4::onTransferFailed(const QByteArray& payload) {
     reportNotSent(payload, "not confirmed by the device");
     if (isInitRequest(payload)) {
-        retryInitStep();
+        m_initRetry->retry();
     }
 }

@@ -7,8 +7,8 @@
 #include "connection/ctpgenerationconnection.h"
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv4.0.h"
-#include "utils/oneshottimer.h"
 
+class InitialisationRetry;
 class TPManager;
 
 // The transport-independent connection of generation-4 devices. It holds the device's
@@ -16,10 +16,9 @@ class TPManager;
 // every generation-4 message through the CTP engine that its transport creates, handles
 // every message received, and runs the initialisation sequence: after the transport has
 // introduced the application, it asks for the CTP version, the machine settings and the
-// current program, then declares itself initialised and asks for the state stream. A step
-// whose request is not delivered, or whose answer does not come within a few resend
-// timeouts of the engine, is asked again, a bounded number of times; a device that never
-// answers is logged.
+// current program, then declares itself initialised and asks for the state stream. Each
+// step is retried by an InitialisationRetry: a request not delivered or not answered is
+// asked again, a bounded number of times, and a device that never answers is logged.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. Machine settings are written back only after the device's own settings have
@@ -89,24 +88,19 @@ protected:
     void calculateStartTime() override;
     void setDeviceBusy(bool busy);
 
-    static constexpr int sc_initAttempts = 3;             // requests per step at most
-    static constexpr int sc_initAnswerResendTimeouts = 6; // answer awaited, in resend timeouts
-
     TPManager* m_tpManager = nullptr;
     bool m_softwareSettingsSent = false;
 
 private:
-    // The step of the initialisation sequence that waits for its answer.
-    enum class InitStep { Idle, SoftwareSettings, CtpVersion, MachineSettings, Program };
+    // The steps of the initialisation sequence, in their order.
+    enum class InitStep { SoftwareSettings, CtpVersion, MachineSettings, Program };
 
     void sendActionMessage(ProtocolV4::ActionType type, ProtocolV4::Status status);
     // Moves the sequence to step and sends its request.
     void enterInitStep(InitStep step);
-    void sendInitRequest();
-    // The request of the step under way was not delivered or not answered: asks again,
-    // or gives up after the last attempt.
-    void retryInitStep();
-    void onInitAnswerTimeout();
+    void sendInitRequest(InitStep step);
+    // True while step is under way, its answer not yet received.
+    bool isInitStepUnderWay(InitStep step) const;
     // True when payload is the request of the step under way.
     bool isInitRequest(const QByteArray& payload) const;
     void handleState(const QByteArray& message);
@@ -132,10 +126,10 @@ private:
 
     // Used in the connection's thread only.
     bool m_machineSettingsReceived = false;
-    InitStep m_initStep = InitStep::Idle;
-    int m_initAttempts = 0;
-    // Runs from the delivery of a step's request until its answer arrives.
-    OneShotTimer* m_initAnswerTimer = nullptr;
+    // Retries the step under way; made with the engine.
+    InitialisationRetry* m_initRetry = nullptr;
+    // The step under way while m_initRetry is active.
+    InitStep m_initStep = InitStep::SoftwareSettings;
     // Changes not yet confirmed by the device.
     PendingSettings m_pendingSettings;
 };

@@ -6,10 +6,12 @@
 
 #include "utils/oneshottimer.h"
 
-InitialisationRetry::InitialisationRetry(int answerTimeout, std::function<bool()> stillNeeded,
-                                         QObject* parent)
+InitialisationRetry::InitialisationRetry(int resendTimeout, std::function<bool()> stillNeeded,
+                                         QObject* parent, const QLoggingCategory& logCategory)
     : QObject(parent)
-    , m_answerTimer(OneShotTimer::create(QStringLiteral("initialisation"), answerTimeout, this))
+    , m_answerTimer(OneShotTimer::create(QStringLiteral("initialisation"),
+                                         sc_answerResendTimeouts * resendTimeout, this))
+    , m_logCategory(logCategory)
     , m_stillNeeded(std::move(stillNeeded)) {
     connect(m_answerTimer, &OneShotTimer::timeout, this, &InitialisationRetry::retry);
 }
@@ -37,14 +39,14 @@ void InitialisationRetry::retry() {
         return;
     }
     if (m_attempts >= sc_attempts) {
-        qWarning().nospace().noquote()
+        qCWarning(m_logCategory).nospace().noquote()
             << "The device did not answer its initialisation (" << m_step << ") after "
             << sc_attempts << " attempts; the device stays uninitialised";
         finish();
         return;
     }
     ++m_attempts;
-    qWarning().nospace().noquote()
+    qCWarning(m_logCategory).nospace().noquote()
         << "Initialisation step not answered (" << m_step << "); asked again, attempt "
         << m_attempts << " of " << sc_attempts;
     m_request();

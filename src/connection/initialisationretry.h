@@ -2,24 +2,29 @@
 
 #include <functional>
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 
 class OneShotTimer;
 
 // The bounded retry of the steps of a connection's initialisation sequence. A step's
-// request that is not delivered, or whose answer does not come within the answer
-// timeout after its delivery, is asked again, at most sc_attempts times in all; after
-// the last attempt one log line says that the device stays uninitialised. A step is
-// retried only while stillNeeded says so (the link is open and the connection not yet
-// initialised). Lives in the connection's thread.
+// request that is not delivered, or whose answer does not come within
+// sc_answerResendTimeouts resend timeouts of the transfer engine after its delivery, is
+// asked again, at most sc_attempts times in all; after the last attempt one log line
+// says that the device stays uninitialised. A step is retried only while stillNeeded
+// says so (the link is open and the connection not yet initialised). Logs in the
+// connection's category. Lives in the connection's thread.
 class InitialisationRetry : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int sc_attempts = 3;
+    static constexpr int sc_answerResendTimeouts = 6;
 
-    InitialisationRetry(int answerTimeout, std::function<bool()> stillNeeded, QObject* parent);
+    // resendTimeout is the engine's (milliseconds).
+    InitialisationRetry(int resendTimeout, std::function<bool()> stillNeeded, QObject* parent,
+                        const QLoggingCategory& logCategory = *QLoggingCategory::defaultCategory());
 
     // Starts a step (its name is for the log) and sends its request now.
     void begin(const QString& step, std::function<void()> request);
@@ -35,6 +40,7 @@ public:
 
 private:
     OneShotTimer* const m_answerTimer;
+    const QLoggingCategory& m_logCategory;
     const std::function<bool()> m_stillNeeded;
     QString m_step;
     std::function<void()> m_request;

@@ -150,6 +150,20 @@ public:
 
     bool nothingToSend() { return pendingPayloads() == 0; }
 
+    // True when the newest timer of this name runs; read in the connection's thread,
+    // where the timer lives.
+    bool timerActive(const ManualTimers& timers, const QString& name) {
+        bool active = false;
+        QMetaObject::invokeMethod(
+            connection,
+            [&] {
+                const ManualTimer* timer = timers.newest(name);
+                active = timer && timer->isActive();
+            },
+            Qt::BlockingQueuedConnection);
+        return active;
+    }
+
     SimHidBackend backend;
     SimUsbDevice usb;
     const int resend;
@@ -315,6 +329,71 @@ private slots:
         QVERIFY(!rig.connection->isDeviceInitialized());
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(ProtocolV4::SOFTWARE_SETTINGS), 3,
                                   sc_wait);
+    }
+
+    // A step whose answer does not come is asked again when the answer timeout expires,
+    // with a warning in the connection's category, while the link stays open; once the
+    // link has closed, the timeout sends nothing and logs no retry.
+    void initialisationAnswerTimeout_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("CTP version, link closed")
+            << int(ProtocolV4::GET_CTP_VER) << QStringLiteral("ACTION GET_CTP_VER") << true;
+        QTest::newRow("machine settings, link closed")
+            << int(ProtocolV4::GET_MACHINE_SETTINGS)
+            << QStringLiteral("ACTION GET_MACHINE_SETTINGS") << true;
+        QTest::newRow("current program, link closed")
+            << int(ProtocolV4::GET_CURRENT_PROGRAM) << QStringLiteral("ACTION GET_CURRENT_PROGRAM")
+            << true;
+        QTest::newRow("current program, link open")
+            << int(ProtocolV4::GET_CURRENT_PROGRAM) << QStringLiteral("ACTION GET_CURRENT_PROGRAM")
+            << false;
+    }
+
+    void initialisationAnswerTimeout() {
+        QFETCH(int, action);
+        QFETCH(QString, request);
+        QFETCH(bool, closed);
+        LogCapture log;
+        ManualTimers timers;
+        Rig rig(g_entry, sc_resend, [action](SimUsbDevice& usb) {
+            usb.device().ignoreNextAction(static_cast<ProtocolV4::ActionType>(action));
+        });
+        const QString answerTimer = QStringLiteral("initialisation");
+        // Delivered and not answered: the answer is awaited. (The earlier steps had their
+        // answers awaited too, until they came before this request was sent.)
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().receivedLog().count(request) == 1 &&
+                                     rig.timerActive(timers, answerTimer),
+                                 sc_wait);
+        if (closed) {
+            rig.invoke("disconnectHandle");
+            rig.sync();
+            QVERIFY(!rig.connection->isConnected());
+        }
+        QVERIFY(timers.fire(answerTimer));
+        rig.sync();
+        QCoreApplication::processEvents(); // what the connection announced has arrived
+        QStringList retries;
+        for (const LogCapture::Entry& entry : log.entries()) {
+            if (entry.type == QtWarningMsg &&
+                entry.text.contains(QStringLiteral("initialisation"), Qt::CaseInsensitive)) {
+                retries.append(entry.category + QLatin1Char(' ') + entry.text);
+            }
+        }
+        if (closed) {
+            QCOMPARE(retries, QStringList());
+            QVERIFY(!timers.fire(answerTimer)); // nothing is awaited any more
+            QCOMPARE(rig.usb.device().receivedLog().count(request), 1);
+            QVERIFY(!rig.recorder->notSent.contains(int(ProtocolV4::ACTION)));
+            QVERIFY(!rig.connection->isDeviceInitialized());
+        } else {
+            QCOMPARE(retries, QStringList(QStringLiteral(
+                                  "pcr.ctp Initialisation step not answered (current program); "
+                                  "asked again, attempt 2 of 3")));
+            QVERIFY(rig.waitInitialised());
+            QCOMPARE(rig.usb.device().receivedLog().count(request), 2);
+        }
     }
 
     // A program upload while the device streams its state, then the program read back.
