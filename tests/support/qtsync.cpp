@@ -8,11 +8,14 @@
 //   QMutex paths are atomics inlined into our code, which the sanitizer sees);
 // - a queued call or posted event: what its sender (or, for invocations, posted
 //   events and deferred deletions, its receiver) did before posting happens before
-//   its delivery, and a blocking queued invocation returns after the call ran.
+//   its delivery, and a blocking queued invocation returns after the call ran;
+// - the references to Qt's shared values that a queued call's event holds;
+// - a thread's end, through its last signal.
 //
 // Calls from our code into Qt go through the dynamic linker, so definitions here
 // come first; each passes on to Qt's own function. Deliveries are seen through
-// Qt's event-notification callback.
+// Qt's event-notification callback, and signal emissions, also those made inside
+// Qt's library, through its signal-spy callbacks.
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
