@@ -25,7 +25,7 @@ SimDeviceV3::Config simConfig() {
     SimDeviceV3::Config config;
     config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
     config.resendTimeout = sc_resend;
-    config.statePeriod = 200;
+    config.statePeriod = 500;
     config.eepromWriteTime = 20;
     return config;
 }

@@ -26,7 +26,7 @@ namespace {
 // sanitizers, does not outrun them on a clean link; short enough that the rows whose
 // link loses frames recover in a second or two.
 constexpr int sc_resend = 400;
-constexpr int sc_statePeriod = 200;
+constexpr int sc_statePeriod = 500;
 constexpr int sc_wait = 20000;
 
 SimDeviceV4::Config simConfig() {
