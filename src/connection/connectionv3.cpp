@@ -398,12 +398,6 @@ void ConnectionV3::onHandleConnectedChanged(bool isHandleConnected) {
     }
 }
 
-void ConnectionV3::getMachineSettingsIfNotInitialized() {
-    if (!isDeviceInitialized()) {
-        getMachineSettings();
-    }
-}
-
 void ConnectionV3::calculateStartTime() {
     quint32 elapsed = 0;
     {

@@ -97,7 +97,6 @@ protected:
     void calculateStartTime() override;
     void setEepromBusy(bool busy);
     void setDeviceBusy(bool busy);
-    void getMachineSettingsIfNotInitialized();
     // Starts the initialisation sequence with the software settings; called by each
     // transport once its link carries.
     void startInitialisation();

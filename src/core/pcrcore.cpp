@@ -612,11 +612,10 @@ void PcrCore::showDeviceUnavailableDialog() {
 }
 
 void PcrCore::showSettingsNotChangedDialog() {
-    const auto* device = qobject_cast<PCRDevice*>(sender());
     emit showWarningDialog(tr("Settings not changed"),
                            tr("The device %1 did not take the new name or auto start setting; "
                               "it keeps its own.")
-                               .arg(device ? device->machineName() : QString()));
+                               .arg(senderName()));
 }
 
 void PcrCore::showProtocolNotSentDialog() {
@@ -627,14 +626,17 @@ void PcrCore::showProtocolNotSentDialog() {
                                              "device.")));
 }
 
-QString PcrCore::withSenderName(const QString& text) const {
-    // With several devices the user must learn which one the warning is about; one
-    // that never connected is known by its advertised name.
+QString PcrCore::senderName() const {
+    // A device that never connected is known by its advertised name.
     const auto* device = qobject_cast<const PCRDevice*>(sender());
     if (!device)
-        return text;
-    const QString name =
-        device->machineName().isEmpty() ? device->bleName() : device->machineName();
+        return {};
+    return device->machineName().isEmpty() ? device->bleName() : device->machineName();
+}
+
+QString PcrCore::withSenderName(const QString& text) const {
+    // With several devices the user must learn which one the warning is about.
+    const QString name = senderName();
     return name.isEmpty() ? text : QStringLiteral("%1: %2").arg(name, text);
 }
 

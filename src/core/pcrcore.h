@@ -181,6 +181,8 @@ private:
     // devices it left out.
     void finishUpload();
     static QString goneText(const QString& machineName);
+    // The name of the device that sent the signal; empty for another sender.
+    QString senderName() const;
     // A device's warning text after the name of the device that sent the signal.
     QString withSenderName(const QString& text) const;
     void stopStorageThread();

@@ -83,6 +83,22 @@ Item {
             compare(findChild(chart, "dnaTitle").text, "DNA copies 1,099,511,627,776")
         }
 
+        // The point of cycle 40 that arrives after the run reported cycle 41 is drawn.
+        function test_dnaLastCycleArrivesLate() {
+            const list = ChartTestLists.makeDna()
+            for (let c = 0; c <= 39; ++c)
+                ChartTestLists.add(list, c, Math.pow(2, c))
+            const chart = createTemporaryObject(dnaChart, scene,
+                                                { dnaChartData: list, protocolTotalCycle: 50,
+                                                  protocolCurrentCycle: 39 })
+            compare(chart.drawnCount, 40)
+            chart.protocolCurrentCycle = 41
+            ChartTestLists.add(list, 40, Math.pow(2, 40))
+            compare(chart.drawnCount, 41)
+            ChartTestLists.add(list, 41, Math.pow(2, 40))
+            compare(chart.drawnCount, 41)
+        }
+
         function test_follow() {
             const list = ChartTestLists.makeTemp()
             ChartTestLists.fill(list, 5, 1)

@@ -62,11 +62,12 @@ Item {
         }
         if (count === line.drawn)
             return
-        // A list that shrank or jumped is drawn again, up to the last cycle shown; past
-        // that cycle the line stays as it is.
+        // A list that shrank or jumped is drawn again, up to the last cycle shown, as is a
+        // point of that cycle that arrives once the run is past it; past that cycle the
+        // line stays as it is.
         const pastLastCycle = currentCycle > DnaChartData.maxAllowedCycles
         const shown = pastLastCycle ? pointsUpToLastCycle() : count
-        if (count < line.drawn || shown > line.drawn + 1)
+        if (count < line.drawn || shown > line.drawn + 1 || (pastLastCycle && shown > line.drawn))
             line.fill(list, shown)
         else if (count === line.drawn + 1 && !pastLastCycle)
             line.appendFrom(list, line.drawn)
