@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 #include <QAtomicInt>
@@ -83,6 +84,19 @@ QString freshName(const QString& path) {
         .arg(QCoreApplication::applicationPid())
         .arg(counter.fetchAndAddRelaxed(1));
 }
+
+// Reads the settings file through a new name, since settings objects share what they
+// read of one path, and hands them to read; false when no second name could be made.
+bool readThroughNewName(const QString& path, const std::function<void(const QSettings&)>& read) {
+    const QString check = freshName(path);
+    const bool linked = linkFile(path, check);
+    if (linked) {
+        const QSettings stored(check, QSettings::IniFormat);
+        read(stored);
+    }
+    QFile::remove(check);
+    return linked;
+}
 } // namespace
 
 bool AppSettings::_setValue(const QString& key, const QVariant& value) {
@@ -132,15 +146,11 @@ QString AppSettings::setAsideUnusable(const QString& path) {
     {
         QFile file;
         if (SafeFile::openForReading(file, path, &reason)) {
-            // Parsed under a new name: settings objects share what they read of one path.
-            const QString check = freshName(path);
-            if (linkFile(path, check)) {
-                QSettings stored(check, QSettings::IniFormat);
+            readThroughNewName(path, [&reason](const QSettings& stored) {
                 stored.allKeys();
                 if (stored.status() != QSettings::NoError)
                     reason = QStringLiteral("not a settings file");
-            }
-            QFile::remove(check);
+            });
         }
     }
     if (reason.isEmpty())
@@ -159,20 +169,14 @@ bool AppSettings::event(QEvent* event) {
 }
 
 bool AppSettings::isStoredWhole() const {
-    // Read through a new name: settings objects share what they read of one path.
-    const QString check = freshName(QSettings::fileName());
-    if (!linkFile(QSettings::fileName(), check))
-        return false;
     bool whole = false;
-    {
-        const QSettings stored(check, QSettings::IniFormat);
+    readThroughNewName(QSettings::fileName(), [&](const QSettings& stored) {
         const QStringList keys = allKeys();
         whole = stored.status() == QSettings::NoError && stored.allKeys().size() == keys.size() &&
                 std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
                     return stored.value(key).toString() == QSettings::value(key).toString();
                 });
-    }
-    QFile::remove(check);
+    });
     return whole;
 }
 

@@ -845,6 +845,18 @@ Item {
             libraryStub.programs = {}
         }
 
+        // A window closed by keyboard gives the keyboard back to what held it.
+        function test_keyboardBackAfterNoPartsWarning() {
+            const editor = open(flexComponent)
+            typeInto(editor.nameField, "Empty")
+            mouseClick(editor.buttons.saveButton)
+            tryVerify(() => editor.noPartsWarning.visible, 2000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !editor.noPartsWarning.visible, 2000)
+            keyClick("s")
+            compare(editor.nameField.text, "Emptys")
+        }
+
         // The slider follows the minutes as they are typed.
         function test_sliderFollowsTypedMinutes_data() {
             return [{ tag: "linear ramp editor", flex: false }, { tag: "flex part", flex: true }]

@@ -5,6 +5,7 @@
 // items placed first and last in the frame, and Return presses the focused
 // button.
 
+// Whether item is frame or lies inside it (the step list asks it of its parts too).
 function isInside(item, frame) {
     for (let i = item; i; i = i.parent) {
         if (i === frame)

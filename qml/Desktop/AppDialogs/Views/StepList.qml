@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Common.AppStyle
 import Desktop.AppControls
+import "../Controls/dialogkeys.js" as DialogKeys
 
 // The parts of a program being edited: one row map per part in a list model,
 // each shown by the part view of its kind. Every view stays alive while the
@@ -266,13 +267,6 @@ Item {
         flick.contentY = Math.max(0, Math.min(y, column.height - flick.height))
     }
 
-    function contains(item, inner) {
-        for (let i = inner; i; i = i.parent)
-            if (i === item)
-                return true
-        return false
-    }
-
     // The input of the first invalid field over all parts, made visible, or null.
     function firstInvalidField() {
         const list = views()
@@ -359,7 +353,7 @@ Item {
         target: stepList.Window.window
         function onActiveFocusItemChanged() {
             const item = stepList.Window.activeFocusItem
-            if (item && stepList.contains(column, item) && !stepList.contains(stepList.revealed, item))
+            if (item && DialogKeys.isInside(item, column) && !DialogKeys.isInside(item, stepList.revealed))
                 stepList.reveal(item)
         }
     }

@@ -7,7 +7,8 @@ import "../Controls/dialogkeys.js" as DialogKeys
 
 // A small window over everything: a panel with a title bar and a body. It moves
 // itself into the main window's window layer, whose cover it shows while it is
-// open through show().
+// open through show(). What held the keyboard before the window showed gets it back
+// when the window hides, unless a handler of hidden() gives it elsewhere.
 FocusScope {
     id: frame
 
@@ -21,12 +22,15 @@ FocusScope {
     default property alias body: bodyArea.data
     readonly property Item windowLayer: typeof rootItem !== "undefined" && rootItem ? rootItem.windowLayer : null
     property bool holdsCover: false
+    property Item focusBeforeShow: null
 
     signal shown()
     signal hidden()
     signal finished()
 
     function show() {
+        if (!visible && Window.activeFocusItem !== frame)
+            focusBeforeShow = Window.activeFocusItem
         if (!holdsCover && windowLayer) {
             rootItem.showWindowCover()
             holdsCover = true
@@ -39,6 +43,10 @@ FocusScope {
     function hide() {
         visible = false
         releaseCover()
+        const back = focusBeforeShow
+        focusBeforeShow = null
+        if (back)
+            back.forceActiveFocus()
         finished()
         hidden()
     }
