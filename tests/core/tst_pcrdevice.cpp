@@ -47,11 +47,14 @@ public:
     FakeFactory() {
         ConnectionFactory::setMaker([this](PCRConst::ConnectionType type, const ConnectionSource&) {
             last = new FakeConnection(type);
+            ++made;
             return last;
         });
     }
     ~FakeFactory() { ConnectionFactory::setMaker({}); }
     FakeConnection* last = nullptr;
+    // Connections made so far: a new one may take the address of one deleted before.
+    int made = 0;
 };
 } // namespace
 
@@ -151,6 +154,7 @@ private slots:
         PCRDevice device(info, PCRConst::ConnectionType(type));
         device.connectDevice();
         FakeConnection* first = factory.last;
+        const int madeBefore = factory.made;
         if (initialised) {
             first->finishInit();
             QCoreApplication::sendPostedEvents();
@@ -165,7 +169,7 @@ private slots:
         QCOMPARE(device.bleName(), "Q3");
         device.setBleDevice(info);
         QVERIFY(device.isBleDevice());
-        QCOMPARE(factory.last != first, reconnects);
+        QCOMPARE(factory.made > madeBefore, reconnects);
     }
 
     void generationThreeBusyUntilToldOtherwise() {
@@ -642,8 +646,9 @@ private slots:
         old->pushState(state(PCRConst::DS_RUNNING, 2, 1, 5));
         old->pushProgram("bytes", 4);
         QSignalSpy programs(device.data(), &PCRDevice::newProgramReceived);
+        const int madeBefore = factory.made;
         device->reconnect(g_entry);
-        QVERIFY(factory.last != old);
+        QCOMPARE(factory.made, madeBefore + 1);
         QCoreApplication::processEvents();
         QTest::qWait(50);
         QVERIFY(!device->wasConnected());
