@@ -204,8 +204,12 @@ void TestRealStackApp::runsAProgramOnTheCyclerFromTheLibrary() {
              failure("the application took no run request from clicks on the first row of its "
                      "library and on that row's RUN button")
                  .constData());
-    QVERIFY2(logText().contains(QStringLiteral("Finally run program on device")),
-             failure("the run request did not go to the cycler").constData());
+    // Logged a moment after the run request, which may be read in between.
+    QVERIFY2(
+        waitFor(
+            [this] { return logText().contains(QStringLiteral("Finally run program on device")); },
+            sc_runWait),
+        failure("the run request did not go to the cycler").constData());
     QVERIFY2(waitFor([&cycler] { return cycler.programsReceived() == 1; }, sc_runWait),
              failure("the cycler got no program").constData());
     QCOMPARE(cycler.hostCommands().first(), QStringLiteral("program Guest stored"));
