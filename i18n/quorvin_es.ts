@@ -730,6 +730,10 @@ ID de BLE: %2</translation>
         <translation>No se pudo leer el archivo de configuración; se usa la configuración predeterminada. El archivo anterior se conservó como %1.</translation>
     </message>
     <message>
+        <source>The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.</source>
+        <translation>No se pudo leer el archivo de configuración %1 ni apartarlo. Se usa la configuración predeterminada, y los cambios de configuración no se conservan.</translation>
+    </message>
+    <message>
         <source>Settings not saved</source>
         <translation>Configuración no guardada</translation>
     </message>

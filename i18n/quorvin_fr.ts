@@ -730,6 +730,10 @@ ID BLE&#xa0;: %2</translation>
         <translation>Le fichier de paramètres n&apos;a pas pu être lu&#xa0;; les paramètres par défaut sont utilisés. L&apos;ancien fichier a été conservé sous le nom %1.</translation>
     </message>
     <message>
+        <source>The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.</source>
+        <translation>Le fichier de paramètres %1 n&apos;a pas pu être lu ni mis de côté. Les paramètres par défaut sont utilisés, et les paramètres modifiés ne sont pas conservés.</translation>
+    </message>
+    <message>
         <source>Settings not saved</source>
         <translation>Paramètres non enregistrés</translation>
     </message>

@@ -730,6 +730,10 @@ ID BLE: %2</translation>
         <translation>Nie można odczytać pliku ustawień; używane są ustawienia domyślne. Stary plik zachowano jako %1.</translation>
     </message>
     <message>
+        <source>The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.</source>
+        <translation>Nie można odczytać pliku ustawień %1 ani odłożyć go na bok. Używane są ustawienia domyślne, a zmienione ustawienia nie są zachowywane.</translation>
+    </message>
+    <message>
         <source>Settings not saved</source>
         <translation>Nie zapisano ustawień</translation>
     </message>

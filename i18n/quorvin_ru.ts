@@ -730,6 +730,10 @@ BLE ID: %2</translation>
         <translation>Не удалось прочитать файл настроек; используются настройки по умолчанию. Старый файл сохранён как %1.</translation>
     </message>
     <message>
+        <source>The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.</source>
+        <translation>Не удалось ни прочитать, ни отложить в сторону файл настроек %1. Используются настройки по умолчанию, изменённые настройки не сохраняются.</translation>
+    </message>
+    <message>
         <source>Settings not saved</source>
         <translation>Настройки не сохранены</translation>
     </message>

@@ -17,13 +17,20 @@
 #include "core/translation.h"
 
 QString AppSettings::s_keptAsidePath;
+QString AppSettings::s_leftInPlacePath;
 
 AppSettings::AppSettings(const QString& fileName)
-    : QSettings(setAsideUnusable(fileName), QSettings::IniFormat) {
-    qInfo() << "Settings loaded from:" << QSettings::fileName();
+    : QSettings(setAsideUnusable(fileName), QSettings::IniFormat)
+    , m_filePath(fileName) {
+    if (!s_leftInPlacePath.isEmpty()) {
+        qCritical() << "Settings file left unread, defaults are used and no setting is saved:"
+                    << m_filePath;
+        return;
+    }
+    qInfo() << "Settings loaded from:" << m_filePath;
     if (status() != QSettings::NoError)
-        qWarning() << "Settings file could not be read, defaults are used:"
-                   << QSettings::fileName();
+        qWarning() << "Settings file could not be read whole, the values read are used:"
+                   << m_filePath;
 }
 
 AppSettings* AppSettings::instance() {
@@ -36,6 +43,11 @@ AppSettings* AppSettings::instance() {
 QString AppSettings::keptAsidePath() {
     instance();
     return s_keptAsidePath;
+}
+
+QString AppSettings::leftInPlacePath() {
+    instance();
+    return s_leftInPlacePath;
 }
 
 QVariant AppSettings::value(const QString& key, const QVariant& defaultValue) {
@@ -51,7 +63,7 @@ bool AppSettings::setValue(const QString& key, const QVariant& value) {
     AppSettings* settings = instance();
     if (settings->_setValue(key, value))
         return true;
-    emit settings->writeFailed(settings->fileName());
+    emit settings->writeFailed(settings->m_filePath);
     return false;
 }
 
@@ -103,7 +115,12 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     // The settings are written through QSaveFile, whose commit() misses a write
     // that fails when the file is flushed (a full disk). The old file is kept
     // under a second name until the new one has been read back whole.
-    const QString path = QSettings::fileName();
+    const QString& path = m_filePath;
+    if (!s_leftInPlacePath.isEmpty()) {
+        qWarning() << "Could not write setting" << key << "to:" << path
+                   << "(the file there cannot be used and is left as it is)";
+        return false;
+    }
     const QString kept = path + QStringLiteral(".old");
     const bool hadFile = QFileInfo::exists(path);
     if (hadFile && !linkFile(path, kept)) {
@@ -130,6 +147,10 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
         const bool restored = hadFile ? std::rename(QFile::encodeName(kept).constData(),
                                                     QFile::encodeName(path).constData()) == 0
                                       : QFile::remove(path);
+        // A rename between two names of one file (the write never replaced it)
+        // succeeds and leaves both.
+        if (hadFile && restored)
+            QFile::remove(kept);
         qWarning() << "Could not write setting" << key << "to:" << path
                    << (restored ? "(the previous file is kept)" : "");
         return false;
@@ -146,10 +167,11 @@ QString AppSettings::setAsideUnusable(const QString& path) {
     {
         QFile file;
         if (SafeFile::openForReading(file, path, &reason)) {
+            // Qt reads every line it can parse and reports the others as a
+            // format error; an empty file holds no values and no error.
             readThroughNewName(path, [&reason](const QSettings& stored) {
-                stored.allKeys();
-                if (stored.status() != QSettings::NoError)
-                    reason = QStringLiteral("not a settings file");
+                if (stored.allKeys().isEmpty() && stored.status() != QSettings::NoError)
+                    reason = QStringLiteral("no setting in it can be read");
             });
         }
     }
@@ -157,7 +179,12 @@ QString AppSettings::setAsideUnusable(const QString& path) {
         return path;
     qCritical() << "Settings file cannot be used:" << path << reason;
     s_keptAsidePath = SafeFile::moveAside(path);
-    return path;
+    if (!s_keptAsidePath.isEmpty())
+        return path;
+    // Qt's settings object would open the file (and wait on a FIFO for good)
+    // and write over it: it is given no file at all.
+    s_leftInPlacePath = path;
+    return {};
 }
 
 bool AppSettings::event(QEvent* event) {
@@ -170,7 +197,7 @@ bool AppSettings::event(QEvent* event) {
 
 bool AppSettings::isStoredWhole() const {
     bool whole = false;
-    readThroughNewName(QSettings::fileName(), [&](const QSettings& stored) {
+    readThroughNewName(m_filePath, [&](const QSettings& stored) {
         const QStringList keys = allKeys();
         whole = stored.status() == QSettings::NoError && stored.allKeys().size() == keys.size() &&
                 std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {

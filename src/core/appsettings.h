@@ -23,6 +23,11 @@ public:
     // Where a settings file that could not be used at start was kept aside
     // ("<name>.bad-yyyyMMdd-HHmmss"); empty when none was.
     static QString keptAsidePath();
+    // A settings file that could not be used at start and could not be set aside
+    // either (a FIFO in a folder the user cannot write): it is never opened, the
+    // settings of the run stay in memory with their defaults and every write is
+    // refused. Empty when there is none.
+    static QString leftInPlacePath();
 
     static bool isLanguageEnglish();
     static bool isLanguageFrench();
@@ -39,16 +44,23 @@ protected:
 private:
     explicit AppSettings(const QString& fileName);
     // Sets aside a file at the path that cannot be read as settings (not a
-    // regular file, unreadable, not INI text) before Qt's settings object
-    // reads it: a FIFO would hold it, and a file it cannot parse is replaced
-    // by its first write. Returns the path.
+    // regular file, unreadable, or not one value in it readable) before Qt's
+    // settings object reads it: a FIFO would hold it, and a file of which
+    // nothing can be read is replaced by its first write. A file with some
+    // lines Qt cannot parse is kept for the values it reads. Returns the path
+    // for Qt's settings object: empty, which keeps the settings in memory only,
+    // when an unusable file could not be set aside.
     static QString setAsideUnusable(const QString& path);
     QVariant _value(const QString& key, const QVariant& defaultValue) const;
     bool _setValue(const QString& key, const QVariant& value);
     // Whether the file on disk holds every key and value of the settings.
     bool isStoredWhole() const;
 
+    // The settings file, also when Qt's settings object was given none.
+    const QString m_filePath;
+
     static QString s_keptAsidePath;
+    static QString s_leftInPlacePath;
 };
 
 // Key of the language id, shared by the translation loader and the language list.

@@ -102,6 +102,15 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
                   tr("The settings file could not be read; the default settings are used. The "
                      "old file was kept as %1.")
                       .arg(settingsKept));
+    const QString settingsLeft = AppSettings::leftInPlacePath();
+    if (!settingsLeft.isEmpty()) {
+        // Every write of this run is refused; this notice already says so.
+        m_settingsFailureTold = true;
+        warnLater(tr("Settings not loaded"),
+                  tr("The settings file %1 could not be read and could not be set aside. The "
+                     "default settings are used, and changed settings are not kept.")
+                      .arg(settingsLeft));
+    }
     connect(AppSettings::instance(), &AppSettings::writeFailed, this,
             &PcrCore::onSettingsWriteFailed);
 

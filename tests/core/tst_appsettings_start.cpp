@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -10,37 +11,101 @@
 #include "core/appsettings.h"
 #include "core/pcrcore.h"
 #include "fifowatch.h"
+#include "unprivilegeduser.h"
 
-// A settings file that cannot be read or written, found at start: it is set
+// The settings file found at start. One that cannot be read or written is set
 // aside under a ".bad-" name before anything reads it, the user is told where it
-// was kept, and the settings are written again. The settings store is built
-// once per process, so each start runs in a child process: this program itself,
-// started with the variable below.
+// was kept, and the settings are written again; one that cannot be set aside
+// either is left alone. The settings store is built once per process, so each
+// start runs in a child process: this program itself, started with the variable
+// below.
 namespace {
 const char* const sc_childVariable = "QUORVIN_SETTINGS_START_CHILD";
-constexpr int sc_wait = 10000;
+const QString sc_saved = QStringLiteral("saved");
 
-// The child: starts the controller as the application does, prints the first
-// warning it shows, and succeeds when a settings write succeeds afterwards.
+// The child: starts the controller as the application does, prints each warning
+// it shows at start (title and text, a line each) and, last, whether a switch of
+// the settings was saved.
 int runChild(int argc, char* argv[]) {
     QApplication app(argc, argv);
     AppLocalStorage::initialize();
     PcrCore core(nullptr, 60000);
     QSignalSpy warning(&core, &PcrCore::showWarningDialog);
     core.start();
-    if (!warning.wait(sc_wait))
-        return 2;
-    QTextStream(stdout) << warning.first().at(0).toString() << '\n'
-                        << warning.first().at(1).toString() << '\n';
     const bool shown = core.showDnaChart();
     core.toggleDnaVisibilityButton();
-    return core.showDnaChart() != shown ? 0 : 1;
+    // The warnings of the start are queued to the controller.
+    QCoreApplication::sendPostedEvents(&core);
+    QTextStream out(stdout);
+    for (const QList<QVariant>& arguments : std::as_const(warning))
+        out << arguments.at(0).toString() << '\n' << arguments.at(1).toString() << '\n';
+    out << (core.showDnaChart() != shown ? sc_saved : QStringLiteral("not saved")) << '\n';
+    return 0;
+}
+
+// What a child showed: the warnings' lines, then whether the switch was saved.
+struct ChildRun {
+    QStringList warnings;
+    QString result;
+};
+
+// Starts the child, as an ordinary user when asked.
+ChildRun startChild(bool unprivileged = false) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(sc_childVariable, "1");
+    environment.insert("QT_LOGGING_RULES", "*.info=false");
+    QTemporaryDir runtime;
+    const QString program = QCoreApplication::applicationFilePath();
+    if (unprivileged) {
+        UnprivilegedUser::give(runtime.path());
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        child.setProgram(UnprivilegedUser::program(program));
+        child.setArguments(UnprivilegedUser::arguments(program));
+    } else {
+        child.setProgram(program);
+    }
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return {};
+    QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+    lines.removeLast();
+    ChildRun run;
+    run.result = lines.takeLast();
+    run.warnings = lines;
+    return run;
 }
 
 QStringList asideFiles() {
     return AppLocalStorage::storageDir().entryList(
         {"settings.ini.bad-*"}, QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
 }
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// The folders from HOME down to the data folder are opened to every user, and
+// the data folder itself refuses them every change, while this lives.
+class ReadOnlyDataFolder {
+public:
+    ReadOnlyDataFolder() {
+        for (QDir dir(AppLocalStorage::STORAGE_PATH);
+             dir.path() != QDir::rootPath() && dir.path().startsWith(QDir::homePath()); dir.cdUp())
+            ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(AppLocalStorage::STORAGE_PATH).constData(), 0555);
+    }
+    ~ReadOnlyDataFolder() {
+        ::chmod(QFile::encodeName(AppLocalStorage::STORAGE_PATH).constData(), 0755);
+    }
+    ReadOnlyDataFolder(const ReadOnlyDataFolder&) = delete;
+    ReadOnlyDataFolder& operator=(const ReadOnlyDataFolder&) = delete;
+};
 } // namespace
 
 class TstAppSettingsStart : public QObject {
@@ -72,29 +137,20 @@ private slots:
         } else if (kind == "folder") {
             QVERIFY(QDir().mkpath(path + "/inside"));
         } else {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
+            writeFile(path, content);
         }
 
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(sc_childVariable, "1");
-        environment.insert("QT_LOGGING_RULES", "*.info=false");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(30000));
-        const QString shown = QString::fromUtf8(child.readAllStandardOutput());
-        QCOMPARE(child.exitCode(), 0);
+        const ChildRun run = startChild();
+        QCOMPARE(run.result, sc_saved);
         if (fifo)
             QCOMPARE(fifo->readers(), 0);
 
         const QStringList aside = asideFiles();
         QCOMPARE(aside.size(), 1);
         const QString kept = AppLocalStorage::storageDir().filePath(aside.first());
-        QVERIFY2(shown.startsWith("Settings not loaded\n"), qPrintable(shown));
-        QVERIFY2(shown.contains(kept), qPrintable(shown));
+        QCOMPARE(run.warnings.size(), 2);
+        QCOMPARE(run.warnings.at(0), "Settings not loaded");
+        QVERIFY2(run.warnings.at(1).contains(kept), qPrintable(run.warnings.at(1)));
         // Kept whole, whatever it is.
         if (kind == "file") {
             QFile file(kept);
@@ -108,6 +164,66 @@ private slots:
         // The settings are a file of their own again.
         QVERIFY(QFileInfo(path).isFile());
         QVERIFY(QSettings(path, QSettings::IniFormat).contains("ShowDnaChart"));
+    }
+
+    // Qt reads every line of the file it can parse: the file is set aside only
+    // when not one value in it can be read, and the values read survive writes.
+    void fileIsSetAsideOnlyWhenNothingInItCanBeRead_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("setAside");
+        const QByteArray values = "[General]\nlangId=3\nbellActiveForAll=false\n";
+        QTest::newRow("comment") << "# written by hand\n" + values << false;
+        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + values << false;
+        QTest::newRow("stray line")
+            << QByteArray("[General]\nlangId=3\nstray line\nbellActiveForAll=false\n") << false;
+        QTest::newRow("all junk") << QByteArray("just some words\n# and a comment\n") << true;
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01junk\x80\n", 10) << true;
+        // Readable and holding no value: nothing to keep aside, and nothing to tell.
+        QTest::newRow("empty file") << QByteArray() << false;
+    }
+
+    void fileIsSetAsideOnlyWhenNothingInItCanBeRead() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, setAside);
+        const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
+        writeFile(path, content);
+
+        const ChildRun run = startChild();
+        QCOMPARE(run.result, sc_saved);
+        QCOMPARE(asideFiles().size(), setAside ? 1 : 0);
+        QCOMPARE(run.warnings.size(), setAside ? 2 : 0);
+        QSettings stored(path, QSettings::IniFormat);
+        QCOMPARE(stored.status(), QSettings::NoError);
+        // Written at start and switched since.
+        QVERIFY(stored.contains("ShowDnaChart"));
+        const bool kept = !setAside && !content.isEmpty();
+        QCOMPARE(stored.value("langId", -1).toInt(), kept ? 3 : -1);
+        QCOMPARE(stored.value("bellActiveForAll", true).toBool(), !kept);
+    }
+
+    // A FIFO in a data folder the user cannot change: it can be neither read nor
+    // set aside, so it is never opened. The run goes on with the default settings
+    // in memory, saves none of them and tells the user at start.
+    void fileThatCannotBeSetAsideIsLeftAlone() {
+        const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
+        FifoWatch fifo(path);
+        QVERIFY(fifo.made());
+        // Readable for the user, so that a reader would wait on it.
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        ChildRun run;
+        {
+            const ReadOnlyDataFolder readOnly;
+            run = startChild(true);
+        }
+        QCOMPARE(fifo.readers(), 0);
+        QCOMPARE(run.result, "not saved");
+        QCOMPARE(run.warnings.size(), 2);
+        QCOMPARE(run.warnings.at(0), "Settings not loaded");
+        QVERIFY2(run.warnings.at(1).contains(path), qPrintable(run.warnings.at(1)));
+        QVERIFY(asideFiles().isEmpty());
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
     }
 };
 

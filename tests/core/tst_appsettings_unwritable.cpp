@@ -178,6 +178,8 @@ private slots:
         limit.reset();
         if (fault == "limit")
             QCOMPARE(readFile(settingsPath()), stored);
+        // The previous file was kept under a second name only while it was needed.
+        QVERIFY(!QFileInfo::exists(settingsPath() + ".old"));
         // Once the file can be written again, the switches work again.
         core.toggleDnaVisibilityButton();
         QCOMPARE(dna.size(), 1);

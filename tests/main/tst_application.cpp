@@ -1,9 +1,11 @@
 #include <csignal>
+#include <sys/stat.h>
 
 #include <QSettings>
 #include <QTest>
 
 #include "apprunner.h"
+#include "unprivilegeduser.h"
 
 // The built application, started as a user would: HOME an empty temporary
 // folder, offscreen.
@@ -137,6 +139,37 @@ private slots:
         QVERIFY2(console.contains("Main window loaded"), console.constData());
         QVERIFY(QFileInfo(runner.documents()).isFile());
         stop(process);
+    }
+
+    // A FIFO at the settings file's path in a data folder the user cannot
+    // change: it cannot be set aside, and the application starts without it.
+    void settingsFifoThatCannotBeSetAside() {
+        AppRunner runner;
+        for (const QString& folder :
+             {runner.home(), runner.home() + QStringLiteral("/runtime"), runner.documents()}) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(UnprivilegedUser::give(folder));
+        }
+        QVERIFY(QDir().mkpath(runner.dataFolder()));
+        QFile::setPermissions(runner.dataFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                       QFileDevice::ReadOther |
+                                                       QFileDevice::ExeOther);
+        const QString fifo = runner.dataFolder() + QStringLiteral("/settings.ini");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+
+        const QString application = AppRunner::applicationPath();
+        QProcess* process = runner.start(UnprivilegedUser::arguments(application),
+                                         UnprivilegedUser::program(application));
+        QVERIFY2(runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs),
+                 qPrintable(runner.logText()));
+        QVERIFY(runner.logText().contains(QLatin1String("Settings file left unread")));
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        stop(process);
+        QCOMPARE(process->exitCode(), int(SIGTERM));
+        // So that the temporary home can be removed by an ordinary user too.
+        QFile::setPermissions(runner.dataFolder(), QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
     }
 
     void faultIsReportedWithABacktrace() {

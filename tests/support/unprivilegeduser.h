@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Runs child processes as an ordinary user would run them. The tests run as
+// root, whom no file permission stops (a rename in a folder that cannot be
+// written succeeds); there each child is started through setpriv under the
+// user id "nobody". Run as another user, the children run as that user.
+class UnprivilegedUser {
+public:
+    // Whether the children are started under another user id.
+    static bool switches();
+    // The program and the arguments that start the program as the user.
+    static QString program(const QString& program);
+    static QStringList arguments(const QString& program, const QStringList& arguments = {});
+    // Gives a file or folder (not what is in it) to the user; true when the
+    // user owns it afterwards or no user id is switched.
+    static bool give(const QString& path);
+};
