@@ -96,8 +96,12 @@ QJsonObject AppLocalStorage::readObject(const QString& path, QString* errorText)
     QFile file;
     if (!SafeFile::openForReading(file, path, errorText))
         return {};
+    return parseObject(file.readAll(), errorText);
+}
+
+QJsonObject AppLocalStorage::parseObject(const QByteArray& content, QString* errorText) {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError)
         *errorText = QStringLiteral("%1 (offset %2)").arg(error.errorString()).arg(error.offset);
     else if (!document.isObject())
@@ -123,9 +127,16 @@ AppLocalStorage::FileState AppLocalStorage::readStorageFile(const QString& path,
         qCritical() << "Could not open" << path << error;
         return FileState::Unreadable;
     }
-    *root = QJsonDocument::fromJson(file.readAll()).object();
-    if (root->isEmpty()) {
+    const QByteArray content = file.readAll();
+    QString parseError;
+    *root = parseObject(content, &parseError);
+    if (content.isEmpty() || (parseError.isEmpty() && root->isEmpty())) {
         qCritical() << path << "is empty";
+        return FileState::Unparsable;
+    }
+    // Cut short, or never one of ours.
+    if (!parseError.isEmpty()) {
+        qCritical() << path << "could not be read:" << parseError;
         return FileState::Unparsable;
     }
     const QString found = root->value(sc_versionKey).toString();
@@ -344,9 +355,12 @@ QString AppLocalStorage::saveDevices(PCRDeviceList deviceList) const {
 QString AppLocalStorage::exportRunData(PCRDevicePtr device, QUrl exportTargetFile) {
     if (!device)
         return tr("Device is incorrect");
-    const QString path = exportTargetFile.toLocalFile();
-    if (const QString refused = exportTargetError(path); !refused.isEmpty())
-        return refused;
+    // The name chosen is refused as a target too: the library file, which has
+    // no extension, is never the start of a run record's name.
+    const QString path = runDataPath(exportTargetFile);
+    for (const QString& target : {exportTargetFile.toLocalFile(), path})
+        if (const QString refused = exportTargetError(target); !refused.isEmpty())
+            return refused;
 
     const TempChartDataContainer* points = device->getTempChartData();
     QByteArray csv("\"time\",\"temp\"\n");
@@ -370,6 +384,13 @@ QString AppLocalStorage::basePath(const QUrl& fileUrl) {
     const QString path = fileUrl.toLocalFile();
     const QString suffix = QFileInfo(path).suffix();
     return suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+}
+
+QString AppLocalStorage::runDataPath(const QUrl& fileUrl) {
+    const QString path = fileUrl.toLocalFile();
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QStringLiteral(".csv");
 }
 
 QString AppLocalStorage::exportTargetError(const QString& path) {

@@ -56,6 +56,10 @@ public:
     // name, one of the application's own storage files, or a path that is not a
     // regular file (a folder, a FIFO, a device).
     static QString exportTargetError(const QString& path);
+    // The path that run data chosen to be saved under the file's name are written
+    // to: a name without an extension gets ".csv", the extension of the save
+    // dialog's filter, as save dialogs give it.
+    static QString runDataPath(const QUrl& fileUrl);
 
     static QString& STORAGE_PATH;
     static const QString& PROTOCOLS_FILE_NAME;
@@ -99,6 +103,9 @@ private:
     static QByteArray wrap(const QJsonArray& data, const QVersionNumber& version);
     static QJsonArray dataOf(const QJsonObject& root);
     static QJsonObject readObject(const QString& path, QString* errorText);
+    // The JSON object of a file's content; the error text is set when the content
+    // is no JSON object.
+    static QJsonObject parseObject(const QByteArray& content, QString* errorText);
     FileState readStorageFile(const QString& path, const QVersionNumber& version,
                               QJsonObject* root) const;
     bool loadStorageFile(const QString& path, const QVersionNumber& version,

@@ -671,7 +671,7 @@ QStringList PcrCore::existingExportFiles(const QString& exportFile) const {
 }
 
 QStringList PcrCore::existingRunDataFiles(const QString& target) const {
-    const QString path = toFileUrl(target).toLocalFile();
+    const QString path = AppLocalStorage::runDataPath(toFileUrl(target));
     return !path.isEmpty() && QFileInfo::exists(path) ? QStringList{path} : QStringList{};
 }
 

@@ -97,9 +97,12 @@ private slots:
         QTest::newRow("no version") << QByteArray(R"({"data":[]})") << 0 << true << "mismatch";
         QTest::newRow("empty object") << QByteArray("{}") << 0 << true << "is empty";
         QTest::newRow("empty file") << QByteArray("") << 0 << true << "is empty";
-        QTest::newRow("truncated") << good.left(good.size() / 2) << 0 << true << "is empty";
-        QTest::newRow("array") << QByteArray("[1,2]") << 0 << true << "is empty";
-        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4) << 0 << true << "is empty";
+        QTest::newRow("truncated")
+            << good.left(good.size() / 2) << 0 << true << "could not be read:";
+        QTest::newRow("array") << QByteArray("[1,2]") << 0 << true
+                               << "could not be read: \"not a JSON object\"";
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe{", 4) << 0 << true
+                                << "could not be read:";
     }
 
     void startupLibraryFile() {
@@ -466,23 +469,40 @@ private slots:
     void runDataCsv_data() {
         QTest::addColumn<QList<ChartData>>("points");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("no points") << QList<ChartData>() << QByteArray("\"time\",\"temp\"\n");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        const QByteArray header("\"time\",\"temp\"\n");
+        QTest::newRow("no points") << QList<ChartData>() << header << "run.csv"
+                                   << "run.csv";
         QTest::newRow("three decimals")
             << QList<ChartData>{{0, 25}, {1, 26.5}, {12, 94.5}, {3600.0004, 0.0005}}
-            << QByteArray("\"time\",\"temp\"\n0.000,25.000\n1.000,26.500\n12.000,94.500\n"
-                          "3600.000,0.001\n");
+            << header + "0.000,25.000\n1.000,26.500\n12.000,94.500\n3600.000,0.001\n"
+            << "run.csv"
+            << "run.csv";
+        QTest::newRow("name without extension")
+            << QList<ChartData>{{1, 30}} << header + "1.000,30.000\n"
+            << "run"
+            << "run.csv";
+        QTest::newRow("other extension kept")
+            << QList<ChartData>{{1, 30}} << header + "1.000,30.000\n"
+            << "run.txt"
+            << "run.txt";
     }
 
     void runDataCsv() {
         QFETCH(QList<ChartData>, points);
         QFETCH(QByteArray, expected);
+        QFETCH(QString, name);
+        QFETCH(QString, written);
         AppLocalStorage storage;
         auto device = PCRDevicePtr::create(QJsonObject());
         for (const ChartData& p : points)
             device->getTempChartData()->append(p);
-        const QString path = QDir::home().filePath("run.csv");
-        QCOMPARE(storage.exportRunData(device, QUrl::fromLocalFile(path)), QString());
-        QCOMPARE(readFile(path), expected);
+        const QUrl chosen = QUrl::fromLocalFile(QDir::home().filePath(name));
+        QCOMPARE(storage.exportRunData(device, chosen), QString());
+        QCOMPARE(readFile(QDir::home().filePath(written)), expected);
+        QCOMPARE(QFileInfo::exists(QDir::home().filePath(name)), name == written);
+        QFile::remove(QDir::home().filePath(written));
     }
 
     void runDataCsvErrors() {

@@ -590,6 +590,19 @@ private slots:
         QCOMPARE(warning.first().first().toString(), "Import failed");
     }
 
+    // The user is asked before run data replace the file they are written to, also
+    // when the chosen name lacks the ".csv" that the file is given.
+    void existingRunDataFileIsTheOneWritten() {
+        const QString csv = QDir::home().filePath("run.csv");
+        QVERIFY(QFile(csv).open(QIODevice::WriteOnly));
+        for (const QString& name : {QStringLiteral("run"), QStringLiteral("run.csv")})
+            QCOMPARE(core().existingRunDataFiles(
+                         QUrl::fromLocalFile(QDir::home().filePath(name)).toString()),
+                     QStringList{csv});
+        QVERIFY(core().existingRunDataFiles(QDir::home().filePath("run.txt")).isEmpty());
+        QFile::remove(csv);
+    }
+
     // Export targets that must never be written: the library file stays whole,
     // nothing is replaced, and the user is told.
     void exportTargetsRefused_data() {
