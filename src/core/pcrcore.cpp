@@ -68,6 +68,11 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
             &ProtocolsModel::addProtocolFromJson);
     connect(m_localStorage, &AppLocalStorage::loadCompleted, m_deviceChecker.get(),
             &DeviceChecker::start);
+    // Queued behind every loaded record: the library is listed in full by now. One line,
+    // whatever the size of the library, so that it is never folded with others.
+    connect(m_localStorage, &AppLocalStorage::loadCompleted, this, [this] {
+        qInfo().nospace() << "Library listed: " << m_protocolsModel->count() << " programs";
+    });
     connect(m_onlineDevicesModel, &OnlineDevicesModel::countChanged, this,
             &PcrCore::checkCurrentFirmware);
     checkCurrentFirmware();
