@@ -2,7 +2,8 @@
 // window of the same kind (bench_startup_minimal):
 // - BM_StartUp: from the process start to the root view loaded ("Main window loaded"
 //   in the log), with a library of 10,000 programs in the data folder, and on to the
-//   last program listed in the library model; the minimal window's start to its
+//   whole library listed in the library model ("Library listed: 10000 programs", one
+//   line whatever the size of the library); the minimal window's start to its
 //   window loaded, measured the same way; the ratio of the two window times.
 #include <csignal>
 
@@ -99,7 +100,7 @@ private:
 void BM_StartUp(benchmark::State& state) {
     const int count = int(state.range(0));
     const QByteArray file = library(count);
-    const QByteArray lastListed = '"' + nameOf(count - 1).toUtf8() + '"';
+    const QByteArray listed = "Library listed: " + QByteArray::number(count) + " programs";
     double appMs = 0;
     double libraryMs = 0;
     double minimalMs = 0;
@@ -125,12 +126,12 @@ void BM_StartUp(benchmark::State& state) {
             return;
         }
         const qint64 window = clock.nsecsElapsed();
-        if (!waitForText(tail, lastListed, seen)) {
+        if (!waitForText(tail, listed, seen)) {
             qWarning().noquote() << "The log ends with:" << seen.right(2000);
             state.SkipWithError("the library did not load");
             return;
         }
-        const qint64 listed = clock.nsecsElapsed();
+        const qint64 listedAt = clock.nsecsElapsed();
         ::kill(pid_t(app->processId()), SIGKILL);
         app->waitForFinished(sc_timeoutMs);
 
@@ -154,7 +155,7 @@ void BM_StartUp(benchmark::State& state) {
             return;
         }
         appMs += double(window) / 1e6;
-        libraryMs += double(listed) / 1e6;
+        libraryMs += double(listedAt) / 1e6;
         minimalMs += double(minimalWindow) / 1e6;
         state.SetIterationTime(double(window) / 1e9);
     }

@@ -4,6 +4,7 @@
 
 #include "bluetooth/blebackend.h"
 #include "logging/logger.h"
+#include "logging/logsubject.h"
 
 namespace {
 // The controller's signals travel queued, so their types are registered at start-up.
@@ -332,6 +333,9 @@ bool BLEDevice::sendData(const unsigned char* data, unsigned int length) {
 
 void BLEDevice::onCharacteristicChanged(const QBluetoothUuid& characteristic,
                                         const QByteArray& newValue) {
+    // What the device sent is handled here, up to the connection: every line it causes
+    // is about this device.
+    const LogSubject about(QStringLiteral("device %1").arg(deviceId()));
     m_watchdogTimer.start();
     if (!m_initialized || characteristic != readCharacteristic()) {
         return;

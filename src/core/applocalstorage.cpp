@@ -13,6 +13,7 @@
 #include "core/programexporter.h"
 #include "core/programrecord.h"
 #include "core/safefile.h"
+#include "logging/logsubject.h"
 #include "utils/pcrconst.h"
 
 QString& AppLocalStorage::STORAGE_PATH = DataFolder::PATH;
@@ -254,14 +255,17 @@ int AppLocalStorage::emitStoredProtocols(const QJsonArray& data) const {
 
 int AppLocalStorage::emitDevices(const QJsonArray& data) const {
     int count = 0;
+    int number = 0;
     for (const QJsonValue& value : data) {
+        ++number;
+        const LogSubject about(QStringLiteral("device record %1").arg(number));
         const QJsonObject record = value.toObject();
         if (record.isEmpty()) {
-            qWarning() << "Json device object is Empty. Continue...";
+            qWarning() << "Json device object is Empty. Continue... Record" << number;
             continue;
         }
         if (!PCRDevice::validateDeviceJson(record)) {
-            qWarning() << "Loaded JSON for PCRDevice contains corrupted data.";
+            qWarning() << "Loaded JSON for PCRDevice contains corrupted data. Record" << number;
             continue;
         }
         emit loadedDevice(record);
@@ -310,8 +314,10 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
     for (const ProgramPtr& program : programList) {
         if (program && program->isValid())
             data.append(program->toStorageJson());
-        else if (program)
+        else if (program) {
+            const LogSubject about(QStringLiteral("program %1").arg(program->programId()));
             qWarning() << "Invalid program not stored:" << program->programId();
+        }
     }
     if (libraryFile)
         for (const QJsonValue& record : std::as_const(m_unreadableRecords))

@@ -19,6 +19,7 @@
 #include "core/programv1.h"
 #include "core/programv3.h"
 #include "logging/logger.h"
+#include "logging/logsubject.h"
 #include "models/devicesmodel.h"
 #include "models/devicesproxymodel.h"
 #include "models/languagemodel.h"
@@ -67,6 +68,11 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
             &ProtocolsModel::addProtocolFromJson);
     connect(m_localStorage, &AppLocalStorage::loadCompleted, m_deviceChecker.get(),
             &DeviceChecker::start);
+    // Queued behind every loaded record: the library is listed in full by now. One line,
+    // whatever the size of the library, so that it is never folded with others.
+    connect(m_localStorage, &AppLocalStorage::loadCompleted, this, [this] {
+        qInfo().nospace() << "Library listed: " << m_protocolsModel->count() << " programs";
+    });
     connect(m_onlineDevicesModel, &OnlineDevicesModel::countChanged, this,
             &PcrCore::checkCurrentFirmware);
     checkCurrentFirmware();
@@ -261,6 +267,7 @@ void PcrCore::addDeviceToModel(const PCRDevicePtr& device, bool hidden) {
         m_devicesModel->addHiddenDevice(device);
         return;
     }
+    const LogSubject about(device->logSubject());
     qInfo() << "Device listed:" << device->deviceId() << device->connectionTypeName();
     m_devicesModel->addDevice(device);
 }
@@ -316,6 +323,7 @@ int PcrCore::runProgram(int programId, bool force, int deviceId) {
 
 int PcrCore::requestRun(const ProgramPtr& program, const PCRDevicePtr& device, bool force,
                         bool inUpload) {
+    const LogSubject about(device ? device->logSubject() : QString());
     // Outside an upload to several devices the user is told at once; within one, the
     // reason waits for the upload's warning, so that nothing stops it.
     if (device->getEepromBusy()) {

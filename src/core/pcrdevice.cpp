@@ -19,6 +19,7 @@
 #include "core/pcrdevice_p.h"
 #include "core/programdurationestimator.h"
 #include "logging/logger.h"
+#include "logging/logsubject.h"
 #include "utils/helpers.h"
 
 // The device's identity and its connection. The programs and run commands, the live
@@ -275,6 +276,10 @@ void PCRDevice::startConnectionThread() {
     }
     m_connectionThread = new QThread();
     m_connectionThread->setObjectName(QStringLiteral("Connection %1").arg(m_deviceId));
+    // The thread serves this device alone: every line it logs is about the device.
+    connect(
+        m_connectionThread, &QThread::started, m_connectionThread,
+        [subject = logSubject()] { LogSubject::setForThread(subject); }, Qt::DirectConnection);
     m_connection->moveToThread(m_connectionThread);
     m_connectionThread->start(QThread::InheritPriority);
 }

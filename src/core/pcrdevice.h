@@ -85,6 +85,8 @@ public:
     QThread* connectionThread() const { return m_connectionThread; }
     DeviceStateController* stateController() const { return m_stateController; }
     int deviceId() const { return m_deviceId; }
+    // What the log lines about this device are about (LogSubject).
+    QString logSubject() const { return QStringLiteral("device %1").arg(m_deviceId); }
     QString hidSerialNumber() const { return m_connectionData.hid_serial_number; }
     QString hidPath() const { return m_connectionData.hid_path; }
 

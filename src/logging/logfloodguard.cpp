@@ -1,17 +1,20 @@
 #include "logging/logfloodguard.h"
 
 namespace {
-// Kinds remembered before those whose window has ended are forgotten; a line without
-// a source location is a kind of its own, so hostile text cannot grow the table.
+// Kinds remembered before those with nothing to report are forgotten; bare source lines
+// may go beyond it, and they are bounded by the program.
 constexpr int sc_maxKinds = 512;
+// Texts of one critical source line counted apart within a window; more fold with the
+// source line, so that text from outside cannot multiply the lines written.
+constexpr int sc_maxTextsPerLine = 64;
 } // namespace
 
 LogFloodGuard::LogFloodGuard(int linesPerWindow, qint64 window)
     : m_linesPerWindow(linesPerWindow)
     , m_window(window) {}
 
-QByteArray LogFloodGuard::keyOf(QtMsgType type, const QMessageLogContext& context,
-                                const QString& message) {
+QByteArray LogFloodGuard::bareKeyOf(QtMsgType type, const QMessageLogContext& context,
+                                    const QString& message) {
     QByteArray key = QByteArray::number(int(type));
     key += '|';
     key += context.category ? context.category : "";
@@ -27,36 +30,67 @@ QByteArray LogFloodGuard::keyOf(QtMsgType type, const QMessageLogContext& contex
 }
 
 bool LogFloodGuard::admit(QtMsgType type, const QMessageLogContext& context, const QString& message,
-                          qint64 now) {
+                          qint64 now, const QByteArray& subject) {
     if (m_linesPerWindow <= 0) {
         return true;
     }
-    const QByteArray key = keyOf(type, context, message);
+    const QByteArray bareKey = bareKeyOf(type, context, message);
+    const bool byText = subject.isEmpty() && (type == QtCriticalMsg || type == QtFatalMsg);
+    QByteArray key = bareKey;
+    if (!subject.isEmpty() || byText) {
+        key += '\x1f';
+        key += byText ? message.toUtf8() : subject;
+    }
+    if (key != bareKey && !m_kinds.contains(key)) {
+        if (m_kinds.size() >= sc_maxKinds && !makeRoom(now)) {
+            // Every kind is folding: the line counts with its source line.
+            key = bareKey;
+        } else if (byText) {
+            // The source line's own kind counts the texts it has met in its window.
+            Kind& line = kindOf(bareKey, type, context, {}, now);
+            if (line.texts < sc_maxTextsPerLine) {
+                ++line.texts;
+            } else {
+                key = bareKey;
+            }
+        }
+    }
+    Kind& kind = kindOf(key, type, context, key == bareKey ? QByteArray() : subject, now);
+    if (kind.written < m_linesPerWindow && now - kind.windowStart < m_window) {
+        ++kind.written;
+        return true;
+    }
+    if (kind.leftOut == 0) {
+        m_folding.append(key);
+    }
+    ++kind.leftOut;
+    kind.last = message.left(sc_maxQuote);
+    return false;
+}
+
+LogFloodGuard::Kind& LogFloodGuard::kindOf(const QByteArray& key, QtMsgType type,
+                                           const QMessageLogContext& context,
+                                           const QByteArray& subject, qint64 now) {
     auto it = m_kinds.find(key);
     if (it == m_kinds.end()) {
-        if (m_kinds.size() >= sc_maxKinds) {
-            forgetQuietKinds(now);
-        }
         Kind kind;
-        kind.source = {type, QByteArray(context.category), QByteArray(context.file),
-                       QByteArray(context.function), context.line};
+        kind.source = {type,
+                       QByteArray(context.category),
+                       QByteArray(context.file),
+                       QByteArray(context.function),
+                       context.line,
+                       subject};
         kind.windowStart = now;
-        it = m_kinds.insert(key, kind);
-    } else if (now - it->windowStart >= m_window && it->leftOut == 0) {
+        return *m_kinds.insert(key, kind);
+    }
+    if (now - it->windowStart >= m_window && it->leftOut == 0) {
         // A new window. One with lines left out is still open until its report is
         // taken, so that this line is counted in it.
         it->windowStart = now;
         it->written = 0;
+        it->texts = 0;
     }
-    if (it->written < m_linesPerWindow && now - it->windowStart < m_window) {
-        ++it->written;
-        return true;
-    }
-    if (it->leftOut == 0) {
-        m_folding.append(key);
-    }
-    ++it->leftOut;
-    return false;
+    return *it;
 }
 
 QList<LogFloodGuard::Report> LogFloodGuard::takeReports(qint64 now) {
@@ -67,8 +101,9 @@ QList<LogFloodGuard::Report> LogFloodGuard::takeReports(qint64 now) {
             key = m_folding.erase(key);
         } else if (now - it->windowStart >= m_window) {
             // The next line of the kind opens a new window.
-            reports.append({it->source, it->leftOut});
+            reports.append({it->source, it->leftOut, it->last});
             it->leftOut = 0;
+            it->last.clear();
             key = m_folding.erase(key);
         } else {
             ++key;
@@ -77,7 +112,18 @@ QList<LogFloodGuard::Report> LogFloodGuard::takeReports(qint64 now) {
     return reports;
 }
 
-void LogFloodGuard::forgetQuietKinds(qint64 now) {
+qint64 LogFloodGuard::nextReportDue() const {
+    qint64 due = -1;
+    for (const QByteArray& key : m_folding) {
+        const auto it = m_kinds.constFind(key);
+        if (it != m_kinds.cend() && (due < 0 || it->windowStart + m_window < due)) {
+            due = it->windowStart + m_window;
+        }
+    }
+    return due;
+}
+
+bool LogFloodGuard::makeRoom(qint64 now) {
     for (auto it = m_kinds.begin(); it != m_kinds.end();) {
         if (it->leftOut == 0 && now - it->windowStart >= m_window) {
             it = m_kinds.erase(it);
@@ -86,9 +132,10 @@ void LogFloodGuard::forgetQuietKinds(qint64 now) {
         }
     }
     if (m_kinds.size() >= sc_maxKinds) {
-        // Every kind is busy: the newest is tracked without a table entry of its own.
+        // Every kind is busy: those still within their limit start afresh.
         for (auto it = m_kinds.begin(); it != m_kinds.end();) {
             it = it->leftOut == 0 ? m_kinds.erase(it) : std::next(it);
         }
     }
+    return m_kinds.size() < sc_maxKinds;
 }

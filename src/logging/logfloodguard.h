@@ -9,14 +9,27 @@
 // Decides which log lines are written when a fault repeats from outside (bad frames,
 // foreign reports, notifications): of each kind of line at most a given number is
 // written within one window of time; the rest are left out and counted, and once the
-// window has ended one report tells how many. A kind is a source line of a given
-// message type and category; a message without a source location is its own kind.
+// window has ended one report tells how many and quotes the last one left out.
+//
+// A kind is a source line of a given message type and category, and the subject the
+// line is about (LogSubject), so that one device's flood never hides another device's
+// lines nor one item of a loop another item's; the text never makes a kind there, so a
+// device varying its bytes stays one kind. Critical lines without a subject are our own
+// failures, each naming what failed: their text is part of their kind, so that a
+// series of them keeps every name, up to a bound of texts per source line and second.
+// A message without a source location is its own kind.
+// The table of kinds is bounded: when it is full of kinds that are folding, a line falls
+// back to the kind of its bare source line, of which there are only as many as the
+// program has lines.
+//
 // Times are milliseconds of a monotonic clock, passed in by the caller. Not
 // thread-safe: the caller serialises the calls.
 class LogFloodGuard {
 public:
     static constexpr int sc_defaultLinesPerWindow = 10;
     static constexpr qint64 sc_defaultWindow = 1000; // milliseconds
+    // Characters of the last line left out that a report quotes.
+    static constexpr int sc_maxQuote = 300;
 
     // Where the lines of one kind come from, enough to write a report in their place.
     struct Source {
@@ -25,11 +38,13 @@ public:
         QByteArray file;
         QByteArray function;
         int line = 0;
+        QByteArray subject;
     };
-    // Lines of one kind left out within a window.
+    // Lines of one kind left out within a window, and the last of them.
     struct Report {
         Source source;
         int leftOut = 0;
+        QString last;
     };
 
     explicit LogFloodGuard(int linesPerWindow = sc_defaultLinesPerWindow,
@@ -39,11 +54,14 @@ public:
     // line. The reports due at now are taken first, so that the line opens a new
     // window when its kind's has ended.
     bool admit(QtMsgType type, const QMessageLogContext& context, const QString& message,
-               qint64 now);
+               qint64 now, const QByteArray& subject = {});
     // Takes the reports of the kinds whose window has ended by now.
     QList<Report> takeReports(qint64 now);
+    // The time at which the next report is due, or -1 when no line is left out.
+    qint64 nextReportDue() const;
     void setLinesPerWindow(int lines) { m_linesPerWindow = lines; }
     int linesPerWindow() const { return m_linesPerWindow; }
+    int kindCount() const { return int(m_kinds.size()); }
 
 private:
     struct Kind {
@@ -51,12 +69,21 @@ private:
         qint64 windowStart = 0;
         int written = 0;
         int leftOut = 0;
+        QString last;
+        // Critical texts of this source line met within the window.
+        int texts = 0;
     };
 
-    static QByteArray keyOf(QtMsgType type, const QMessageLogContext& context,
-                            const QString& message);
-    // Forgets the kinds whose window has ended and that have nothing to report.
-    void forgetQuietKinds(qint64 now);
+    // The kind of a key, made at now when it is new; a kind whose window has ended and
+    // that has nothing to report opens a new window.
+    Kind& kindOf(const QByteArray& key, QtMsgType type, const QMessageLogContext& context,
+                 const QByteArray& subject, qint64 now);
+    // The kind of a line by its source alone.
+    static QByteArray bareKeyOf(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message);
+    // Forgets kinds with nothing to report, those whose window has ended first; true
+    // when there is room for a new kind then.
+    bool makeRoom(qint64 now);
 
     int m_linesPerWindow;
     const qint64 m_window;

@@ -1,17 +1,27 @@
 #include "mlog.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QRegularExpression>
 
 #include "logging/logger.h"
+#include "logging/logsubject.h"
 
 namespace {
 bool g_loggerAlive = false;
-}
+// The longest the reporter sleeps before it reads the clock again; a clock set by a
+// caller need not follow real time.
+constexpr qint64 sc_reporterPoll = 100; // milliseconds
+} // namespace
 
 MLog* MLog::instance() {
     static MLog log;
@@ -35,6 +45,17 @@ MLog::~MLog() {
     // output instead of a logger that no longer exists.
     qInstallMessageHandler(nullptr);
     g_loggerAlive = false;
+    std::unique_lock folding(m_foldingLock);
+    m_stopReporter = true;
+    m_reporterWake.notify_all();
+    folding.unlock();
+    if (m_reporter.joinable())
+        m_reporter.join();
+    // Every count of lines left out is written before the log ends.
+    folding.lock();
+    writeReports(m_floodGuard.takeReports(std::numeric_limits<qint64>::max()),
+                 m_floodGuard.linesPerWindow());
+    folding.unlock();
     QMutexLocker lock(&m_writeLock);
     m_fd = -1;
     m_file.close();
@@ -75,13 +96,20 @@ bool MLog::enableLogToFile(const QString& appName, const QString& path) {
 
     QMutexLocker lock(&m_writeLock);
     m_file.close();
-    m_file.setFileName(m_currentLogPath);
-    // Appending: a start within the same second as an earlier one (or any other
-    // process holding this name) never loses what was already written.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    m_logToFile = false;
+    m_fd = -1;
+    QString reason;
+    QString error;
+    if (!openRegularFile(m_currentLogPath, &reason, &error)) {
         lock.unlock();
+        if (!reason.isEmpty()) {
+            qCWarning(coreLogger).noquote()
+                << "The log path" << m_currentLogPath << "is" << reason
+                << "and is not opened; the log goes to the console only";
+            return false;
+        }
         qCCritical(coreLogger) << "Could not open log file for writing!" << m_currentLogPath
-                               << m_file.errorString();
+                               << error;
         QCoreApplication::exit(2);
         return false;
     }
@@ -89,6 +117,37 @@ bool MLog::enableLogToFile(const QString& appName, const QString& path) {
     m_fileSize = m_file.size();
     m_fileFull = false;
     m_logToFile = true;
+    return true;
+}
+
+bool MLog::openRegularFile(const QString& path, QString* reason, QString* error) {
+    m_file.setFileName(path);
+    // Without blocking: opening a FIFO for writing would wait for a reader. Appending: a
+    // start within the same second as an earlier one (or any other process holding this
+    // name) never loses what was already written.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int code = errno;
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            *reason = QStringLiteral("not a regular file");
+        else
+            *error = qt_error_string(code);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *reason = QStringLiteral("not a regular file");
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                     QFileDevice::AutoCloseHandle)) {
+        *error = m_file.errorString();
+        return false;
+    }
     return true;
 }
 
@@ -108,7 +167,7 @@ void MLog::disableLogToConsole() {
 }
 
 void MLog::setFoldingLimit(int linesPerSecond) {
-    QMutexLocker lock(&m_foldingLock);
+    const std::lock_guard lock(m_foldingLock);
     m_floodGuard.setLinesPerWindow(linesPerSecond);
 }
 
@@ -118,7 +177,7 @@ void MLog::setMaxFileSize(qint64 bytes) {
 }
 
 void MLog::setClock(Clock clock) {
-    QMutexLocker lock(&m_foldingLock);
+    const std::lock_guard lock(m_foldingLock);
     m_clock = std::move(clock);
 }
 
@@ -224,30 +283,65 @@ void MLog::messageHandler(QtMsgType type, const QMessageLogContext& context,
     if (!log->isMessageAllowed(type))
         return;
     // Decided before any formatting, so that a line left out costs next to nothing.
-    QList<LogFloodGuard::Report> reports;
     bool admitted = true;
-    int limit = 0;
     {
-        QMutexLocker lock(&log->m_foldingLock);
+        const std::lock_guard lock(log->m_foldingLock);
         const qint64 now = log->now();
-        reports = log->m_floodGuard.takeReports(now);
-        admitted = log->m_floodGuard.admit(type, context, message, now);
-        limit = log->m_floodGuard.linesPerWindow();
+        log->writeReports(log->m_floodGuard.takeReports(now), log->m_floodGuard.linesPerWindow());
+        admitted = log->m_floodGuard.admit(type, context, message, now, LogSubject::current());
+        if (!admitted)
+            log->wakeReporter();
     }
+    if (admitted)
+        log->writeRecord(type, context, message);
+}
+
+void MLog::writeReports(const QList<LogFloodGuard::Report>& reports, int limit) {
     // Each report stands where its lines would have been, with their source.
-    for (const LogFloodGuard::Report& report : std::as_const(reports)) {
+    for (const LogFloodGuard::Report& report : reports) {
         const LogFloodGuard::Source& source = report.source;
         const QMessageLogContext origin(source.file.isNull() ? nullptr : source.file.constData(),
                                         source.line, source.function.constData(),
                                         source.category.constData());
-        log->writeRecord(source.type, origin,
-                         QStringLiteral("%1 more lines from here left out (more than %2 in %3 ms)")
-                             .arg(report.leftOut)
-                             .arg(limit)
-                             .arg(LogFloodGuard::sc_defaultWindow));
+        QString text = QStringLiteral("%1 more lines from here left out (more than %2 in %3 ms)")
+                           .arg(report.leftOut)
+                           .arg(limit)
+                           .arg(LogFloodGuard::sc_defaultWindow);
+        if (!source.subject.isEmpty())
+            text += QStringLiteral(" about %1").arg(QString::fromUtf8(source.subject));
+        text += QStringLiteral("; the last left out: %1").arg(report.last);
+        writeRecord(source.type, origin, text);
     }
-    if (admitted)
-        log->writeRecord(type, context, message);
+}
+
+void MLog::wakeReporter() {
+    if (!m_reporter.joinable()) {
+        if (!m_stopReporter)
+            m_reporter = std::thread(&MLog::runReporter, this);
+        return;
+    }
+    if (m_reporterIdle)
+        m_reporterWake.notify_one();
+}
+
+void MLog::runReporter() {
+    std::unique_lock lock(m_foldingLock);
+    while (!m_stopReporter) {
+        const qint64 due = m_floodGuard.nextReportDue();
+        if (due < 0) {
+            m_reporterIdle = true;
+            m_reporterWake.wait(lock);
+            m_reporterIdle = false;
+            continue;
+        }
+        const qint64 wait = due - now();
+        if (wait > 0) {
+            m_reporterWake.wait_for(lock,
+                                    std::chrono::milliseconds(std::min(wait, sc_reporterPoll)));
+            continue;
+        }
+        writeReports(m_floodGuard.takeReports(now()), m_floodGuard.linesPerWindow());
+    }
 }
 
 QStringList MLog::listLogFiles(const QDir& dir, const QString& appName) const {
@@ -285,12 +379,13 @@ void MLog::rotateLogFiles(const QString& appName) {
                 dir.rename(name, m.captured(1) + QString::number(m.captured(2).toInt() + 1) +
                                      m_extension);
         }
-        QFile::rename(m_previousLogPath,
-                      dir.filePath(appName + QStringLiteral("-previous-1") + m_extension));
+        if (QFileInfo(m_previousLogPath).isFile())
+            QFile::rename(m_previousLogPath,
+                          dir.filePath(appName + QStringLiteral("-previous-1") + m_extension));
     }
     if (names.size() + 1 > m_maxLogs)
         removeLastLog(appName, dir);
-    if (QFile::exists(m_currentLogPath) && m_currentLogPath != m_previousLogPath)
+    if (QFileInfo(m_currentLogPath).isFile() && m_currentLogPath != m_previousLogPath)
         QFile::rename(m_currentLogPath, m_previousLogPath);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +22,8 @@
 // A fault that repeats from outside never floods the log: more than ten lines of one
 // kind within a second are folded into one line that says how many were left out
 // (LogFloodGuard), and a log file stops growing at 64 MiB with a last line saying so.
+// That line is written once the second has passed, by a thread of the logger's own when
+// nothing else is logged, and at the latest when the logger ends with the process.
 class MLog {
 public:
     static constexpr qint64 sc_maxFileSize = 64 * 1024 * 1024;
@@ -44,7 +49,9 @@ public:
 
     // Prepares the log folder, rotates old files and opens this start's file.
     // Returns false (after a critical message on the console) when the folder
-    // cannot be made or the file cannot be opened; file logging stays off then.
+    // cannot be made or the file cannot be opened; file logging stays off then. A path
+    // that is not a regular file (a FIFO, a device) is never opened, so that nothing
+    // there can block the start: the log stays on the console, with a line saying why.
     bool enableLogToFile(const QString& appName, const QString& path);
     void disableLogToFile();
     void enableLogToConsole();
@@ -85,6 +92,19 @@ private:
     QStringList listLogFiles(const QDir& dir, const QString& appName) const;
     QString timeStampPattern(const QString& appName) const;
     void writeToFile(const QByteArray& bytes);
+    // Opens path for appending when it is a regular file or does not exist yet (call
+    // with the write lock held). False otherwise, with reason set when the path is not a
+    // regular file and error when opening failed.
+    bool openRegularFile(const QString& path, QString* reason, QString* error);
+    // Writes the reports of lines left out, each where its lines would have been (call
+    // with the folding lock held, so that a report comes before its kind's next line).
+    void writeReports(const QList<LogFloodGuard::Report>& reports, int limit);
+    // The loop of the thread that writes the reports that fall due while nothing is
+    // logged.
+    void runReporter();
+    // Starts that thread, or wakes it when it waits for a line left out (call with the
+    // folding lock held).
+    void wakeReporter();
     // Formats one record and writes it to the file and the console as switched on.
     void writeRecord(QtMsgType type, const QMessageLogContext& context, const QString& message);
     qint64 now() const;
@@ -108,11 +128,16 @@ private:
     qint64 m_maxFileSize = sc_maxFileSize;
     qint64 m_fileSize = 0;
     bool m_fileFull = false;
-    // Guarded by the folding lock, which is never held while writing.
-    QMutex m_foldingLock;
+    // Guarded by the folding lock, which is held while writing only for the reports;
+    // it is taken before the write lock.
+    std::mutex m_foldingLock;
     LogFloodGuard m_floodGuard;
     Clock m_clock;
     QElapsedTimer m_uptime;
+    std::thread m_reporter;
+    std::condition_variable m_reporterWake;
+    bool m_reporterIdle = false;
+    bool m_stopReporter = false;
 };
 
 MLog* logger();

@@ -85,6 +85,78 @@ private slots:
         QVERIFY(guard.admit(QtWarningMsg, at("a.cpp", 1), "x", 5000));
     }
 
+    // Lines of one source line about different subjects (devices, items of a loop) are
+    // counted apart: every device streaming its state twice a second keeps every line,
+    // while one flooding device, whatever its text, is folded alone.
+    void subjectsApart() {
+        LogFloodGuard guard;
+        int kept = 0;
+        int flood = 0;
+        QList<LogFloodGuard::Report> reports;
+        for (qint64 now = 0; now < 4000; now += 10) {
+            reports += guard.takeReports(now);
+            if (now % 500 == 0) {
+                for (int device = 0; device < 40; ++device)
+                    kept += guard.admit(QtInfoMsg, at("connectionv3.cpp", 475), "PCR state", now,
+                                        QByteArray("device ") + QByteArray::number(device));
+            }
+            flood += guard.admit(QtInfoMsg, at("connectionv3.cpp", 475),
+                                 QStringLiteral("PCR state %1").arg(now), now, "device 40");
+        }
+        reports += guard.takeReports(4000);
+        QCOMPARE(kept, 40 * 8);
+        QCOMPARE(flood, 40);
+        QCOMPARE(reports.size(), 4);
+        for (const auto& report : std::as_const(reports)) {
+            QCOMPARE(report.source.subject, QByteArray("device 40"));
+            QCOMPARE(report.leftOut, 90);
+        }
+        QCOMPARE(reports.last().last, QStringLiteral("PCR state 3990"));
+    }
+
+    // Critical lines of one source line keep every name they carry; a repeated one is
+    // folded like any other line.
+    void criticalsKeepTheirNames() {
+        LogFloodGuard guard;
+        int admitted = 0;
+        for (int i = 0; i < 12; ++i)
+            admitted += guard.admit(QtCriticalMsg, at("storage.cpp", 20),
+                                    QStringLiteral("write failed for file %1").arg(i), 0);
+        QCOMPARE(admitted, 12);
+        for (int i = 0; i < 20; ++i)
+            admitted += guard.admit(QtCriticalMsg, at("storage.cpp", 20),
+                                    QStringLiteral("write failed for file 0"), 0);
+        QCOMPARE(admitted, 12 + 9);
+    }
+
+    // A report is due when the window of its first line has ended, and it quotes the
+    // last line left out.
+    void reportDueAtTheWindowsEnd() {
+        LogFloodGuard guard(2, 1000);
+        QCOMPARE(guard.nextReportDue(), -1);
+        for (int i = 0; i < 5; ++i)
+            guard.admit(QtWarningMsg, at("a.cpp", 1), QStringLiteral("bad frame %1").arg(i), 100);
+        QCOMPARE(guard.nextReportDue(), 1100);
+        const auto reports = guard.takeReports(1100);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().leftOut, 3);
+        QCOMPARE(reports.first().last, QStringLiteral("bad frame 4"));
+        QCOMPARE(guard.nextReportDue(), -1);
+    }
+
+    // Critical lines whose text comes from outside cannot grow the table nor multiply
+    // the lines written without bound: beyond a bound of texts they fold with their
+    // source line.
+    void criticalTextsStayBounded() {
+        LogFloodGuard guard;
+        int admitted = 0;
+        for (int i = 0; i < 200000; ++i)
+            admitted += guard.admit(QtCriticalMsg, at("a.cpp", 1),
+                                    QStringLiteral("bad %1").arg(i % 5000), 0);
+        QVERIFY2(guard.kindCount() <= 65, qPrintable(QString::number(guard.kindCount())));
+        QVERIFY2(admitted <= 64 * 10 + 10, qPrintable(QString::number(admitted)));
+    }
+
     void noLimit() {
         LogFloodGuard guard(0);
         for (int i = 0; i < 100; ++i)

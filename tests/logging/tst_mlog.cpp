@@ -1,14 +1,24 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include "logcapture.h"
 #include "logging/logger.h"
+#include "logging/logsubject.h"
 #include "logging/mlog.h"
 
 namespace {
@@ -28,6 +38,66 @@ QStringList readLines(const QString& path) {
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// The time of the logger's folding in the tests that set it; read by the logger's own
+// thread too.
+std::atomic<qint64> g_now{0};
+// Sets the test clock an hour past the last test's times, so that no window of an
+// earlier test is still open; returns that start.
+qint64 useTestClock() {
+    g_now += 3600 * 1000;
+    logger()->setClock([] { return g_now.load(); });
+    return g_now;
+}
+
+// A process that logs a flood into a log file in folder and ends at once.
+int floodThenExit(const QString& folder) {
+    logger()->setLogRotation(MLog::FixedNames, 5);
+    if (!logger()->enableLogToFile(QStringLiteral("Quorvin"), folder))
+        return 1;
+    logger()->disableLogToConsole();
+    for (int i = 0; i < 50; ++i)
+        qCWarning(CTPLogs) << "Bad frame received!" << i;
+    return 0;
+}
+
+// Opens a FIFO to read without blocking after a while unless cancelled first, so that a
+// writer that waits for a reader there is released and a test fails instead of hanging.
+class FifoReleaser {
+public:
+    explicit FifoReleaser(const QString& path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (m_cancel.wait_for(lock, std::chrono::seconds(5), [this] { return m_cancelled; }))
+                return;
+            m_fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        }) {}
+    ~FifoReleaser() {
+        cancel();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Stops the release; true when it had not happened.
+    bool cancel() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_cancelled = true;
+        }
+        m_cancel.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fd < 0;
+    }
+
+private:
+    const QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_cancel;
+    bool m_cancelled = false;
+    int m_fd = -1;
+    std::thread m_thread;
+};
 } // namespace
 
 class TstMLog : public QObject {
@@ -249,8 +319,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
         logger()->disableLogToConsole();
-        qint64 now = 0;
-        logger()->setClock([&now] { return now; });
+        const qint64 start = useTestClock();
         const int line = __LINE__ + 2;
         for (int i = 0; i < 5000; ++i)
             qCWarning(CTPLogs) << "Bad frame received!" << i;
@@ -258,7 +327,7 @@ private slots:
         QStringList lines = readLines(logger()->currentLogPath());
         QCOMPARE(lines.size(), 11);
         QCOMPARE(lines.filter(QStringLiteral("Bad frame received!")).size(), 10);
-        now = 1000;
+        g_now = start + 1000;
         qInfo() << "after the second";
         logger()->enableLogToConsole();
         lines = readLines(logger()->currentLogPath());
@@ -266,11 +335,158 @@ private slots:
         const QString report = lines.at(11);
         QVERIFY2(report.contains(QStringLiteral("4990 more lines from here left out")),
                  qPrintable(report));
+        QVERIFY2(report.endsWith(QStringLiteral("the last left out: Bad frame received! 4999")),
+                 qPrintable(report));
         QVERIFY2(report.startsWith(QLatin1String("[warning]")) &&
                      report.contains(QLatin1String("[pcr.ctp]")) &&
                      report.contains(QStringLiteral("tst_mlog.cpp:%1]").arg(line)),
                  qPrintable(report));
         QVERIFY(lines.at(12).endsWith(QLatin1String("after the second")));
+    }
+
+    // The count of lines left out is written once the second of the burst has passed,
+    // also when nothing more is logged or the next line comes within that second.
+    void countWrittenWhenNothingFollows_data() {
+        QTest::addColumn<bool>("lineWithinTheSecond");
+        QTest::newRow("nothing after the burst") << false;
+        QTest::newRow("a line within the second") << true;
+    }
+    void countWrittenWhenNothingFollows() {
+        QFETCH(bool, lineWithinTheSecond);
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        logger()->disableLogToConsole();
+        const qint64 start = useTestClock();
+        for (int i = 0; i < 25; ++i)
+            qCWarning(CTPLogs) << "Bad frame received!" << i;
+        if (lineWithinTheSecond) {
+            g_now = start + 500;
+            qInfo() << "within the second";
+        }
+        g_now = start + 1000;
+        const QString path = logger()->currentLogPath();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !readLines(path).filter(QStringLiteral("15 more lines from here left out")).isEmpty(),
+            5000);
+        logger()->enableLogToConsole();
+        logger()->setClock({});
+    }
+
+    // A process that ends right after a flood has its count written before the log ends.
+    void countWrittenAtExit() {
+        QTemporaryDir folder;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--flood-then-exit"), folder.path()});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = readLines(folder.filePath(QStringLiteral("Quorvin-current.log")));
+        QCOMPARE(lines.filter(QStringLiteral("Bad frame received!")).size(), 11);
+        QVERIFY2(lines.last().contains(QStringLiteral("40 more lines from here left out")),
+                 qPrintable(lines.last()));
+    }
+
+    // A series of critical lines from one source line keeps every name it carries.
+    void criticalsKeepTheirNames() {
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        logger()->disableLogToConsole();
+        useTestClock();
+        for (int i = 0; i < 12; ++i)
+            qCritical().noquote() << QStringLiteral("write failed for file %1").arg(i);
+        logger()->enableLogToConsole();
+        logger()->setClock({});
+        const QStringList lines = readLines(logger()->currentLogPath());
+        for (int i = 0; i < 12; ++i)
+            QVERIFY2(lines.at(i).endsWith(QStringLiteral("write failed for file %1").arg(i)),
+                     qPrintable(lines.join(QLatin1Char('\n'))));
+    }
+
+    // Threads that each serve one device log from one source line: the lines of the
+    // healthy devices are all kept while one device floods, and the flood's count names
+    // its device.
+    void devicesApart() {
+        QTemporaryDir folder;
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        logger()->disableLogToConsole();
+        const qint64 start = useTestClock();
+        constexpr int healthy = 6;
+        QList<QThread*> workers;
+        for (int t = 0; t <= healthy; ++t) {
+            workers << QThread::create([t] {
+                LogSubject::setForThread(QStringLiteral("device %1").arg(t));
+                for (int i = 0; i < (t == healthy ? 500 : 8); ++i)
+                    qInfo().noquote() << QStringLiteral("state of device %1").arg(t);
+            });
+            workers.last()->start();
+        }
+        for (QThread* worker : workers) {
+            QVERIFY(worker->wait(30000));
+            delete worker;
+        }
+        g_now = start + 1000;
+        const QString path = logger()->currentLogPath();
+        QTRY_VERIFY_WITH_TIMEOUT(!readLines(path).filter(QStringLiteral("left out")).isEmpty(),
+                                 5000);
+        logger()->enableLogToConsole();
+        logger()->setClock({});
+        const QStringList lines = readLines(path);
+        for (int t = 0; t < healthy; ++t)
+            QCOMPARE(lines.filter(QStringLiteral("state of device %1").arg(t)).size(), 8);
+        const QStringList reports = lines.filter(QStringLiteral("left out"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("490 more lines from here left out")) &&
+                     reports.first().contains(QStringLiteral("about device 6")),
+                 qPrintable(reports.first()));
+    }
+
+    // A FIFO at the very path of the log file is never opened: the start goes on at
+    // once with the log on the console only, saying why.
+    void logPathNotARegularFile() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Quorvin-current.log"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        logger()->setLogRotation(MLog::FixedNames, 5);
+        LogCapture capture;
+        FifoReleaser releaser(path);
+        QVERIFY(!logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        QVERIFY2(releaser.cancel(), "the logger waited on the FIFO");
+        QVERIFY(capture.contains(QtWarningMsg, QStringLiteral("is not a regular file")));
+        QVERIFY(logger()->fileDescriptor() < 0);
+        QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    }
+
+    // The rotation of log files never moves nor removes something that is not a regular
+    // file: a FIFO named as the previous or the oldest log stays where it is.
+    void rotationLeavesWhatIsNotAFile_data() {
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QString>("fifoName");
+        QTest::newRow("fixed names: previous")
+            << int(MLog::FixedNames) << QStringLiteral("Quorvin-previous.log");
+        QTest::newRow("fixed names: oldest")
+            << int(MLog::FixedNames) << QStringLiteral("Quorvin-previous-9.log");
+        QTest::newRow("time stamped: oldest")
+            << int(MLog::TimeStamped) << QStringLiteral("Quorvin-2000-01-01_00-00-00.log");
+    }
+    void rotationLeavesWhatIsNotAFile() {
+        QFETCH(int, rotation);
+        QFETCH(QString, fifoName);
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 1; i <= 5; ++i) {
+            touch(dir, QStringLiteral("Quorvin-%1.log").arg(stamp(now.addDays(-i))));
+            touch(dir, QStringLiteral("Quorvin-previous-%1.log").arg(i));
+        }
+        touch(dir, QStringLiteral("Quorvin-current.log"));
+        const QString fifo = dir.filePath(fifoName);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        logger()->setLogRotation(MLog::RotationType(rotation), 5);
+        FifoReleaser releaser(fifo);
+        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
+        QVERIFY2(releaser.cancel(), "the logger opened the FIFO");
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        QVERIFY(QFileInfo(logger()->currentLogPath()).isFile());
     }
 
     // A file stops growing at its limit, with a last line that says so.
@@ -300,5 +516,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstMLog)
+int main(int argc, char** argv) {
+    if (argc == 3 && qstrcmp(argv[1], "--flood-then-exit") == 0)
+        return floodThenExit(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TstMLog test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mlog.moc"
