@@ -14,6 +14,7 @@
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
 #include "models/protocolsmodel.h"
+#include "models/rowkeeper.h"
 #include "models/runningprotocolsmodel.h"
 #include "utils/bellcontroller.h"
 #include "utils/chartseriesfeeder.h"
@@ -22,8 +23,8 @@
 
 namespace {
 // Makes the enumerations of the program, controller and constants reachable from
-// the views, and the Tab-focus item creatable. Types are registered once per
-// process; every engine sees them.
+// the views, and the Tab-focus item and the row keeper creatable. Types are
+// registered once per process; every engine sees them.
 void registerQmlTypes() {
     qmlRegisterUncreatableType<RunningProtocolsModel>(
         "RunningProtocolsModel", 1, 0, "SortRoles", QStringLiteral("Contain enum with sort types"));
@@ -42,6 +43,7 @@ void registerQmlTypes() {
         "PCR", 1, 0, "ConnectionType",
         QStringLiteral("Contain enum with possible connection types."));
     qmlRegisterType<FocusNavigator>("Utils", 1, 0, "FocusNavigator");
+    qmlRegisterType<RowKeeper>("Utils", 1, 0, "RowKeeper");
     qmlRegisterSingletonType<ChartSeriesFeeder>(
         "Utils", 1, 0, "ChartSeriesFeeder",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new ChartSeriesFeeder; });

@@ -314,6 +314,12 @@ ProgramPtr ProtocolsModel::getProgramPtr(const QByteArray& bytes, int protocolVe
 }
 
 void ProtocolsModel::onUsageDataChanged() {
+    // The row's data changes too, so that a sorting proxy moves it at once.
+    const int row = rowOf(qobject_cast<const Program*>(sender()));
+    if (row >= 0) {
+        const QModelIndex changed = index(row, 0);
+        emit dataChanged(changed, changed, {LastUsedRole, UsedCountRole});
+    }
     emit sortRoleChanged(QStringLiteral("lastUsed"));
     emit sortRoleChanged(QStringLiteral("usedCount"));
     emit storedDataChanged();

@@ -219,7 +219,12 @@ private slots:
         addNamed({"A"});
         QSignalSpy sort(m_model, &ProtocolsModel::sortRoleChanged);
         QSignalSpy stored(m_model, &ProtocolsModel::storedDataChanged);
+        QSignalSpy changed(m_model, &ProtocolsModel::dataChanged);
         m_model->getProgramObjectByRow(0)->incParameters();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+        QCOMPARE(changed.at(0).at(2).value<QList<int>>(),
+                 (QList<int>{ProtocolsModel::LastUsedRole, ProtocolsModel::UsedCountRole}));
         QCOMPARE(sort.count(), 2);
         QCOMPARE(sort.at(0).at(0).toString(), "lastUsed");
         QCOMPARE(sort.at(1).at(0).toString(), "usedCount");

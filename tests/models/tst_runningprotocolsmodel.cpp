@@ -1,4 +1,5 @@
 #include <QAbstractItemModelTester>
+#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -127,6 +128,34 @@ private slots:
         QCOMPARE(names().first(), "banana");
         QVERIFY(
             !m_model->setData(m_model->index(0, 0), true, RunningProtocolsModel::NowRunningRole));
+    }
+
+    // A use of a program (a run's play or restart) moves it at once in the orders
+    // that compare use.
+    void useReorders_data() {
+        QTest::addColumn<int>("order");
+        QTest::newRow("recent") << int(Sort::RecentRole);
+        QTest::newRow("most used") << int(Sort::MostUsedRole);
+    }
+
+    void useReorders() {
+        QFETCH(int, order);
+        const QDateTime now = QDateTime::currentDateTime();
+        const int first = add("first");
+        const int second = add("second");
+        const int third = add("third");
+        m_library->getProgramObjectById(first)->setLastUsed(now.addDays(-3));
+        m_library->getProgramObjectById(second)->setLastUsed(now.addDays(-1));
+        m_library->getProgramObjectById(second)->setUsedCount(1);
+        m_library->getProgramObjectById(third)->setLastUsed(now.addDays(-2));
+        m_model->setSortRole(order);
+        QCOMPARE(names().first(), "second");
+        QSignalSpy layout(m_model, &QAbstractItemModel::layoutChanged);
+        m_library->getProgramObjectById(third)->incParameters();
+        m_library->getProgramObjectById(third)->incParameters();
+        QCOMPARE(names().first(), "third");
+        QCOMPARE(m_model->protocolIndex(third), 0);
+        QVERIFY(!layout.isEmpty());
     }
 
     void nowRunningFollowsDevices() {

@@ -625,6 +625,24 @@ Item {
             compare(steps[0].time, 2700)
         }
 
+        // Tab reaches each add button, and the button shows it as every other
+        // button does: it is drawn with the focus opacity.
+        function test_addButtonsShowTheFocus() {
+            const editor = open(flexComponent)
+            mouseClick(editor.nameField.textInput)
+            for (const kind of ["PCR", "Touchdown", "HeatBlock", "LinearRamp"]) {
+                const button = findNamed(editor, "add" + kind)
+                const spot = button.mapToItem(editor, button.width / 2, 2)
+                const before = grabImage(editor).pixel(spot.x, spot.y)
+                for (let i = 0; i < 30 && focusLabel() !== "add" + kind; ++i)
+                    keyClick(Qt.Key_Tab)
+                compare(focusLabel(), "add" + kind)
+                compare(button.opacity, AppStyle.activeFocusOpacity, kind)
+                verify(!Qt.colorEqual(grabImage(editor).pixel(spot.x, spot.y), before),
+                       kind + " looks different with the keyboard focus")
+            }
+        }
+
         // Where a translated title is long, the add buttons make room for it
         // instead of drawing it smaller than its size.
         function test_addButtonTitlesKeepTheirSize_data() {

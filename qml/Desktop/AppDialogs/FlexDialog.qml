@@ -258,8 +258,10 @@ ProtocolEditor {
                     normalColor: "#1C77C3"
                     hoverColor: "#2888C1"
                     titlePixelSize: height * (editor.russian ? 0.35 : 0.45)
+                    // A button that would pass the device's step limit is disabled,
+                    // which its greyed title shows; its opacity stays the button's
+                    // own, which marks the keyboard focus.
                     enabled: editor.usedDeviceSteps + modelData.cost < PCRConst.maxFlexPcrSteps
-                    opacity: enabled ? 1 : AppStyle.disabledOpacity
                     onClicked: {
                         if (enabled)
                             editor.addPart(modelData.name)

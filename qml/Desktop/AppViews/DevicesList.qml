@@ -5,6 +5,7 @@ import Common.AppControls
 import Desktop.AppControls
 import Desktop.AppDialogs.Windows
 import PCR
+import Utils
 
 // Every device the application knows, one row each: name, details, auto start,
 // connect, rename, delete and details. Bluetooth LE scanning runs while the list exists.
@@ -16,6 +17,9 @@ ListView {
     property int currentRow: PCRConst.nullValue
     property real secondColumnWidth: 0
     property int deleteDeviceId: PCRConst.nullID
+    // The device whose name is being edited, which keeps its editor wherever the
+    // list moves it.
+    property int editingDeviceId: PCRConst.nullID
 
     function askDelete(deviceId, name) {
         deleteDeviceId = deviceId
@@ -36,6 +40,28 @@ ListView {
             return
         currentRow = row
         positionViewAtIndex(row, ListView.Contain)
+    }
+
+    // A row picked by the arrow keys.
+    onCurrentRowChanged: keeper.pickRow(currentRow)
+
+    // The list re-orders itself as devices connect, initialise and go; the
+    // highlight stays on the device the person picked.
+    RowKeeper {
+        id: keeper
+        // A list without a model yet (undefined) gives the keeper none.
+        model: list.model ? list.model : null
+        keyRole: "deviceId"
+        onSettled: (row) => {
+            if (row >= 0) {
+                list.currentRow = row
+                list.positionViewAtIndex(row, ListView.Contain)
+            } else {
+                // The picked device has gone: the row stays highlighted, now
+                // with the device that took its place.
+                pickRow(list.currentRow)
+            }
+        }
     }
 
     function showBusy() {
@@ -103,7 +129,8 @@ ListView {
                                        && model.isConnected && model.connectionInitialized
         readonly property bool isCurrent: list.currentRow === index
         readonly property bool busyWhileConnecting: model.deviceBusy && model.isConnecting
-        property bool editing: false
+        readonly property bool editing: list.editingDeviceId !== PCRConst.nullID
+                                        && list.editingDeviceId === model.deviceId
 
         // Rows end where the scroll bar begins while it is shown.
         width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
@@ -115,9 +142,11 @@ ListView {
         MouseArea {
             anchors.fill: parent
             onClicked: {
+                // The device drawn on the row, whatever the list's rows do meanwhile.
+                keeper.pickKey(row.model.deviceId)
                 if (!row.isCurrent) {
                     list.currentRow = row.index
-                    row.editing = false
+                    list.editingDeviceId = PCRConst.nullID
                 }
                 if (!row.editing)
                     list.forceActiveFocus(Qt.MouseFocusReason)
@@ -198,8 +227,9 @@ ListView {
                     label: qsTr("EDIT")
                     image: "qrc:/resources/images/edit.svg"
                     onClicked: {
+                        keeper.pickKey(row.model.deviceId)
                         list.currentRow = row.index
-                        row.editing = true
+                        list.editingDeviceId = row.model.deviceId
                     }
                 }
                 RowButton {
@@ -244,9 +274,9 @@ ListView {
             maximumLength: PCRConst.machineNameMaxLength
             onApplyClicked: (text) => {
                 row.model.deviceName = text
-                row.editing = false
+                list.editingDeviceId = PCRConst.nullID
             }
-            onCanceled: row.editing = false
+            onCanceled: list.editingDeviceId = PCRConst.nullID
         }
 
         BottomBorder {}

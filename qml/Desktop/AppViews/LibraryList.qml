@@ -5,9 +5,10 @@ import Common.AppViews
 import Desktop.AppControls
 import PCR.Program
 import RunningProtocolsModel
+import Utils
 
 // The program library as the sort proxy orders it, with the row actions on
-// the current row.
+// the current row, which stays on the program the person picked.
 AutoScrollingListView {
     id: list
 
@@ -18,15 +19,14 @@ AutoScrollingListView {
     signal copyClicked(int programId)
     signal deleteClicked(int programId)
 
-    // The current program stays current wherever the new order puts it.
+    // The program the person picked stays current wherever a new order, a change of
+    // its data or another program's puts it.
     function sortBy(role) {
         if (!model || !model.setSortRole)
             return
-        const current = listView.currentItem
-        const programId = current ? current.model.programId : PCRConst.nullID
         model.setSortRole(role)
-        if (programId !== PCRConst.nullID)
-            setCurrentByProgramId(programId)
+        if (keeper.key !== undefined)
+            currentIndex = keeper.rowOf(keeper.key)
     }
 
     function sortByProtocolName() { sortBy(SortRoles.AZProtocolNameRole) }
@@ -35,8 +35,29 @@ AutoScrollingListView {
     function sortByUsed() { sortBy(SortRoles.MostUsedRole) }
 
     function setCurrentByProgramId(programId) {
-        if (model && model.protocolIndex)
-            currentIndex = model.protocolIndex(programId)
+        keeper.pickKey(programId)
+        currentIndex = keeper.rowOf(programId)
+    }
+
+    // A row picked by the arrow keys.
+    onCurrentIndexChanged: keeper.pickRow(currentIndex)
+
+    RowKeeper {
+        id: keeper
+        // A list without a model yet (undefined) gives the keeper none.
+        model: list.model ? list.model : null
+        keyRole: "programId"
+        onSettled: (row) => {
+            if (row >= 0) {
+                list.currentIndex = row
+                list.showCurrentRow()
+            } else {
+                // The picked program has gone: the list's own choice of the row
+                // after it becomes the picked one.
+                list.listView.forceLayout()
+                pickRow(list.currentIndex)
+            }
+        }
     }
 
     delegate: Item {
@@ -77,6 +98,8 @@ AutoScrollingListView {
         MouseArea {
             anchors.fill: parent
             onClicked: {
+                // The program drawn on the row, whatever the list's rows do meanwhile.
+                keeper.pickKey(row.model.programId)
                 list.currentIndex = row.index
                 list.listView.forceActiveFocus(Qt.MouseFocusReason)
             }
