@@ -766,6 +766,10 @@ ID de BLE: %2</translation>
         <translation>%1 ya no está conectado.</translation>
     </message>
     <message>
+        <source>%1: the protocol was deleted before it could be sent.</source>
+        <translation>%1: el protocolo se eliminó antes de poder enviarse.</translation>
+    </message>
+    <message>
         <source>Settings not changed</source>
         <translation>Ajustes sin cambiar</translation>
     </message>

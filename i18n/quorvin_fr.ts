@@ -766,6 +766,10 @@ ID BLE&#xa0;: %2</translation>
         <translation>%1 n&apos;est plus connecté.</translation>
     </message>
     <message>
+        <source>%1: the protocol was deleted before it could be sent.</source>
+        <translation>%1&#xa0;: le protocole a été supprimé avant de pouvoir être envoyé.</translation>
+    </message>
+    <message>
         <source>Settings not changed</source>
         <translation>Paramètres non modifiés</translation>
     </message>

@@ -766,6 +766,10 @@ ID BLE: %2</translation>
         <translation>%1 nie jest już połączone.</translation>
     </message>
     <message>
+        <source>%1: the protocol was deleted before it could be sent.</source>
+        <translation>%1: protokół został usunięty, zanim udało się go wysłać.</translation>
+    </message>
+    <message>
         <source>Settings not changed</source>
         <translation>Ustawienia nie zostały zmienione</translation>
     </message>

@@ -766,6 +766,10 @@ BLE ID: %2</translation>
         <translation>%1 больше не подключено.</translation>
     </message>
     <message>
+        <source>%1: the protocol was deleted before it could be sent.</source>
+        <translation>%1: протокол был удалён до того, как его удалось отправить.</translation>
+    </message>
+    <message>
         <source>Settings not changed</source>
         <translation>Настройки не изменены</translation>
     </message>

@@ -1,6 +1,18 @@
 #include "multiupload.h"
 
+#include <algorithm>
 #include <utility>
+
+void MultiUpload::start(int programId, const QList<Target>& targets) {
+    m_programId = programId;
+    for (const Target& target : targets) {
+        const bool held =
+            std::any_of(m_pending.cbegin(), m_pending.cend(),
+                        [&target](const Target& each) { return each.deviceId == target.deviceId; });
+        if (!held)
+            m_pending.append(target);
+    }
+}
 
 void MultiUpload::setForAll() {
     if (isActive())
@@ -24,6 +36,7 @@ void MultiUpload::answered() {
 QStringList MultiUpload::finish() {
     m_programId = sc_none;
     m_forAll = false;
+    m_pending.clear();
     answered();
     return std::exchange(m_skipped, {});
 }

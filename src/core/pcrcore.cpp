@@ -301,6 +301,8 @@ int PcrCore::runProgram(int programId, bool force, int deviceId) {
     const ProgramPtr program = m_protocolsModel->getProgramObjectById(programId);
     if (!program) {
         qWarning() << "RPR_PROTOCOL_IS_NULL";
+        if (answersUpload)
+            m_upload.skip(deletedText(m_upload.askedName()));
         return RPR_PROTOCOL_IS_NULL;
     }
     const int online = m_onlineDevicesModel->count();
@@ -396,18 +398,19 @@ bool PcrCore::supportedByDevice(const ProgramPtr& program, const PCRDevicePtr& d
 
 void PcrCore::startMultiUpload(int programId) {
     const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
-    const PCRDeviceList devices = m_devicesModel->getDevices();
-    const auto marked = std::count_if(devices.cbegin(), devices.cend(), [](const PCRDevicePtr& d) {
-        return d->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool();
-    });
+    QList<MultiUpload::Target> marked;
+    for (const PCRDevicePtr& device : m_devicesModel->getDevices()) {
+        if (device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool())
+            marked.append({device->deviceId(), device->machineName()});
+    }
     // One device marked: a plain run request. When a marked device went away before
-    // "Upload", the upload goes on without it and names it at its end.
-    if (selected.size() == 1 && marked == 1) {
+    // "Upload", the upload goes on without it and names it.
+    if (selected.size() == 1 && marked.size() == 1) {
         m_onlineDevicesModel->clearSelection();
         runProgram(programId, false, selected.first()->deviceId());
         return;
     }
-    m_upload.start(programId);
+    m_upload.start(programId, marked);
     uploadSelection();
 }
 
@@ -417,14 +420,22 @@ void PcrCore::uploadSelection() {
     // Whatever the answer to the question was, the upload goes on with the next device.
     m_upload.answered();
     const ProgramPtr program = m_protocolsModel->getProgramObjectById(m_upload.programId());
-    if (!program) {
+    if (!program)
         qWarning() << "RPR_PROTOCOL_IS_NULL";
-        m_onlineDevicesModel->clearSelection();
-    }
-    const PCRDeviceList selected = m_onlineDevicesModel->getSelectedDeviceList();
-    for (const PCRDevicePtr& device : selected) {
-        device->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
-        if (requestRun(program, device, m_upload.forAll(), true) == RPR_OTHER_PROTOCOL_IS_RUNNING) {
+    // The upload goes through the devices it set out to reach, not through the marks: a
+    // device that reconnects starts afresh without its mark, yet the upload reaches it
+    // when it is back by its turn and names it when it is not.
+    while (m_upload.hasNext()) {
+        const MultiUpload::Target target = m_upload.takeNext();
+        if (const PCRDevicePtr known = m_devicesModel->deviceById(target.deviceId))
+            known->setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
+        const PCRDevicePtr device = m_onlineDevicesModel->getDevice(target.deviceId);
+        if (!program) {
+            m_upload.skip(deletedText(target.name));
+        } else if (!device) {
+            m_upload.skip(goneText(target.name));
+        } else if (requestRun(program, device, m_upload.forAll(), true) ==
+                   RPR_OTHER_PROTOCOL_IS_RUNNING) {
             qInfo() << "Please wait for dialog result";
             return;
         }
@@ -433,12 +444,7 @@ void PcrCore::uploadSelection() {
 }
 
 void PcrCore::finishUpload() {
-    // A marked device that went away before the upload reached it is named too, and
-    // no mark outlives the upload.
-    for (const PCRDevicePtr& device : m_devicesModel->getDevices()) {
-        if (device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool())
-            m_upload.skip(goneText(device->machineName()));
-    }
+    // No mark outlives the upload.
     m_onlineDevicesModel->clearSelection();
     const QStringList skipped = m_upload.finish();
     if (skipped.isEmpty())
@@ -451,6 +457,10 @@ void PcrCore::finishUpload() {
 
 QString PcrCore::goneText(const QString& machineName) {
     return tr("%1 is no longer connected.").arg(machineName);
+}
+
+QString PcrCore::deletedText(const QString& machineName) {
+    return tr("%1: the protocol was deleted before it could be sent.").arg(machineName);
 }
 
 void PcrCore::setMultiUploadForAll() {

@@ -180,7 +180,10 @@ private:
     // Ends an upload to several devices, clears every mark and warns once about the
     // devices it left out.
     void finishUpload();
+    // The upload's lines for a device gone by its turn, and for one whose turn came
+    // after the program was deleted.
     static QString goneText(const QString& machineName);
+    static QString deletedText(const QString& machineName);
     // The name of the device that sent the signal; empty for another sender.
     QString senderName() const;
     // A device's warning text after the name of the device that sent the signal.

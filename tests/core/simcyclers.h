@@ -180,6 +180,8 @@ public:
         restore();
         device.reconnect(m_entry);
     }
+    // The poller's next list still holds the cycler, unplugged or not.
+    void listOnceMore() { m_usb.listOnceMore(); }
     bool linkOpen() const override { return m_backend.openHandles() > 0; }
     int writesFromHost() const override { return m_usb.reportsWritten(); }
 

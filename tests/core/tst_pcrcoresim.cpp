@@ -54,12 +54,13 @@ public:
 };
 
 // Several USB cyclers on one HID seam, each named; a connection is made by a cycler of
-// its type.
+// its type, and counted for its device.
 class UsbRig {
 public:
     UsbRig() {
         ConnectionFactory::setMaker(
             [this](PCRConst::ConnectionType type, const ConnectionSource& source) -> Connection* {
+                ++m_connections[source.deviceId];
                 for (const auto& cycler : m_cyclers) {
                     if (cycler->type() == type)
                         return cycler->makeConnection(source);
@@ -83,9 +84,16 @@ public:
         return cycler;
     }
 
+    // The connections made for the device so far (made on the main thread).
+    int connectionsMade(int deviceId) const {
+        const auto found = m_connections.find(deviceId);
+        return found == m_connections.end() ? 0 : found->second;
+    }
+
 private:
     SimHidBackend m_hid;
     std::vector<std::unique_ptr<Cycler>> m_cyclers;
+    std::map<int, int> m_connections;
 };
 
 PCRDevicePtr deviceNamed(const PcrCore& core, const QString& name) {
@@ -194,25 +202,55 @@ private slots:
 
     void uploadGoesOnPastLeftOutDevices_data() {
         QTest::addColumn<bool>("yes");
-        QTest::addColumn<QString>("vanishing");
-        QTest::newRow("Yes, a later device vanishes") << true << "Later";
-        QTest::newRow("Yes, the asked device vanishes") << true << "Asked";
-        QTest::newRow("No, a later device vanishes") << false << "Later";
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::addColumn<bool>("askedGets");
+        QTest::addColumn<bool>("laterGets");
+        const QString gone = "%1 is no longer connected.";
+        const QString deleted = "%1: the protocol was deleted before it could be sent.";
+        QTest::newRow("Yes, a later device vanishes")
+            << true << "unplug"
+            << "Later" << QStringList{gone.arg("Later")} << true << false;
+        // The poller's list taken just before the unplug reconnects the device after it
+        // went offline.
+        QTest::newRow("Yes, a later device vanishes and is listed once more")
+            << true << "unplug, listed"
+            << "Later" << QStringList{gone.arg("Later")} << true << false;
+        QTest::newRow("Yes, a later device reconnects") << true << "replug"
+                                                        << "Later" << QStringList{} << true << true;
+        QTest::newRow("Yes, the asked device vanishes")
+            << true << "unplug"
+            << "Asked" << QStringList{gone.arg("Asked")} << false << true;
+        QTest::newRow("No, a later device vanishes")
+            << false << "unplug"
+            << "Later" << QStringList{gone.arg("Later")} << false << false;
+        QTest::newRow("Yes, the program is deleted")
+            << true << "delete" << QString()
+            << QStringList{deleted.arg("Asked"), deleted.arg("Later")} << false << false;
+        QTest::newRow("No, the program is deleted")
+            << false << "delete" << QString() << QStringList{deleted.arg("Later")} << false
+            << false;
     }
 
     // A flex program to five devices of three generations: one cannot run it, one is
     // busy, one runs another program and is asked about, and while the question waits
-    // one device goes away. The others get the program, the user is warned once at the
-    // end about each device left out and why, and no device stays marked.
+    // a device goes away or comes back on a new connection, or the program is deleted.
+    // Every device marked at the start gets the program or is named, with the reason,
+    // in the one warning at the end, and no device stays marked.
     void uploadGoesOnPastLeftOutDevices() {
         QFETCH(bool, yes);
-        QFETCH(QString, vanishing);
+        QFETCH(QString, event);
+        QFETCH(QString, device);
+        QFETCH(QStringList, leftOut);
+        QFETCH(bool, askedGets);
+        QFETCH(bool, laterGets);
         UsbRig rig;
         rig.plug<Generation1>("No Flex");
         UsbCycler<Generation3>& busy = rig.plug<Generation3>("Busy");
         const Cycler& idle = rig.plug<Generation3>("Free");
-        std::map<QString, Cycler*> gen4{{"Asked", &rig.plug<Generation4>("Asked")},
-                                        {"Later", &rig.plug<Generation4>("Later")}};
+        std::map<QString, UsbCycler<Generation4>*> gen4{{"Asked", &rig.plug<Generation4>("Asked")},
+                                                        {"Later", &rig.plug<Generation4>("Later")}};
         auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
         core->start();
         QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 5, sc_wait);
@@ -246,10 +284,32 @@ private slots:
         QCOMPARE(info.size(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(idle.programsReceived() > idleBefore, sc_wait);
 
-        // The device goes away while the question waits; then the main window's answer.
-        const PCRDevicePtr gone = deviceNamed(*core, vanishing);
-        gen4[vanishing]->unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(!gone->isOnline(), sc_wait);
+        // While the question waits; then the main window's answer.
+        if (event == "delete") {
+            // The device that got the program is stopped, so that it can be deleted.
+            const PCRDevicePtr free = deviceNamed(*core, "Free");
+            QTRY_VERIFY_WITH_TIMEOUT(free->isProtocolInProgress(), sc_wait);
+            free->cancelClicked();
+            QTRY_VERIFY_WITH_TIMEOUT(!core->nowRunningModel()->isRunningProtocol(flex), sc_wait);
+            core->deleteProgram(flex);
+            QVERIFY(!core->protocolsModel()->getProgramObjectById(flex));
+        } else {
+            const PCRDevicePtr moving = deviceNamed(*core, device);
+            const int connections = rig.connectionsMade(moving->deviceId());
+            gen4[device]->unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(!moving->isOnline(), sc_wait);
+            if (event == "unplug, listed") {
+                gen4[device]->listOnceMore();
+                QTRY_VERIFY_WITH_TIMEOUT(rig.connectionsMade(moving->deviceId()) > connections,
+                                         sc_wait);
+                QVERIFY(!moving->isOnline());
+            } else if (event == "replug") {
+                gen4[device]->restore();
+                QTRY_VERIFY_WITH_TIMEOUT(moving->isOnline(), sc_wait);
+                QVERIFY(rig.connectionsMade(moving->deviceId()) > connections);
+                QTRY_VERIFY_WITH_TIMEOUT(!moving->getEepromBusy(), sc_wait);
+            }
+        }
         if (yes)
             core->runProgram(flex, true, asked->deviceId());
         core->uploadSelection();
@@ -257,18 +317,16 @@ private slots:
         QCOMPARE(question.size(), 1);
         QCOMPARE(info.size(), 0);
         // One warning of the upload (a loaded machine may add a device's own warnings).
-        const QString expected = QString("The protocol was not sent to these devices:\n"
-                                         "No Flex does not support this type of protocol.\n"
-                                         "The Busy device is busy, try again in a moment.\n"
-                                         "%1 is no longer connected.")
-                                     .arg(vanishing);
-        QCOMPARE(uploadWarnings(warning), QStringList{expected});
-        for (const PCRDevicePtr& device : core->devicesModel()->getDevices())
-            QVERIFY2(!device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool(),
-                     qPrintable(device->machineName()));
+        const QStringList expected =
+            QStringList{"The protocol was not sent to these devices:",
+                        "No Flex does not support this type of protocol.",
+                        "The Busy device is busy, try again in a moment."} +
+            leftOut;
+        QCOMPARE(uploadWarnings(warning), QStringList{expected.join('\n')});
+        for (const PCRDevicePtr& each : core->devicesModel()->getDevices())
+            QVERIFY2(!each->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool(),
+                     qPrintable(each->machineName()));
         QCOMPARE(online.selectedCount(), 0);
-        const bool askedGets = yes && vanishing != "Asked";
-        const bool laterGets = vanishing != "Later";
         if (askedGets)
             QTRY_VERIFY_WITH_TIMEOUT(gen4["Asked"]->programsReceived() > askedBefore, sc_wait);
         if (laterGets)

@@ -71,8 +71,8 @@ QList<HidDeviceEntry> SimHidBackend::enumerate(quint16 vendorId, quint16 product
     QList<HidDeviceEntry> entries;
     for (SimHidDevice* device : std::as_const(m_devices)) {
         const HidDeviceEntry entry = device->entry();
-        if (device->isPlugged() && entry.vendorId == vendorId && entry.productId == productId &&
-            !entry.path.isEmpty() && !entry.serialNumber.isEmpty()) {
+        if (entry.vendorId == vendorId && entry.productId == productId && !entry.path.isEmpty() &&
+            !entry.serialNumber.isEmpty() && device->takeListing()) {
             entries.append(entry);
         }
     }

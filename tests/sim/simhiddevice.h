@@ -32,6 +32,11 @@ public:
     void unplug();
     // Plugged in again: the device starts afresh, keeping what it stores.
     void replug();
+    // The next enumeration lists the device even while it is unplugged, as a poll that
+    // enumerated just before the device went away hands its list over after.
+    void listOnceMore() { m_listOnceMore.store(true); }
+    // Whether an enumeration lists the device now; takes the listing asked for above.
+    bool takeListing() { return isPlugged() || m_listOnceMore.exchange(false); }
     // Whether the opened device answers the serial-number request.
     void setSerialReadable(bool readable) { m_serialReadable.store(readable); }
     // While set, reports from the host are taken but never reach the device, as from
@@ -68,6 +73,7 @@ private:
     SimWire m_toDevice;
     SimWire m_toHost;
     std::atomic<bool> m_plugged{true};
+    std::atomic<bool> m_listOnceMore{false};
     std::atomic<bool> m_serialReadable{true};
     std::atomic<bool> m_ignoringHost{false};
     std::atomic<bool> m_failArmed{false};
