@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -13,7 +12,7 @@
 #include "core/programv3.h"
 #include "core/safefile.h"
 #include "logcapture.h"
-#include "logging/mlog.h"
+#include "logfilerecorder.h"
 #include "models/protocolsmodel.h"
 
 namespace {
@@ -308,10 +307,8 @@ private slots:
     void everyItemNamedInTheLog() {
         QFETCH(bool, atSave);
         constexpr int items = 15;
-        QTemporaryDir logFolder;
-        logger()->setLogLevel(MLog::LevelInfo);
-        QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), logFolder.path()));
-        logger()->disableLogToConsole();
+        LogFileRecorder log;
+        QVERIFY(log.isRecording());
         AppLocalStorage storage;
         QString line;
         if (atSave) {
@@ -331,11 +328,7 @@ private slots:
             storage.loadData();
             line = QStringLiteral("Json device object is Empty");
         }
-        logger()->enableLogToConsole();
-        QFile log(logger()->currentLogPath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(log.readAll());
-        logger()->disableLogToFile();
+        const QString text = log.text();
         QCOMPARE(text.count(line), items);
         QVERIFY2(!text.contains(QStringLiteral("left out")), qPrintable(text));
     }
