@@ -12,6 +12,7 @@
 #include "core/programv3.h"
 #include "core/safefile.h"
 #include "logcapture.h"
+#include "logfilerecorder.h"
 #include "models/protocolsmodel.h"
 
 namespace {
@@ -297,6 +298,42 @@ private slots:
         QCOMPARE(records.count(), 2);
         for (int i = 0; i < 2; ++i)
             QCOMPARE(records.at(i).at(0).toJsonObject(), expected.at(i).toObject());
+    }
+
+    // A loop over many items of the library or the device file names each item it
+    // logs about, however many there are within a second: none is folded with others.
+    void everyItemNamedInTheLog_data() {
+        QTest::addColumn<bool>("atSave");
+        QTest::newRow("programs not stored at save") << true;
+        QTest::newRow("device records at load") << false;
+    }
+    void everyItemNamedInTheLog() {
+        QFETCH(bool, atSave);
+        constexpr int items = 15;
+        LogFileRecorder log;
+        QVERIFY(log.isRecording());
+        AppLocalStorage storage;
+        QString line;
+        if (atSave) {
+            storage.loadData();
+            ProgramList refused;
+            for (int i = 0; i < items; ++i)
+                refused << ProgramPtr(new ProgramV3(QStringLiteral("Refused %1").arg(i), "[]",
+                                                    false, Program::PT_HEAT_BLOCK));
+            QCOMPARE(storage.saveProtocols(refused), QString());
+            line = QStringLiteral("Invalid program not stored");
+        } else {
+            QJsonArray data;
+            for (int i = 0; i < items; ++i)
+                data.append(QJsonObject());
+            writeFile(devicesPath(),
+                      QJsonDocument(QJsonObject{{"version", "0.0.3"}, {"data", data}}).toJson());
+            storage.loadData();
+            line = QStringLiteral("Json device object is Empty");
+        }
+        const QString text = log.text();
+        QCOMPARE(text.count(line), items);
+        QVERIFY2(!text.contains(QStringLiteral("left out")), qPrintable(text));
     }
 
     void invalidProgramIsNeverStored() {

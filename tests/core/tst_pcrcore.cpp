@@ -15,6 +15,7 @@
 #include "fakeconnection.h"
 #include "fifowatch.h"
 #include "logcapture.h"
+#include "logfilerecorder.h"
 #include "models/devicesmodel.h"
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
@@ -447,6 +448,22 @@ private slots:
                                             OnlineDevicesModel::IsSelectedRole);
         core().uploadSelection();
         QCOMPARE(screen.size(), 0);
+    }
+
+    // An upload to many devices within a second keeps each device's lines in the log.
+    void uploadToManyDevicesLogsEach() {
+        constexpr int devices = 15;
+        const int id = addLibraryProgram("Up");
+        for (int i = 0; i < devices; ++i)
+            discover(QString::number(100 + i));
+        for (int row = 0; row < devices; ++row)
+            QVERIFY(core().onlineDeviceModel()->setData(core().onlineDeviceModel()->index(row, 0),
+                                                        true, OnlineDevicesModel::IsSelectedRole));
+        LogFileRecorder log;
+        QVERIFY(log.isRecording());
+        core().startMultiUpload(id);
+        const QString text = log.text();
+        QCOMPARE(text.count(QStringLiteral("Finally run program on device:")), devices);
     }
 
     // "Yes to All" outside an upload to several devices never forces a later upload.

@@ -348,16 +348,18 @@ private slots:
     // also when nothing more is logged or the next line comes within that second.
     void countWrittenWhenNothingFollows_data() {
         QTest::addColumn<bool>("lineWithinTheSecond");
-        QTest::newRow("nothing after the burst") << false;
-        QTest::newRow("a line within the second") << true;
+        QTest::addColumn<int>("lines");
+        QTest::newRow("nothing after the burst") << false << 25;
+        QTest::newRow("a line within the second") << true << 30;
     }
     void countWrittenWhenNothingFollows() {
         QFETCH(bool, lineWithinTheSecond);
+        QFETCH(int, lines);
         QTemporaryDir folder;
         QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
         logger()->disableLogToConsole();
         const qint64 start = useTestClock();
-        for (int i = 0; i < 25; ++i)
+        for (int i = 0; i < lines; ++i)
             qCWarning(CTPLogs) << "Bad frame received!" << i;
         if (lineWithinTheSecond) {
             g_now = start + 500;
@@ -365,9 +367,8 @@ private slots:
         }
         g_now = start + 1000;
         const QString path = logger()->currentLogPath();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !readLines(path).filter(QStringLiteral("15 more lines from here left out")).isEmpty(),
-            5000);
+        const QString count = QStringLiteral("%1 more lines from here left out").arg(lines - 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!readLines(path).filter(count).isEmpty(), 5000);
         logger()->enableLogToConsole();
         logger()->setClock({});
     }
