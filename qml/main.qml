@@ -143,16 +143,23 @@ ApplicationWindow {
 
     function switchToPage(item, page) {
         const loaded = pageLoader.item
-        if (loaded && pageLoader.source.toString().endsWith("LibraryPage.qml"))
+        // The Library is made anew each time it shows: its order and the program
+        // the person picked there come back with it.
+        if (loaded && pageLoader.source.toString().endsWith("LibraryPage.qml")) {
             pagesData.librarySortOrder = loaded.sortType
+            pagesData.libraryProgramId = loaded.list.pickedProgramId
+        }
         if (item === "running") {
             runningPage.visible = true
             pageLoader.source = ""
             return
         }
         pageLoader.source = page
-        if (item === "library" && pageLoader.item)
+        if (item === "library" && pageLoader.item) {
             pageLoader.item.sortType = pagesData.librarySortOrder
+            if (pagesData.libraryProgramId !== undefined)
+                pageLoader.item.list.setCurrentByProgramId(pagesData.libraryProgramId)
+        }
         runningPage.visible = false
     }
 

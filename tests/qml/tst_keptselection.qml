@@ -87,10 +87,10 @@ Item {
         }
 
         function removeAll() {
-            const ids = []
-            for (let r = 0; r < list().count; ++r)
-                ids.push(list().itemAtIndex(r).model.programId)
-            ids.forEach(id => PcrCore.deleteProgram(id))
+            while (list().count > 0) {
+                list().positionViewAtBeginning()
+                PcrCore.deleteProgram(list().itemAtIndex(0).model.programId)
+            }
             compare(testFiles.programs().length, 0)
         }
 
@@ -115,6 +115,11 @@ Item {
                     return item
             }
             return null
+        }
+
+        function shownRow(name) {
+            const row = rowOf(name)
+            return row && row.y >= list().contentY && row.y + row.height <= list().contentY + list().height
         }
 
         function namesInOrder() {
@@ -146,6 +151,12 @@ Item {
         // Clicks the row of the program on its name, as a person picks it; answers
         // the program's id.
         function pick(name) {
+            // The mouse wheel brings the row into view first, from wherever the
+            // list stands.
+            for (let turns = 0; turns < 20 && !shownRow(name); ++turns) {
+                mouseWheel(list(), list().width / 2, list().height / 2, 0, 120)
+                tryVerify(() => !list().moving, 5000)
+            }
             const row = rowOf(name)
             verify(row, "a row for " + name)
             mouseClick(findChild(row, "name"))
@@ -201,6 +212,32 @@ Item {
             chooseSort(data.order)
             const first = namesInOrder()[0]
             const id = pick(first)
+            renameCurrent("Zulu")
+            verifyPicked("Zulu", id, data.order)
+        }
+
+        // Renamed to the end of a list longer than the page, the program is
+        // scrolled into view.
+        function test_renamedOutOfView() {
+            for (let i = 10; i < 30; ++i)
+                verify(PcrCore.addProgram("Mike " + i, steps, ProgramType.PT_PCR) >= 0)
+            chooseSort("A-Z")
+            verify(list().contentHeight > 2 * list().height, "the list is longer than the page")
+            const id = pick("Bravo")
+            renameCurrent("Zulu")
+            tryVerify(() => highlighted() === "Zulu", 5000, "the highlight follows Zulu")
+            compare(list().currentIndex, list().count - 1)
+            const row = list().currentItem
+            tryVerify(() => row.y >= list().contentY && row.y + row.height <= list().contentY + list().height,
+                      5000, "the row is in view")
+            waitForRendering(list())
+            mouseClick(findChild(row, "runButton"))
+            compare(rootItem.runDialogs, [id])
+        }
+
+        // Types the new name over the current program's in its editor, opened with
+        // EDIT, and saves it.
+        function renameCurrent(name) {
             waitForRendering(list())
             mouseClick(findChild(list().currentItem, "editButton"))
             const editor = rootItem.editor
@@ -210,14 +247,13 @@ Item {
             mouseClick(editor.nameField.textInput)
             keySequence(StandardKey.SelectAll)
             keyClick(Qt.Key_Delete)
-            for (const ch of "Zulu")
+            for (const ch of name)
                 keyClick(ch)
             mouseClick(editor.buttons.saveButton)
-            tryVerify(() => testFiles.programs().some(p => p.name === "Zulu"), timeout,
+            tryVerify(() => testFiles.programs().some(p => p.name === name), timeout,
                       "the new name reaches the library")
             editor.destroy()
             rootItem.editor = null
-            verifyPicked("Zulu", id, data.order)
         }
 
         // The picked program runs on a simulated cycler; the restart of its run makes

@@ -14,6 +14,9 @@ AutoScrollingListView {
 
     property Item addButton: null
 
+    // The id of the program the person picked; undefined while none is.
+    readonly property var pickedProgramId: keeper.key
+
     signal runClicked(int programId)
     signal editClicked(int programId)
     signal copyClicked(int programId)

@@ -1,0 +1,125 @@
+import QtQuick
+import QtTest
+import PCR.Program
+
+// The main window with the real controller and a simulated cycler: a program picked
+// in the Library, run, and restarted on the Monitor page is still the picked one
+// when the person comes back to the Library, wherever its use has moved it.
+Item {
+    id: scene
+
+    TestCase {
+        name: "LibraryRun"
+        when: windowShown
+
+        property var window: null
+        readonly property int timeout: 20000
+        readonly property string steps: JSON.stringify([{
+            objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120,
+            denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60, annealingTime: 30,
+            extensionTemp: 72, extensionTime: 30, cyclesNum: 30, finalTemp: 72, finalTime: 60 }])
+
+        function initTestCase() {
+            for (const name of ["Bravo", "Charlie", "Delta"])
+                verify(PcrCore.addProgram(name, steps, ProgramType.PT_PCR) >= 0)
+            const component = Qt.createComponent("qrc:/main")
+            compare(component.status, Component.Ready, component.errorString())
+            window = component.createObject(null)
+            verify(window !== null)
+            window.requestActivate()
+            tryVerify(() => window.active, 5000, "the main window becomes active")
+        }
+
+        function cleanupTestCase() {
+            window.destroy()
+        }
+
+        function child(item, name) {
+            const found = findChild(item, name)
+            verify(found !== null, "no child " + name)
+            return found
+        }
+
+        function list() {
+            const page = window.pageLoader.item
+            verify(page && page.list, "the Library page shows")
+            page.list.listView.forceLayout()
+            return page.list.listView
+        }
+
+        function rowOf(name) {
+            for (let r = 0; r < list().count; ++r) {
+                const item = list().itemAtIndex(r)
+                if (item && item.model.protocolName === name)
+                    return item
+            }
+            return null
+        }
+
+        function chooseSort(text) {
+            const combo = findChild(window.pageLoader.item, "sortCombo")
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened)
+            const entries = combo.popup.contentItem
+            waitForRendering(entries)
+            let entry = null
+            for (let i = 0; i < entries.count; ++i) {
+                const item = entries.itemAtIndex(i)
+                if (item && item.contentItem.text === text)
+                    entry = item
+            }
+            verify(entry, "the sort entry " + text)
+            mouseClick(entry)
+            tryVerify(() => !combo.popup.visible)
+        }
+
+        // Under each order the program of the last row is picked, run and restarted.
+        function test_restartedRunKeepsThePick_data() {
+            return ["A-Z", "Favorites", "Recent", "Most used"].map(order => ({ tag: order, order: order }))
+        }
+
+        function test_restartedRunKeepsThePick(data) {
+            chooseSort(data.order)
+            waitForRendering(list())
+            const last = list().itemAtIndex(list().count - 1)
+            const name = last.model.protocolName
+            const id = last.model.programId
+            mouseClick(child(last, "name"))
+
+            const cycler = TestCyclers.plug("usb 4", "Runner " + data.order)
+            tryCompare(OnlineDevicesModel, "count", 1, timeout)
+            waitForRendering(list())
+            mouseClick(child(rowOf(name), "runButton"))
+            tryVerify(() => window.runningPage.visible, timeout, "the Monitor page comes to the front")
+            tryVerify(() => TestCyclers.status(cycler) === "RUNNING", timeout, "the run starts")
+            const page = window.runningPage
+            const deviceId = page.currentDeviceId
+            let status = null
+            tryVerify(() => {
+                const tabs = page.tabs.children
+                for (let i = 0; i < tabs.length; ++i) {
+                    if (tabs[i].row !== undefined && tabs[i].row && tabs[i].row.deviceId === deviceId)
+                        status = tabs[i].status
+                }
+                return status !== null && status.enabled
+            }, timeout, "the run's status panel answers")
+            waitForRendering(page)
+            mouseClick(child(status, "restartButton"))
+            tryVerify(() => testFiles.programs().some(p => p.name === name && p.usedCount > 0), timeout,
+                      "the restart counts as a use")
+            TestCyclers.unplug(cycler)
+            tryCompare(OnlineDevicesModel, "count", 0, timeout)
+
+            mouseClick(child(window.mainMenu, "menu_library"))
+            tryVerify(() => list().currentItem && list().currentItem.model.protocolName === name, 5000,
+                      data.order + ": " + name + " is still the picked program")
+            waitForRendering(list())
+            mouseClick(child(list().currentItem, "runButton"))
+            tryVerify(() => window.dialogItem && window.dialogItem.protocolId !== undefined, timeout,
+                      "RUN asks for a device")
+            compare(window.dialogItem.protocolId, id)
+            window.closeDialog(window.dialogId)
+            tryVerify(() => !window.dialogItem)
+        }
+    }
+}
