@@ -24,6 +24,7 @@
 #include "benchsupport.h"
 #include "containers/dnachartdatacontainer.h"
 #include "containers/tempchartdatacontainer.h"
+#include "core/datafolder.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
 
@@ -243,6 +244,9 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Charts draw through the widgets' graphics scene.
     QApplication app(argc, argv);
+    // The views read their settings from the data folder in the (temporary) home,
+    // never from a file in the working folder.
+    DataFolder::initialize();
     benchmark::Initialize(&argc, argv);
     registerBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
