@@ -95,7 +95,6 @@ Item {
 
         function test_restartedRunKeepsThePick(data) {
             chooseSort(data.order)
-            waitForRendering(list())
             const last = list().itemAtIndex(list().count - 1)
             const name = last.model.protocolName
             const id = last.model.programId
@@ -103,7 +102,6 @@ Item {
 
             const cycler = TestCyclers.plug("usb 4", "Runner " + data.order)
             tryCompare(OnlineDevicesModel, "count", 1, timeout)
-            waitForRendering(list())
             mouseClick(child(rowOf(name), "runButton"))
             tryVerify(() => window.runningPage.visible, timeout, "the Monitor page comes to the front")
             tryVerify(() => TestCyclers.status(cycler) === "RUNNING", timeout, "the run starts")
@@ -128,7 +126,6 @@ Item {
             mouseClick(child(window.mainMenu, "menu_library"))
             tryVerify(() => list().currentItem && list().currentItem.model.protocolName === name, 5000,
                       data.order + ": " + name + " is still the picked program")
-            waitForRendering(list())
             verifyButtonsClearOfAdd(list().currentItem)
             mouseClick(child(list().currentItem, "runButton"))
             tryVerify(() => window.dialogItem && window.dialogItem.protocolId !== undefined, timeout,
