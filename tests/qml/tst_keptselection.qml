@@ -60,6 +60,7 @@ Item {
             required property var model
             readonly property var device: model.deviceObject
             readonly property bool online: model.isConnected && model.connectionInitialized
+            readonly property int status: model.deviceStatus
         }
     }
 
@@ -178,7 +179,6 @@ Item {
             const row = list().currentItem
             verify(row.y >= list().contentY && row.y + row.height <= list().contentY + list().height,
                    what + ": the row is in view")
-            waitForRendering(list())
             const before = rootItem.runDialogs.length
             mouseClick(findChild(row, "runButton"))
             compare(rootItem.runDialogs.length, before + 1, what + ": RUN asks for a device")
@@ -230,7 +230,6 @@ Item {
             const row = list().currentItem
             tryVerify(() => row.y >= list().contentY && row.y + row.height <= list().contentY + list().height,
                       5000, "the row is in view")
-            waitForRendering(list())
             mouseClick(findChild(row, "runButton"))
             compare(rootItem.runDialogs, [id])
         }
@@ -238,7 +237,6 @@ Item {
         // Types the new name over the current program's in its editor, opened with
         // EDIT, and saves it.
         function renameCurrent(name) {
-            waitForRendering(list())
             mouseClick(findChild(list().currentItem, "editButton"))
             const editor = rootItem.editor
             verify(editor, "EDIT opens the editor")
@@ -265,17 +263,18 @@ Item {
             const id = pick(last)
             const cycler = TestCyclers.plug("usb 4", "Runner " + data.order)
             tryCompare(OnlineDevicesModel, "count", 1, timeout)
-            waitForRendering(list())
             mouseClick(findChild(list().currentItem, "runButton"))
             tryVerify(() => TestCyclers.programsReceived(cycler) === 1, timeout, "the program reaches the cycler")
             tryVerify(() => TestCyclers.status(cycler) === "RUNNING", timeout, "the run starts")
-            let device = null
+            let row = null
             for (let i = 0; i < deviceObjects.count; ++i) {
                 if (deviceObjects.objectAt(i).online)
-                    device = deviceObjects.objectAt(i).device
+                    row = deviceObjects.objectAt(i)
             }
-            verify(device, "the cycler's device object")
-            device.restartClicked()
+            verify(row, "the cycler's device object")
+            // The Monitor page's restart button answers once the run shows as running.
+            tryCompare(row, "status", DeviceStatus.DS_RUNNING, timeout)
+            row.device.restartClicked()
             tryVerify(() => testFiles.programs().some(p => p.name === last && p.usedCount > 0), timeout,
                       "the restart counts as a use")
             TestCyclers.unplug(cycler)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import Common.AppStyle
 
 // The main window with the real controller and a simulated cycler: a program picked
 // in the Library, run, and restarted on the Monitor page is still the picked one
@@ -73,6 +74,20 @@ Item {
             tryVerify(() => !combo.popup.visible)
         }
 
+        // The row buttons stand at the row's end, or left of the add button where
+        // the row passes under it.
+        function verifyButtonsClearOfAdd(row) {
+            const buttons = child(row, "buttons")
+            const add = window.pageLoader.item.addButton
+            const rowTop = row.mapToItem(null, 0, 0).y
+            const addTop = add.mapToItem(null, 0, 0).y
+            if (addTop + add.height > rowTop && addTop < rowTop + row.height)
+                verify(buttons.mapToItem(null, buttons.width, 0).x <= add.mapToItem(null, 0, 0).x,
+                       "the buttons are clear of the add button")
+            else
+                compare(buttons.anchors.rightMargin, AppStyle.runningItemMargin, "the buttons end the row")
+        }
+
         // Under each order the program of the last row is picked, run and restarted.
         function test_restartedRunKeepsThePick_data() {
             return ["A-Z", "Favorites", "Recent", "Most used"].map(order => ({ tag: order, order: order }))
@@ -80,7 +95,6 @@ Item {
 
         function test_restartedRunKeepsThePick(data) {
             chooseSort(data.order)
-            waitForRendering(list())
             const last = list().itemAtIndex(list().count - 1)
             const name = last.model.protocolName
             const id = last.model.programId
@@ -88,7 +102,6 @@ Item {
 
             const cycler = TestCyclers.plug("usb 4", "Runner " + data.order)
             tryCompare(OnlineDevicesModel, "count", 1, timeout)
-            waitForRendering(list())
             mouseClick(child(rowOf(name), "runButton"))
             tryVerify(() => window.runningPage.visible, timeout, "the Monitor page comes to the front")
             tryVerify(() => TestCyclers.status(cycler) === "RUNNING", timeout, "the run starts")
@@ -113,7 +126,7 @@ Item {
             mouseClick(child(window.mainMenu, "menu_library"))
             tryVerify(() => list().currentItem && list().currentItem.model.protocolName === name, 5000,
                       data.order + ": " + name + " is still the picked program")
-            waitForRendering(list())
+            verifyButtonsClearOfAdd(list().currentItem)
             mouseClick(child(list().currentItem, "runButton"))
             tryVerify(() => window.dialogItem && window.dialogItem.protocolId !== undefined, timeout,
                       "RUN asks for a device")

@@ -74,7 +74,9 @@ AutoScrollingListView {
         readonly property real buttonsRightMargin: {
             if (!current || !list.addButton)
                 return AppStyle.runningItemMargin
+            // Read again when the list scrolls or lays the row out elsewhere.
             list.listView.contentY
+            row.y
             const rowTop = mapToItem(null, 0, 0).y
             const rowBottom = rowTop + height
             const buttonTop = list.addButton.mapToItem(null, 0, 0).y
