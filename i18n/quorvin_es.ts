@@ -777,6 +777,26 @@ ID de BLE: %2</translation>
         <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
         <translation>El dispositivo %1 no aceptó el nuevo nombre ni el ajuste de inicio automático; conserva los suyos.</translation>
     </message>
+    <message>
+        <source>Command not sent</source>
+        <translation>Orden no enviada</translation>
+    </message>
+    <message>
+        <source>The play command did not reach the device.</source>
+        <translation>La orden de inicio no llegó al dispositivo.</translation>
+    </message>
+    <message>
+        <source>The pause command did not reach the device.</source>
+        <translation>La orden de pausa no llegó al dispositivo.</translation>
+    </message>
+    <message>
+        <source>The stop command did not reach the device.</source>
+        <translation>La orden de parada no llegó al dispositivo.</translation>
+    </message>
+    <message>
+        <source>The restart command did not reach the device.</source>
+        <translation>La orden de reinicio no llegó al dispositivo.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -777,6 +777,26 @@ ID BLE&#xa0;: %2</translation>
         <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
         <translation>L&apos;appareil %1 n&apos;a pas accepté le nouveau nom ou le réglage de démarrage automatique&#xa0;; il garde les siens.</translation>
     </message>
+    <message>
+        <source>Command not sent</source>
+        <translation>Commande non envoyée</translation>
+    </message>
+    <message>
+        <source>The play command did not reach the device.</source>
+        <translation>La commande de démarrage n&apos;a pas atteint l&apos;appareil.</translation>
+    </message>
+    <message>
+        <source>The pause command did not reach the device.</source>
+        <translation>La commande de pause n&apos;a pas atteint l&apos;appareil.</translation>
+    </message>
+    <message>
+        <source>The stop command did not reach the device.</source>
+        <translation>La commande d&apos;arrêt n&apos;a pas atteint l&apos;appareil.</translation>
+    </message>
+    <message>
+        <source>The restart command did not reach the device.</source>
+        <translation>La commande de redémarrage n&apos;a pas atteint l&apos;appareil.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

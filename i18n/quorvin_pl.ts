@@ -777,6 +777,26 @@ ID BLE: %2</translation>
         <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
         <translation>Urządzenie %1 nie przyjęło nowej nazwy ani ustawienia automatycznego startu; zachowuje własne.</translation>
     </message>
+    <message>
+        <source>Command not sent</source>
+        <translation>Polecenie nie zostało wysłane</translation>
+    </message>
+    <message>
+        <source>The play command did not reach the device.</source>
+        <translation>Polecenie uruchomienia nie dotarło do urządzenia.</translation>
+    </message>
+    <message>
+        <source>The pause command did not reach the device.</source>
+        <translation>Polecenie wstrzymania nie dotarło do urządzenia.</translation>
+    </message>
+    <message>
+        <source>The stop command did not reach the device.</source>
+        <translation>Polecenie zatrzymania nie dotarło do urządzenia.</translation>
+    </message>
+    <message>
+        <source>The restart command did not reach the device.</source>
+        <translation>Polecenie ponownego uruchomienia nie dotarło do urządzenia.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -777,6 +777,26 @@ BLE ID: %2</translation>
         <source>The device %1 did not take the new name or auto start setting; it keeps its own.</source>
         <translation>Устройство %1 не приняло новое имя или настройку автозапуска и сохраняет свои.</translation>
     </message>
+    <message>
+        <source>Command not sent</source>
+        <translation>Команда не отправлена</translation>
+    </message>
+    <message>
+        <source>The play command did not reach the device.</source>
+        <translation>Команда запуска не дошла до устройства.</translation>
+    </message>
+    <message>
+        <source>The pause command did not reach the device.</source>
+        <translation>Команда паузы не дошла до устройства.</translation>
+    </message>
+    <message>
+        <source>The stop command did not reach the device.</source>
+        <translation>Команда остановки не дошла до устройства.</translation>
+    </message>
+    <message>
+        <source>The restart command did not reach the device.</source>
+        <translation>Команда перезапуска не дошла до устройства.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -94,6 +94,10 @@ signals:
     // A message of the given type did not reach the device: refused, dropped undelivered
     // or handed in while the link was closed.
     void messageNotSent(int messageType);
+    // The run state the user asked for (play, pause, stop or restart) did not reach the
+    // device: refused, dropped undelivered, held until dropped, left by a closed link or
+    // never taken by the device.
+    void runCommandNotSent(int state);
     // A rename or auto-start change that the device did not take within the bounded
     // attempts was dropped: the settings held are the device's own again.
     void settingsChangeNotTaken();

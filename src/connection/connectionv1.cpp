@@ -161,15 +161,16 @@ bool ConnectionV1::send(ProtocolV1::MessageType type, google::protobuf::Message&
         emit messageNotSent(type);
         return false;
     }
-    sendMessage(type, &message);
-    return true;
+    // A write while the link is closed fails without a log line; a caller whose message
+    // the user must hear about tells of it.
+    return sendMessage(type, &message);
 }
 
-void ConnectionV1::sendActionMessage(ProtocolV1::ActionType type, ProtocolV1::Status status) {
+bool ConnectionV1::sendActionMessage(ProtocolV1::ActionType type, ProtocolV1::Status status) {
     ProtocolV1::Action action;
     action.set_type(type);
     action.set_status(status);
-    sendAction(&action);
+    return send(ProtocolV1::ACTION, action);
 }
 
 // ---- Commands ----
@@ -199,7 +200,10 @@ void ConnectionV1::setState(const int& state) {
         qWarning() << "No device status" << state << "; nothing sent";
         return;
     }
-    sendActionMessage(ProtocolV1::SET_STATE, static_cast<ProtocolV1::Status>(state));
+    if (!sendActionMessage(ProtocolV1::SET_STATE, static_cast<ProtocolV1::Status>(state))) {
+        emit runCommandNotSent(state);
+        return;
+    }
     if (state == ProtocolV1::RESET) {
         m_resetRequested = true;
         startStaleFilter();
@@ -410,6 +414,10 @@ bool ConnectionV1::isStaleState(const ProtocolV1::PCRState& state) {
                    << "states; its states are taken again";
         if (m_programSent) {
             programNotTaken();
+        } else if (m_resetRequested) {
+            // The run asked for never started: the device runs on as it was.
+            qWarning() << "The device did not take the reset; reported as not sent";
+            emit runCommandNotSent(ProtocolV1::RESET);
         }
     }
     m_programSent = false;

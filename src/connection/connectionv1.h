@@ -27,7 +27,7 @@ int extractMessageLength(QByteArray& buffer);
 // After a program is sent or a reset asked for, the device goes on reporting its old
 // run for a moment: such stale states (elapsed time above 3 s) are dropped until the
 // new run reports, at most 10 of them or for 10 s, after which states are taken again
-// as the device's own run; a program is then reported as not sent. A rename that the
+// as the device's own run; a program, or a reset, is then reported as not sent. A rename that the
 // device does not report back is written again a few times, then dropped and reported.
 class ConnectionV1 : public GenerationConnection<ProtocolV1::PCRState, ProtocolV1::MachineSettings,
                                                  ProtocolV1::NO_POWER> {
@@ -85,15 +85,17 @@ protected slots:
     void disconnectHandle() override;
 
 protected:
-    // Writes one message to the device (the transport's part).
-    virtual void sendMessage(const ProtocolV1::MessageType& type,
+    // Writes one message to the device (the transport's part); false when it could not
+    // be written whole (the link is closed or a write failed).
+    virtual bool sendMessage(const ProtocolV1::MessageType& type,
                              google::protobuf::Message* message) = 0;
     void calculateStartTime() override;
 
 private:
-    // Sends a message unless it is too long for the framing; false when refused.
+    // Sends a message unless it is too long for the framing; false when refused
+    // (reported) or not written whole.
     bool send(ProtocolV1::MessageType type, google::protobuf::Message& message);
-    void sendActionMessage(ProtocolV1::ActionType type, ProtocolV1::Status status);
+    bool sendActionMessage(ProtocolV1::ActionType type, ProtocolV1::Status status);
     void handleMessage(int type, const QByteArray& message);
     void handleState(const QByteArray& message);
     void handleMachineSettings(const QByteArray& message);

@@ -53,18 +53,19 @@ void ConnectionV1USB::connectDevice() {
     ConnectionV1::connectDevice();
 }
 
-void ConnectionV1USB::sendMessage(const ProtocolV1::MessageType& type,
+bool ConnectionV1USB::sendMessage(const ProtocolV1::MessageType& type,
                                   google::protobuf::Message* message) {
     if (!message || !m_link.isOpen()) {
-        return;
+        return false;
     }
     const QByteArray framed = frameMessage(type, *message);
     for (qsizetype at = 0; at < framed.size(); at += sc_reportSize) {
         // The rest of a message is not written after a failed report.
         if (!m_link.writeReport(QByteArray(1, '\0') + framed.mid(at, sc_reportSize))) {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void ConnectionV1USB::timerEvent(QTimerEvent* event) {

@@ -31,7 +31,7 @@ protected slots:
     void disconnectHandle() override;
 
 protected:
-    void sendMessage(const ProtocolV1::MessageType& type,
+    bool sendMessage(const ProtocolV1::MessageType& type,
                      google::protobuf::Message* message) override;
     void timerEvent(QTimerEvent* event) override;
 

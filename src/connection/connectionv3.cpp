@@ -1,7 +1,5 @@
 #include "connection/connectionv3.h"
 
-#include <utility>
-
 #include "connection/ctpmessages.h"
 #include "connection/initialisationretry.h"
 #include "core/programv3.h"
@@ -20,8 +18,6 @@ bool isMessageTypeV3(int type) {
 constexpr int sc_serialNumberBytes = 11;
 // A state whose elapsed run time is below this many seconds starts the run anew.
 constexpr quint32 sc_justStarted = 5;
-// Undelivered writes of one settings change before it is dropped.
-constexpr int sc_settingsAttempts = 3;
 
 const QString g_stepSoftwareSettings = QStringLiteral("software settings");
 const QString g_stepMachineSettings = QStringLiteral("machine settings");
@@ -233,7 +229,7 @@ void ConnectionV3::sendMachineSettings() {
     }
     qInfo() << "Send MachineSettings";
     m_settingsWriteWaiting = true;
-    m_settingsAttempts = 0;
+    m_pendingSettings.resetWrites();
     writeSettingsWhenPossible(true);
 }
 
@@ -277,7 +273,7 @@ void ConnectionV3::writeMachineSettings() {
         return;
     }
     // The memory counts as busy only once the device has the settings to store.
-    ++m_settingsAttempts;
+    m_pendingSettings.countWrite();
     sendMessageToTPManager(payload);
 }
 
@@ -301,7 +297,7 @@ void ConnectionV3::setMachineName(const QString& newMachineName) {
         m_machineSettings.set_machinename(name.toStdString());
     }
     m_pendingSettings.setName(name.toStdString());
-    m_settingsAttempts = 0;
+    m_pendingSettings.resetWrites();
     writeSettingsWhenPossible(true);
 }
 
@@ -317,7 +313,7 @@ void ConnectionV3::setAutoStartOn(const bool& on) {
         m_machineSettings.set_autostarton(on ? 1 : 0);
     }
     m_pendingSettings.setAutoStart(on);
-    m_settingsAttempts = 0;
+    m_pendingSettings.resetWrites();
     writeSettingsWhenPossible(true);
 }
 
@@ -514,7 +510,7 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
     }
     setIsDeviceInitialized(true);
     emit dataUpdated();
-    if (std::exchange(m_settingsDropped, false)) {
+    if (m_pendingSettings.takeDropped()) {
         emit settingsChangeNotTaken();
     }
     getProgramFromDevice();
@@ -530,7 +526,7 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
     } else if (type == ProtocolV3::MACHINE_SETTINGS) {
         // Delivered: the device stores the settings now. A change is settled once a
         // message that carries it has arrived.
-        m_settingsAttempts = 0;
+        m_pendingSettings.resetWrites();
         setEepromBusy(true);
         ProtocolV3::MachineSettings delivered;
         if (parseDelimetedFromByteArray(&delivered, messageData.mid(1))) {
@@ -551,20 +547,18 @@ void ConnectionV3::onTransferFailed(const QByteArray& payload) {
         m_initRetry->retry();
     }
     if (CtpMessages::typeOf(payload) == ProtocolV3::MACHINE_SETTINGS &&
-        m_settingsAttempts >= sc_settingsAttempts) {
+        m_pendingSettings.writesExhausted()) {
         dropRefusedSettings();
     }
 }
 
 void ConnectionV3::dropRefusedSettings() {
     qWarning().nospace() << "The device did not take the machine settings in "
-                         << sc_settingsAttempts
+                         << PendingSettings::sc_maxWrites
                          << " attempts; the change is dropped and its own settings are read again";
-    m_pendingSettings.clear();
-    m_settingsWriteWaiting = false;
-    m_settingsAttempts = 0;
     // Told once the device's own settings are held again, so that the notice names it.
-    m_settingsDropped = true;
+    m_pendingSettings.drop();
+    m_settingsWriteWaiting = false;
     getMachineSettings();
 }
 
@@ -574,4 +568,5 @@ void ConnectionV3::reportNotSent(const QByteArray& payload, const char* reason) 
     // transfers and its memory is ready.
     qWarning() << "Message of type" << type << "not sent:" << reason;
     emit messageNotSent(type);
+    reportRunCommandNotSent<ProtocolV3::Action>(payload, ProtocolV3::ACTION, ProtocolV3::SET_STATE);
 }

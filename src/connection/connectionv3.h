@@ -145,8 +145,4 @@ private:
     // Changes not yet confirmed by the device, and a write asked for that waits.
     PendingSettings m_pendingSettings;
     bool m_settingsWriteWaiting = false;
-    // Writes of the pending change not yet delivered.
-    int m_settingsAttempts = 0;
-    // A dropped change waits for the device's own settings to be reported.
-    bool m_settingsDropped = false;
 };

@@ -110,6 +110,7 @@ void ConnectionV4::reportNotSent(const QByteArray& payload, const char* reason) 
     const int type = payload.isEmpty() ? 0 : static_cast<quint8>(payload.at(0));
     qCWarning(CTPLogs) << "Message of type" << type << "not sent:" << reason;
     emit messageNotSent(type);
+    reportRunCommandNotSent<ProtocolV4::Action>(payload, ProtocolV4::ACTION, ProtocolV4::SET_STATE);
 }
 
 void ConnectionV4::prepareTPManagerConnections() {
@@ -239,6 +240,7 @@ void ConnectionV4::sendMachineSettings() {
         QReadLocker locker(&m_lock);
         settings = m_machineSettings;
     }
+    m_pendingSettings.countWrite();
     sendMessage(ProtocolV4::MACHINE_SETTINGS, settings);
 }
 
@@ -258,6 +260,7 @@ void ConnectionV4::setMachineName(const QString& newMachineName) {
         PCRConst::trimToByteLength(newMachineName, PCRConst::machineNameMaxLength()).toUtf8();
     qCInfo(CTPLogs) << "Set machine name to:" << name;
     m_pendingSettings.setName(name.toStdString());
+    m_pendingSettings.resetWrites();
     {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_machinename(name.toStdString());
@@ -282,6 +285,7 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
     }
     qCInfo(CTPLogs) << "Set auto start feature to:" << on;
     m_pendingSettings.setAutoStart(on);
+    m_pendingSettings.resetWrites();
     {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_autostarton(on ? 1 : 0);
@@ -401,6 +405,8 @@ void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
         qCWarning(CTPLogs).noquote() << "Invalid message: " << CtpMessages::hexForLog(message);
         break;
     }
+    // The device is heard again: a settings change it did not confirm goes now.
+    writeBackPendingSettings();
 }
 
 void ConnectionV4::handleState(const QByteArray& message) {
@@ -438,6 +444,9 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
     }
     m_machineSettingsReceived = true;
     emit dataUpdated();
+    if (m_pendingSettings.takeDropped()) {
+        emit settingsChangeNotTaken();
+    }
     writeBackPendingSettings();
     if (!isDeviceInitialized()) {
         enterInitStep(InitStep::Program);
@@ -470,6 +479,7 @@ void ConnectionV4::onSettingsDelivered(const QByteArray& message) {
         return;
     }
     // A change is settled once a message that carries it has arrived.
+    m_pendingSettings.resetWrites();
     m_pendingSettings.settleWith(delivered);
 }
 
@@ -521,4 +531,17 @@ void ConnectionV4::onTransferFailed(const QByteArray& payload) {
     if (isInitRequest(payload)) {
         m_initRetry->retry();
     }
+    if (CtpMessages::typeOf(payload) == ProtocolV4::MACHINE_SETTINGS &&
+        m_pendingSettings.writesExhausted()) {
+        dropRefusedSettings();
+    }
+}
+
+void ConnectionV4::dropRefusedSettings() {
+    qCWarning(CTPLogs).nospace()
+        << "The device did not take the machine settings in " << PendingSettings::sc_maxWrites
+        << " attempts; the change is dropped and its own settings are read again";
+    // Told once the device's own settings are held again, so that the notice names it.
+    m_pendingSettings.drop();
+    getMachineSettings();
 }

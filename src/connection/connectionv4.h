@@ -24,9 +24,10 @@ class TPManager;
 // succeeds. Machine settings are written back only after the device's own settings have
 // arrived. A rename or auto-start change stays pending until the device has confirmed a
 // settings message that carries it: it is merged into every machine settings received
-// meanwhile, and a write that is not delivered is sent again after the next transfer
-// that the device confirms. Every payload that is not delivered is reported through
-// messageNotSent.
+// meanwhile, and a write that is not delivered is sent again once the device is heard
+// or confirms a transfer, a bounded number of times: then the change is dropped, the
+// device's own settings are read again and the drop is reported. Every payload that is
+// not delivered is reported through messageNotSent.
 class ConnectionV4
     : public CtpGenerationConnection<ProtocolV4::PCRState, ProtocolV4::MachineSettings,
                                      ProtocolV4::NO_POWER> {
@@ -114,6 +115,8 @@ private:
     bool settingsWriteUnderWay() const;
     void onSettingsDelivered(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
+    // The device did not take a settings change in the bounded attempts.
+    void dropRefusedSettings();
     void reportNotSent(const QByteArray& payload, const char* reason);
 
     // Guarded by m_lock (read by the getters from other threads).

@@ -3,7 +3,9 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
+#include "connection/ctpmessages.h"
 #include "connection/generationconnection.h"
+#include "protocol/protoio.h"
 
 // The connection of a generation that speaks CTP (generations 3 and 4): to the shared
 // getters it adds the remaining run time of the state and the auto-start flag of the
@@ -29,5 +31,18 @@ public:
         this->clearStartDate();
         QWriteLocker locker(&this->m_lock);
         this->m_pcrState.set_cycle(0xFFFFFFFFU);
+    }
+
+protected:
+    // A payload that did not reach the device: when it is the action that sets a run
+    // state, the user's play, pause, stop or restart was not taken and is reported. Every
+    // other action is a request of the application's own.
+    template <typename Action>
+    void reportRunCommandNotSent(const QByteArray& payload, int actionMessage, int setState) {
+        Action action;
+        if (CtpMessages::typeOf(payload) == actionMessage &&
+            ProtoIO::parseDelimited(action, payload.mid(1)) && int(action.type()) == setState) {
+            emit this->runCommandNotSent(int(action.status()));
+        }
     }
 };

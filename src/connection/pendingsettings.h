@@ -11,8 +11,14 @@
 // meanwhile: it is laid over every settings message received until then. Shared by the
 // connections of every generation; the settings message is the generation's own. Used
 // in the connection's thread only.
+//
+// The writes of a change that are not delivered are counted: after sc_maxWrites of them
+// the change is dropped, and the connection tells the user once the device's own
+// settings have been read back.
 class PendingSettings {
 public:
+    static constexpr int sc_maxWrites = 3;
+
     void setName(const std::string& name) { m_name = name; }
     void setAutoStart(bool on) { m_autoStart = on; }
     void dropAutoStart() { m_autoStart.reset(); }
@@ -23,6 +29,20 @@ public:
         m_name.reset();
         m_autoStart.reset();
     }
+
+    // A write of the changes was handed to the link.
+    void countWrite() { ++m_writes; }
+    // A write was delivered, or a new change starts its own count.
+    void resetWrites() { m_writes = 0; }
+    // The writes handed to the link reached the bound without one being delivered.
+    bool writesExhausted() const { return m_writes >= sc_maxWrites; }
+    // Drops the changes the device did not take; takeDropped answers true once after.
+    void drop() {
+        clear();
+        m_writes = 0;
+        m_dropped = true;
+    }
+    bool takeDropped() { return std::exchange(m_dropped, false); }
 
     // Lays the changes over settings received from the device.
     template <typename Settings>
@@ -64,4 +84,6 @@ private:
 
     std::optional<std::string> m_name;
     std::optional<bool> m_autoStart;
+    int m_writes = 0;
+    bool m_dropped = false;
 };

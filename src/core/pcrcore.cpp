@@ -263,6 +263,7 @@ void PcrCore::addDeviceToModel(const PCRDevicePtr& device, bool hidden) {
     connect(device.data(), &PCRDevice::protocolNotSent, this, &PcrCore::showProtocolNotSentDialog);
     connect(device.data(), &PCRDevice::settingsNotChanged, this,
             &PcrCore::showSettingsNotChangedDialog);
+    connect(device.data(), &PCRDevice::commandNotSent, this, &PcrCore::showCommandNotSentDialog);
     if (hidden) {
         m_devicesModel->addHiddenDevice(device);
         return;
@@ -643,6 +644,25 @@ void PcrCore::showSettingsNotChangedDialog() {
                            tr("The device %1 did not take the new name or auto start setting; "
                               "it keeps its own.")
                                .arg(senderName()));
+}
+
+void PcrCore::showCommandNotSentDialog(PCRDevice::Command command) {
+    QString text;
+    switch (command) {
+    case PCRDevice::Command::Play:
+        text = tr("The play command did not reach the device.");
+        break;
+    case PCRDevice::Command::Pause:
+        text = tr("The pause command did not reach the device.");
+        break;
+    case PCRDevice::Command::Stop:
+        text = tr("The stop command did not reach the device.");
+        break;
+    case PCRDevice::Command::Restart:
+        text = tr("The restart command did not reach the device.");
+        break;
+    }
+    emit showWarningDialog(tr("Command not sent"), withSenderName(text));
 }
 
 void PcrCore::showProtocolNotSentDialog() {

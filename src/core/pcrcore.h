@@ -163,6 +163,8 @@ private slots:
     void showProtocolNotSentDialog();
     // The sending device did not take a rename or an auto-start change.
     void showSettingsNotChangedDialog();
+    // A run command did not reach the sending device.
+    void showCommandNotSentDialog(PCRDevice::Command command);
     // Writes the whole library to the library file; a failure is shown as a warning.
     void saveLibrary();
     // A settings write failed: told once per run, naming the file.

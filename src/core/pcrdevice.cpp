@@ -219,9 +219,19 @@ void PCRDevice::connectConnectionSignals() {
         },
         queued);
     connect(
+        connection, &Connection::runCommandNotSent, this,
+        [this, current](int state) {
+            if (current()) {
+                onRunCommandNotSent(state);
+            }
+        },
+        queued);
+    connect(
         connection, &Connection::settingsChangeNotTaken, this,
         [this, current] {
             if (current()) {
+                // The connection holds the device's own settings again: shown as such.
+                updateDeviceData();
                 emit settingsNotChanged();
             }
         },

@@ -40,6 +40,10 @@ class PCRDevice : public QObject {
     Q_OBJECT
 
 public:
+    // The run commands a user gives a device.
+    enum class Command { Play, Pause, Stop, Restart };
+    Q_ENUM(Command)
+
     // A USB device from its enumeration entry.
     PCRDevice(const HidDeviceEntry& entry, PCRConst::ConnectionType type,
               QObject* parent = nullptr);
@@ -193,6 +197,8 @@ signals:
     void deviceUnavailable();
     void connectingFailed();
     void protocolNotSent();
+    // A run command of the user did not reach the device.
+    void commandNotSent(PCRDevice::Command command);
     // The device did not take a rename or auto-start change: it keeps its own.
     void settingsNotChanged();
 
@@ -242,6 +248,11 @@ private:
     void resetAfterForeignProgram();
     // A message did not reach the device; a program that did not is reported.
     void onMessageNotSent(int messageType);
+    // Asks the device for a run state on behalf of the user's command.
+    void requestRunState(PCRConst::DeviceStatus state, Command command);
+    // The run state asked for did not reach the device: the user is told which command
+    // was not done, and the device's reports are believed again.
+    void onRunCommandNotSent(int state);
     // Applies the program read back once the connection knows the run's start date.
     void watchStartDate();
 
@@ -281,6 +292,8 @@ private:
     bool m_isConnecting = false;
     bool m_isDisconnecting = false;
     ProgramPtr m_pendingProgram;
+    // The command that asked for each run state still on its way to the device.
+    QMap<PCRConst::DeviceStatus, Command> m_commandsAsked;
     ProgramDurationEstimator* m_durationEstimator = nullptr;
     // Counts the connections made; a signal of an earlier one is ignored.
     quint64 m_connectionEpoch = 0;

@@ -113,13 +113,13 @@ void PCRDevice::playClicked() {
         initProgram();
     }
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
-    m_stateController->requestState(fromStart ? PCRConst::DS_RESET : PCRConst::DS_START_UP);
+    requestRunState(fromStart ? PCRConst::DS_RESET : PCRConst::DS_START_UP, Command::Play);
     emit dataUpdated();
 }
 
 void PCRDevice::pauseClicked() {
     qInfo() << "PAUSE CLICKED";
-    m_stateController->requestState(PCRConst::DS_PAUSED);
+    requestRunState(PCRConst::DS_PAUSED, Command::Pause);
 }
 
 void PCRDevice::restartClicked() {
@@ -129,13 +129,40 @@ void PCRDevice::restartClicked() {
     }
     initProgram();
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
-    m_stateController->requestState(PCRConst::DS_RESET);
+    requestRunState(PCRConst::DS_RESET, Command::Restart);
     emit dataUpdated();
 }
 
 void PCRDevice::cancelClicked() {
     qInfo() << "CANCEL CLICKED";
-    m_stateController->requestState(PCRConst::DS_STOPPED);
+    requestRunState(PCRConst::DS_STOPPED, Command::Stop);
+}
+
+void PCRDevice::requestRunState(PCRConst::DeviceStatus state, Command command) {
+    if (m_stateController->requestedState() == state) {
+        return; // asked already; nothing goes to the device
+    }
+    m_commandsAsked.insert(state, command);
+    m_stateController->requestState(state);
+}
+
+void PCRDevice::onRunCommandNotSent(int state) {
+    const auto status = static_cast<PCRConst::DeviceStatus>(state);
+    const auto asked = m_commandsAsked.constFind(status);
+    if (asked == m_commandsAsked.constEnd()) {
+        qWarning() << "A run state" << state << "not asked by the user did not reach device"
+                   << m_deviceId;
+        return;
+    }
+    const Command command = asked.value();
+    m_commandsAsked.erase(asked);
+    qWarning() << "The" << command << "command did not reach device" << m_deviceId;
+    if (m_stateController->requestedState() == status) {
+        // Nothing more is awaited: the device's next report is its state, and the same
+        // command can be given again.
+        m_stateController->setRequestedState(PCRConst::DS_UNKNOWN);
+    }
+    emit commandNotSent(command);
 }
 
 void PCRDevice::setActiveProgram(const ProgramPtr& program) {

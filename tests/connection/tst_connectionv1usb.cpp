@@ -90,9 +90,10 @@ public:
     }
 
 protected:
-    void sendMessage(const ProtocolV1::MessageType& type,
+    bool sendMessage(const ProtocolV1::MessageType& type,
                      google::protobuf::Message* message) override {
         sent.append({type, bytesOf(*message)});
+        return true;
     }
 };
 

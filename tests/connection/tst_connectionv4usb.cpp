@@ -593,6 +593,32 @@ private slots:
         QCOMPARE(rig.usb.device().receivedLog().count(QStringLiteral("PCR_PROTOCOL")), 0);
     }
 
+    // A cycler that answers every settings write with DeviceBusy: the rename is tried a
+    // bounded number of times, then dropped and reported once, and the device's own name
+    // is held again; the device is heard on, and nothing more is tried.
+    void refusedSettingsWrite() {
+        LogCapture log;
+        // A busy answer also ends the reception under way, which the cycler then resends:
+        // short resend periods keep the three attempts brief.
+        Rig rig(g_entry, sc_lossyResend,
+                [](SimUsbDevice& usb) { usb.device().config().refusesSettings = true; });
+        QVERIFY(rig.waitInitialised());
+        int notTaken = 0;
+        QObject::connect(
+            rig.connection, &Connection::settingsChangeNotTaken, rig.recorder.get(),
+            [&notTaken] { ++notTaken; }, Qt::QueuedConnection);
+        rig.invoke("setMachineName", Q_ARG(QString, QStringLiteral("Refused")));
+        QTRY_COMPARE_WITH_TIMEOUT(notTaken, 1, sc_wait);
+        QCOMPARE(rig.usb.device().peer().counters().refused, 3);
+        QVERIFY(log.contains(QtWarningMsg, "did not take the machine settings in 3 attempts"));
+        QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler"));
+        rig.recorder->states.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.size() >= 5, sc_wait);
+        QCOMPARE(rig.usb.device().peer().counters().refused, 3);
+        QCOMPARE(rig.usb.device().settingsReceived(), 0);
+        QCOMPARE(notTaken, 1);
+    }
+
     void autoStart() {
         Rig rig;
         QVERIFY(rig.waitInitialised());

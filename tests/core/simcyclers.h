@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -83,6 +84,14 @@ public:
     virtual bool keepAnnouncing() { return false; }
     // Times the cycler announced a payload of its own again.
     virtual int announcedAgain() const { return 0; }
+    // From now on the cycler answers every settings write with DeviceBusy; false for
+    // generation 1, which has no busy answer.
+    virtual bool refuseSettings() { return false; }
+    // Settings writes the cycler answered with DeviceBusy.
+    virtual int refusedPayloads() const { return 0; }
+    // From now on the cycler goes on reporting its old run after a reset, as firmware
+    // that did not take it; false where the application does not filter stale states.
+    virtual bool keepOldRunAfterReset() { return false; }
 };
 
 using SimGenerations::bytesOf;
@@ -142,6 +151,28 @@ public:
             return 0;
         else
             return sim().peer().counters().reannouncements;
+    }
+    bool refuseSettings() override {
+        if constexpr (G::number == 1) {
+            return false;
+        } else {
+            sim().config().refusesSettings = true;
+            return true;
+        }
+    }
+    int refusedPayloads() const override {
+        if constexpr (G::number == 1)
+            return 0;
+        else
+            return sim().peer().counters().refused;
+    }
+    bool keepOldRunAfterReset() override {
+        if constexpr (G::number == 1) {
+            sim().config().staleStates = std::numeric_limits<int>::max();
+            return true;
+        } else {
+            return false;
+        }
     }
     // The simulated firmware.
     virtual typename G::Sim& sim() const = 0;

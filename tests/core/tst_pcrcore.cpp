@@ -817,6 +817,22 @@ private slots:
         emit device->settingsNotChanged();
         QCOMPARE(warning.last().first().toString(), "Settings not changed");
         QVERIFY(warning.last().at(1).toString().contains(device->machineName()));
+        // A run command that did not reach a device is told naming both.
+        const QList<QPair<PCRDevice::Command, QString>> commands{
+            {PCRDevice::Command::Play, "play"},
+            {PCRDevice::Command::Pause, "pause"},
+            {PCRDevice::Command::Stop, "stop"},
+            {PCRDevice::Command::Restart, "restart"}};
+        for (const auto& [command, name] : commands) {
+            const auto shown = warning.count();
+            emit device->commandNotSent(command);
+            QCOMPARE(warning.count(), shown + 1);
+            QCOMPARE(warning.last().first().toString(), "Command not sent");
+            const QString text = warning.last().at(1).toString();
+            QVERIFY2(text.startsWith(device->machineName() + ": ") &&
+                         text.contains(QStringLiteral("The %1 command").arg(name)),
+                     qPrintable(text));
+        }
         emit device->connectingFailed();
         QCOMPARE(warning.last().first().toString(), "Device unavailable");
         QVERIFY(

@@ -347,6 +347,8 @@ private slots:
                                                << "Protocol not sent";
         QTest::newRow("connection failed") << "ble 4"
                                            << "Device unavailable";
+        QTest::newRow("stop not delivered") << "usb 3"
+                                            << "Command not sent";
     }
 
     // With several devices the user learns which one a device's warning is about.
@@ -369,13 +371,23 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), cycler.machineName(), sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
             name = device->machineName();
-            const int id = core->addProgram("Lost", pcrSteps(1, 1), Program::PT_PCR);
+            const bool command = title == "Command not sent";
+            const int id = core->addProgram(command ? "Long" : "Lost",
+                                            pcrSteps(command ? 60 : 1, 1), Program::PT_PCR);
             // Silenced before it hears anything of the program (the cycler reads the
             // host's reports in this thread); on a loaded machine the device may still
             // be finishing its start.
             QTRY_COMPARE_WITH_TIMEOUT(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS),
                                       sc_wait);
-            QVERIFY(cycler.silence());
+            if (command) {
+                // The run goes on; the stop asked for never reaches the cycler.
+                QTRY_COMPARE_WITH_TIMEOUT(device->currentStatusType(), PCRConst::DS_RUNNING,
+                                          sc_wait);
+                QVERIFY(cycler.silence());
+                device->cancelClicked();
+            } else {
+                QVERIFY(cycler.silence());
+            }
         }
         QVERIFY(!name.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);

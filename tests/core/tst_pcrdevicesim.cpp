@@ -278,6 +278,111 @@ private slots:
         QVERIFY(device->isOnline());
     }
 
+    // A run command that does not reach the cycler is told once, naming the command,
+    // whatever kept it away; the device's own reports are believed again.
+    void commandNotDelivered_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("busy answer empties the queue") << "busy";
+        QTest::newRow("cycler keeps announcing") << "announcing";
+        QTest::newRow("link closes") << "link closes";
+        QTest::newRow("reset not taken") << "reset not taken";
+    }
+
+    void commandNotDelivered() {
+        QFETCH_GLOBAL(QString, kind);
+        QFETCH(QString, cause);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        device->setAndRunProgram(bench.cycler->program(120));
+        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QSignalSpy notSent(device.data(), &PCRDevice::commandNotSent);
+        QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        PCRDevice::Command command = PCRDevice::Command::Stop;
+        if (cause == "busy") {
+            if (!bench.cycler->refuseSettings())
+                QSKIP("Generation 1 has no busy answer");
+            // The stop waits behind a rename that the cycler refuses.
+            device->setMachineName("Refused");
+            device->cancelClicked();
+        } else if (cause == "announcing") {
+            const int announced = bench.cycler->announcedAgain();
+            if (!bench.cycler->keepAnnouncing())
+                QSKIP("Generation 1 has no announcements");
+            QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->announcedAgain() > announced, sc_wait);
+            command = PCRDevice::Command::Pause;
+            device->pauseClicked();
+        } else if (cause == "link closes") {
+            command = PCRDevice::Command::Restart;
+            if (bench.cycler->generation() == 1) {
+                // Nothing waits on a generation-1 link: the write meets the closed link.
+                bench.cycler->unplug();
+                device->restartClicked();
+            } else {
+                QVERIFY(bench.cycler->silence());
+                const int written = bench.cycler->writesFromHost();
+                device->restartClicked();
+                QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->writesFromHost() > written, sc_wait);
+                bench.cycler->unplug();
+            }
+        } else {
+            if (!bench.cycler->keepOldRunAfterReset())
+                QSKIP("A device of generation 3 or 4 reports the reset run at once");
+            // Past the first seconds, the old run's states are told from a new run's.
+            QTRY_VERIFY_WITH_TIMEOUT(device->getTempChartData()->count() >= 5, sc_wait);
+            command = PCRDevice::Command::Restart;
+            device->restartClicked();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(notSent.at(0).at(0).value<PCRDevice::Command>(), command);
+        if (cause == "busy") {
+            // The rename is tried a bounded number of times; then the cycler's own name
+            // is shown again and the user told once.
+            QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
+            QCOMPARE(bench.cycler->refusedPayloads(), 3);
+            QCOMPARE(device->machineName(), bench.cycler->machineName());
+            QVERIFY(!bench.cycler->stopped());
+            // The same command can be given again, and now reaches the cycler.
+            device->cancelClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_STOPPED, sc_wait);
+            QVERIFY(bench.cycler->stopped());
+            QCOMPARE(bench.cycler->refusedPayloads(), 3);
+        }
+        if (cause == "reset not taken") {
+            // The states that follow are the cycler's own run.
+            QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        }
+        QCOMPARE(notSent.count(), 1);
+        QCOMPARE(notChanged.count(), cause == "busy" ? 1 : 0);
+    }
+
+    // Requests the application makes of its own accord (settings and program reads, the
+    // state stream) that do not reach the cycler stay in the log: the user is told nothing.
+    void internalRequestNotDeliveredUntold() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (bench.cycler->generation() == 1)
+            QSKIP("Generation 1 confirms no transfer");
+        auto device = bench.onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::commandNotSent);
+        QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        QSignalSpy programNotSent(device.data(), &PCRDevice::protocolNotSent);
+        LogCapture logs;
+        QVERIFY(bench.cycler->silence());
+        Connection* const connection = device->connection();
+        QVERIFY(QMetaObject::invokeMethod(connection, "getMachineSettings", Qt::QueuedConnection));
+        device->getProgramFromDevice();
+        if (bench.cycler->generation() == 4)
+            QVERIFY(
+                QMetaObject::invokeMethod(connection, "sendEnablePCRStates", Qt::QueuedConnection));
+        const int requests = bench.cycler->generation() == 4 ? 3 : 2;
+        QTRY_VERIFY_WITH_TIMEOUT(logs.count("not sent:") >= requests, sc_wait);
+        QCoreApplication::processEvents();
+        QCOMPARE(notSent.count(), 0);
+        QCOMPARE(notChanged.count(), 0);
+        QCOMPARE(programNotSent.count(), 0);
+    }
+
     // A Bluetooth LE cycler whose link carries but which never answers: after the
     // connecting time the device is shown not connected, and the user is told once.
     void silentBleCyclerNotConnected() {

@@ -23,6 +23,7 @@ public:
         int secondsPerState = 1; // simulated run time per state
         // Stops streaming its state when the link drops, until asked again.
         bool stopsStreamingOnLinkLoss = false;
+        bool refusesSettings = false; // answers every settings write with DeviceBusy
     };
 
     explicit SimDeviceV4(const Config& config, QObject* parent = nullptr);
