@@ -55,9 +55,11 @@ public:
         // The attempt has ended, one way or the other.
         QObject::connect(link, &BLEDevice::connectingFailed, &m_setupTimer, &QTimer::stop);
         QObject::connect(link, &BLEDevice::disconnected, &m_setupTimer, &QTimer::stop);
+        // The sequence has ended, also for a device that reports no name and so is not
+        // shown as initialised: it keeps its link.
         QObject::connect(transport, &Transport::deviceInitFinished, &m_setupTimer,
                          [this, transport] {
-                             if (transport->isDeviceInitialized()) {
+                             if (transport->Connection::isDeviceInitialized()) {
                                  m_setupTimer.stop();
                              }
                          });
