@@ -38,6 +38,7 @@ void InitialisationRetry::retry() {
     if (!isActive()) {
         return;
     }
+    m_answerDue = false;
     if (!m_stillNeeded()) {
         finish();
         return;
