@@ -72,8 +72,12 @@ void checkInitialisedOnFirstLink(Rig& rig, const LogCapture& log, int frameTime,
     // Neither the silence watchdog nor a new connection brought it back.
     QCOMPARE(rig.peripheral.controllersCreated(), 1);
     QVERIFY(!log.contains(QtWarningMsg, QStringLiteral("BLE watchdog timeout")));
-    QCOMPARE(rig.device.receivedLog().count(request), askedTimes);
     QCOMPARE(rig.handle->size(), 1);
+    // Asked again only when not answered: a request repeated while its answer arrives
+    // would reach the device once the answer is in.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.device.isStreaming(), sc_rowWait);
+    QCOMPARE(log.count(QStringLiteral("Initialisation step not answered")), askedTimes - 1);
+    QCOMPARE(rig.device.receivedLog().count(request), askedTimes);
 }
 } // namespace
 
@@ -119,7 +123,6 @@ private slots:
             return;
         }
         QCOMPARE(rig->programs->size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(rig->device.isStreaming(), sc_rowWait);
     }
 
     void generation3OneRequestIgnored_data() {
