@@ -16,8 +16,10 @@
 //
 // A connection attempt must end with the device initialised within the connecting
 // time: a device that connects but never answers its initialisation would otherwise
-// stay "connecting" for ever. When the time runs out the transport reports the failed
-// connection once and closes the link.
+// stay "connecting" for ever. Once the link carries, the connecting time counts from
+// the initialisation's last request or answer under way, whose retries are bounded.
+// When the time runs out the transport reports the failed connection once and closes
+// the link.
 class BleTransportLink {
 public:
     static constexpr int sc_frameSize = PCR::BleUtils::BLE_DATA_SIZE;
@@ -55,12 +57,22 @@ public:
         // The attempt has ended, one way or the other.
         QObject::connect(link, &BLEDevice::connectingFailed, &m_setupTimer, &QTimer::stop);
         QObject::connect(link, &BLEDevice::disconnected, &m_setupTimer, &QTimer::stop);
+        // The sequence has ended, also for a device that reports no name and so is not
+        // shown as initialised: it keeps its link.
         QObject::connect(transport, &Transport::deviceInitFinished, &m_setupTimer,
                          [this, transport] {
-                             if (transport->isDeviceInitialized()) {
+                             if (transport->Connection::isDeviceInitialized()) {
                                  m_setupTimer.stop();
                              }
                          });
+        // The connecting time follows the initialisation: it counts again from each
+        // request the sequence sends and from each answer still arriving, so it never
+        // runs out while a step may still be asked again.
+        QObject::connect(transport, &Transport::initialisationProgressed, &m_setupTimer, [this] {
+            if (m_setupTimer.isActive()) {
+                m_setupTimer.start();
+            }
+        });
         QObject::connect(&m_setupTimer, &QTimer::timeout, transport, [this, transport] {
             logSetupTimeout();
             // Reset before the device hears of it, as on a failure of the link itself.

@@ -101,6 +101,9 @@ signals:
     // A rename or auto-start change that the device did not take within the bounded
     // attempts was dropped: the settings held are the device's own again.
     void settingsChangeNotTaken();
+    // The initialisation sequence goes on: it sent a request to the device, or an answer
+    // is still arriving.
+    void initialisationProgressed();
 
 protected:
     virtual void setIsHandleConnected(bool isHandleConnected);

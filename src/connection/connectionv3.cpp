@@ -129,7 +129,12 @@ void ConnectionV3::prepareTPManagerConnections() {
             [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initRetry = new InitialisationRetry(
         m_tpManager->resendTimeout(), [this] { return isConnected() && !isDeviceInitialized(); },
-        this);
+        [this] { return m_tpManager->isReceiving(); }, this);
+    connect(m_initRetry, &InitialisationRetry::progressed, this,
+            &Connection::initialisationProgressed);
+    // After the payload's own handler, which may have taken it as the answer.
+    connect(m_tpManager, &TPManager::receptionEnded, m_initRetry,
+            &InitialisationRetry::receptionEnded);
 }
 
 // ---- Initialisation sequence ----

@@ -7,21 +7,25 @@
 #include "utils/oneshottimer.h"
 
 InitialisationRetry::InitialisationRetry(int resendTimeout, std::function<bool()> stillNeeded,
-                                         QObject* parent, const QLoggingCategory& logCategory)
+                                         std::function<bool()> answerArriving, QObject* parent,
+                                         const QLoggingCategory& logCategory)
     : QObject(parent)
     , m_answerTimer(OneShotTimer::create(QStringLiteral("initialisation"),
                                          sc_answerResendTimeouts * resendTimeout, this))
     , m_logCategory(logCategory)
-    , m_stillNeeded(std::move(stillNeeded)) {
-    connect(m_answerTimer, &OneShotTimer::timeout, this, &InitialisationRetry::retry);
+    , m_stillNeeded(std::move(stillNeeded))
+    , m_answerArriving(std::move(answerArriving)) {
+    connect(m_answerTimer, &OneShotTimer::timeout, this, &InitialisationRetry::onAnswerWaitOver);
 }
 
 void InitialisationRetry::begin(const QString& step, std::function<void()> request) {
     m_answerTimer->stop();
+    m_answerDue = false;
     m_step = step;
     m_request = std::move(request);
     m_attempts = 1;
     m_request();
+    emit progressed();
 }
 
 void InitialisationRetry::delivered() {
@@ -34,6 +38,7 @@ void InitialisationRetry::retry() {
     if (!isActive()) {
         return;
     }
+    m_answerDue = false;
     if (!m_stillNeeded()) {
         finish();
         return;
@@ -50,10 +55,28 @@ void InitialisationRetry::retry() {
         << "Initialisation step not answered (" << m_step << "); asked again, attempt "
         << m_attempts << " of " << sc_attempts;
     m_request();
+    emit progressed();
+}
+
+void InitialisationRetry::onAnswerWaitOver() {
+    if (isActive() && m_answerArriving && m_answerArriving()) {
+        // Perhaps the answer, perhaps another payload: decided when it has ended.
+        m_answerDue = true;
+        emit progressed();
+        return;
+    }
+    retry();
+}
+
+void InitialisationRetry::receptionEnded() {
+    if (std::exchange(m_answerDue, false)) {
+        retry();
+    }
 }
 
 void InitialisationRetry::finish() {
     m_answerTimer->stop();
+    m_answerDue = false;
     m_step.clear();
     m_request = nullptr;
 }

@@ -297,6 +297,7 @@ void TPManager::completeReception(quint8 id) {
     if (m_sendState == SendState::Idle && !m_receiving) {
         startWaitingPayload();
     }
+    emit receptionEnded();
 }
 
 void TPManager::abandonReception() {
@@ -308,6 +309,7 @@ void TPManager::abandonReception() {
     if (m_sendState == SendState::Idle) {
         startWaitingPayload();
     }
+    emit receptionEnded();
 }
 
 void TPManager::receptionTimeout() {

@@ -42,6 +42,8 @@ public:
     void resetState();
     // A transfer in either direction is under way.
     bool busy() const;
+    // A payload from the device is being received.
+    bool isReceiving() const { return m_receiving; }
     bool isWaitingDataToSent() const;
     // The payload in flight, then the waiting ones, oldest first.
     QList<QByteArray> pendingPayloads() const;
@@ -71,6 +73,9 @@ signals:
     // The payload was in flight or waiting when the engine was reset because its link
     // closed; it was not delivered.
     void transferAbandoned(QByteArray messageData);
+    // The payload being received has ended: taken (after payload()), dropped for its
+    // CRC-32 or abandoned.
+    void receptionEnded();
 
 private slots:
     void timeout();

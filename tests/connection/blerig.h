@@ -243,4 +243,18 @@ void hostileNotifications(Rig& rig, const QBluetoothUuid& otherCharacteristic) {
     QVERIFY(rig.connection->isDeviceInitialized());
 }
 
+// A device that reports no name but answers its initialisation is not shown as
+// initialised; it keeps the link it was connected through past the connecting time.
+template <typename Rig>
+void keepsLinkPastConnectingTime(Rig& rig) {
+    const int points = int(rig.chart->size());
+    QTest::qWait(scaledBleTimings().connecting + 500);
+    QCOMPARE(rig.failed->size(), 0);
+    QCOMPARE(rig.handle->size(), 1);
+    QCOMPARE(rig.peripheral.controllersCreated(), 1);
+    QVERIFY(rig.peripheral.isConnected());
+    QVERIFY(rig.chart->size() > points);
+    QVERIFY(!rig.connection->isDeviceInitialized());
+}
+
 } // namespace BleTransportChecks

@@ -165,6 +165,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 3, sc_wait);
         QVERIFY(!rig.connection->isDeviceInitialized());
         QVERIFY(log.count(QStringLiteral("PCR state received but device not initialized.")) > 1);
+        BleTransportChecks::keepsLinkPastConnectingTime(rig);
     }
 
     void framesPadded() {

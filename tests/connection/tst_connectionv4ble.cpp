@@ -200,6 +200,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.device.isStreaming(), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 3, sc_wait);
         QVERIFY(!rig.connection->isDeviceInitialized());
+        BleTransportChecks::keepsLinkPastConnectingTime(rig);
     }
 
     void framesPadded() {
