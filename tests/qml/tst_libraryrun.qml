@@ -116,10 +116,16 @@ Item {
                 }
                 return status !== null && status.enabled
             }, timeout, "the run's status panel answers")
+            // The run goes on a good way, so that the cycler's time shows its restart.
+            TestCyclers.advance(cycler, 60)
+            tryVerify(() => TestCyclers.elapsed(cycler) >= 60, timeout, "the run goes on")
             waitForRendering(page)
             mouseClick(child(status, "restartButton"))
             tryVerify(() => testFiles.programs().some(p => p.name === name && p.usedCount > 0), timeout,
                       "the restart counts as a use")
+            // Unplugged only once the cycler has taken the restart: a restart that never
+            // reaches it is told in a warning that would hold the window.
+            tryVerify(() => TestCyclers.elapsed(cycler) < 60, timeout, "the cycler runs again from the start")
             TestCyclers.unplug(cycler)
             tryCompare(OnlineDevicesModel, "count", 0, timeout)
 
