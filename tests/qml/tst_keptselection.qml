@@ -274,9 +274,15 @@ Item {
             verify(row, "the cycler's device object")
             // The Monitor page's restart button answers once the run shows as running.
             tryCompare(row, "status", DeviceStatus.DS_RUNNING, timeout)
+            // The run goes on a good way, so that the cycler's time shows its restart.
+            TestCyclers.advance(cycler, 60)
+            tryVerify(() => TestCyclers.elapsed(cycler) >= 60, timeout, "the run goes on")
             row.device.restartClicked()
             tryVerify(() => testFiles.programs().some(p => p.name === last && p.usedCount > 0), timeout,
                       "the restart counts as a use")
+            // Unplugged only once the cycler has taken the restart, which is not what is
+            // tested here: a restart that never reaches it is told in a warning.
+            tryVerify(() => TestCyclers.elapsed(cycler) < 60, timeout, "the cycler runs again from the start")
             TestCyclers.unplug(cycler)
             tryCompare(OnlineDevicesModel, "count", 0, timeout)
             verifyPicked(last, id, data.order)
