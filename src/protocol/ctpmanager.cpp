@@ -67,8 +67,12 @@ void TPManager::resetState() {
 }
 
 void TPManager::clearState() {
+    clearSendState();
+    clearReceiveState();
+}
+
+void TPManager::clearSendState() {
     m_resendTimer->stop();
-    m_receiveTimer->stop();
     m_idCounter = 0;
     m_sendState = SendState::Idle;
     m_currentPayload.clear();
@@ -82,6 +86,10 @@ void TPManager::clearState() {
     m_announcements = 0;
     m_announcementIds.clear();
     m_payloadDumped = false;
+}
+
+void TPManager::clearReceiveState() {
+    m_receiveTimer->stop();
     m_receiving = false;
     m_announceId = 0;
     m_lastReceivedId = 0;
@@ -569,8 +577,9 @@ void TPManager::handleDeviceBusy(const DeviceBusy& frame) {
         qCWarning(CTPLogs) << "Wrong [DeviceBusy] frame CRC" << hexForLog(frame.toByteArray());
         return;
     }
+    // The refusal concerns what we send; a payload the device is sending us goes on.
     const QList<QByteArray> dropped = pendingPayloads();
-    clearState();
+    clearSendState();
     emit deviceBusy();
     for (const QByteArray& payload : std::as_const(dropped)) {
         emit transferFailed(payload);

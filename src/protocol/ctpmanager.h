@@ -64,7 +64,8 @@ signals:
     void payload(QByteArray serialized);
     // The device confirmed the last chunk of the payload sent.
     void transferSessionFinished(QByteArray messageData);
-    // The device refused the transfer; the engine has already reset itself.
+    // The device refused the transfer; the engine has already forgotten what it was
+    // sending, while a payload being received from the device goes on.
     void deviceBusy();
     // The payload was dropped undelivered: unconfirmed through every re-announcement,
     // unable to start while the device kept announcing payloads of its own for as long,
@@ -114,6 +115,10 @@ private:
     void dropPayloadsBlockedTooLong();
     // Forgets everything, as resetState(), without reporting.
     void clearState();
+    // Forgets the payload in flight, the waiting ones and the ids, without reporting.
+    void clearSendState();
+    // Forgets the payload being received and what answered it.
+    void clearReceiveState();
 
     void completeReception(quint8 id);
     void abandonReception();

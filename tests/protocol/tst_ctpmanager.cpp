@@ -437,6 +437,46 @@ private slots:
         QCOMPARE(frameId(lastFrame(frames)), quint8(1));
     }
 
+    // The device refuses our transfer while it sends us a payload of its own: the payload
+    // waiting behind that reception is reported, and the reception goes on unharmed.
+    void deviceBusyDuringReception_data() {
+        QTest::addColumn<int>("busyBeforeFrame");
+        QTest::newRow("between the announcement and the first chunk") << 1;
+        QTest::newRow("between two chunks") << 2;
+        QTest::newRow("before the last chunk") << 3;
+    }
+
+    void deviceBusyDuringReception() {
+        QFETCH(int, busyBeforeFrame);
+        ManualTimers timers;
+        TPManager engine(31);
+        SimCtpPeer device(31, 1000000);
+        connect(&engine, &TPManager::sendTPData, &device, &SimCtpPeer::receiveBytes);
+        int framesFromDevice = 0;
+        connect(&device, &SimCtpPeer::frameOut, &engine, [&](const QByteArray& frame) {
+            if (framesFromDevice++ == busyBeforeFrame) {
+                QVERIFY(engine.isReceiving());
+                QVERIFY(engine.sendPayload("run")); // waits behind the reception
+                device.sendDeviceBusy();
+            }
+            engine.receiveTPData(frame);
+        });
+        QSignalSpy payloads(&engine, &TPManager::payload);
+        QSignalSpy failed(&engine, &TPManager::transferFailed);
+        QSignalSpy busy(&engine, &TPManager::deviceBusy);
+        LogCapture log;
+        const QByteArray state(60, 'S'); // three chunks at 31-byte frames
+        device.sendPayload(state);
+        QCOMPARE(busy.size(), 1);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().at(0).toByteArray(), QByteArray("run"));
+        QCOMPARE(payloads.size(), 1);
+        QCOMPARE(payloads.first().at(0).toByteArray(), state);
+        QCOMPARE(device.counters().payloadsOut, 1);
+        QVERIFY(!log.contains("outside an announced payload"));
+        QVERIFY(!engine.busy());
+    }
+
     // The link closes (the transport resets the engine) with a payload in flight and two
     // waiting: each is reported as abandoned, oldest first, none as a failed transfer.
     void resetReportsPayloadsLeftBehind() {
