@@ -89,6 +89,9 @@ signals:
     void chartDataReceived(ChartData data) const;
     void programReceived(QByteArray message, int protocolVersion) const;
     void isHandleConnectedChanged(bool isHandleconnected) const;
+    // The device could not be opened: the connection attempt has ended without a handle,
+    // so no loss of one will follow.
+    void openFailed() const;
     void currentStateChanged(PCRConst::DeviceStatus currentState) const;
     void startDateChanged();
     // A message of the given type did not reach the device: refused, dropped undelivered

@@ -37,6 +37,7 @@ void ConnectionV1USB::connectionInit() {
 void ConnectionV1USB::connectDevice() {
     if (!m_link.open()) {
         qWarning() << "Connect device error" << m_link.path();
+        emit openFailed();
         return;
     }
     if (serialNumber().isEmpty()) {
@@ -45,6 +46,7 @@ void ConnectionV1USB::connectDevice() {
             qWarning() << "hid_get_serial_number_string failed. Can't connect to device";
             // Not kept open for nothing: the device is reopened by a new connection.
             m_link.close();
+            emit openFailed();
             return;
         }
         setSerialNumber(serial);

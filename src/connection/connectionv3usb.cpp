@@ -47,6 +47,7 @@ void ConnectionV3USB::connectionInit() {
 void ConnectionV3USB::connectDevice() {
     if (!m_link.open()) {
         qWarning() << "Connect device error: check if device is connected." << m_link.path();
+        emit openFailed();
         return;
     }
     m_timerId = m_link.startPolling();

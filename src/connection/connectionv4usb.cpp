@@ -46,6 +46,7 @@ void ConnectionV4USB::connectionInit() {
 void ConnectionV4USB::connectDevice() {
     if (!m_link.open()) {
         qWarning() << "Connect device error: check if device is connected." << m_link.path();
+        emit openFailed();
         return;
     }
     m_timerId = m_link.startPolling();

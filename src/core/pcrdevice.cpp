@@ -182,6 +182,14 @@ void PCRDevice::connectConnectionSignals() {
         },
         queued);
     connect(
+        connection, &Connection::openFailed, this,
+        [this, current] {
+            if (current()) {
+                onOpenFailed();
+            }
+        },
+        queued);
+    connect(
         m_stateController, &DeviceStateController::stateChangeRequested, connection,
         [connection](PCRConst::DeviceStatus state) { connection->setState(int(state)); }, queued);
     // The state controller filters the report before the device's own handler reads it.
@@ -468,6 +476,14 @@ void PCRDevice::onIsHandleConnectedChanged(bool handleConnected) {
         setIsConnecting(false);
         setEepromBusy(false);
     }
+}
+
+void PCRDevice::onOpenFailed() {
+    qWarning() << "DEVICE NOT CONNECTED: " << m_deviceId << "could not be opened";
+    // Shown as not connected, as after a lost handle. The attempt's time runs on: the
+    // poller's listings start the next attempt once it is over, so that a device listed
+    // but never opened is not retried at every poll.
+    onIsHandleConnectedChanged(false);
 }
 
 void PCRDevice::onDeviceBusyChanged(bool busy) {

@@ -208,6 +208,7 @@ private slots:
     void onDeviceInitFinished();
     void onDeviceInitTimer();
     void onIsHandleConnectedChanged(bool handleConnected);
+    void onOpenFailed();
     void bleNameChanged(QString newName);
     void setProgramDelayed();
 

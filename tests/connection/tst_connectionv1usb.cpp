@@ -604,9 +604,11 @@ private slots:
         backend.attach(&usb);
         ConnectionV1USB connection(g_entry, nullptr, 5);
         QSignalSpy handle(&connection, &Connection::isHandleConnectedChanged);
+        QSignalSpy failed(&connection, &Connection::openFailed);
         connection.connectionInit();
         QVERIFY(log.contains(QtWarningMsg,
                              "hid_get_serial_number_string failed. Can't connect to device"));
+        QCOMPARE(failed.size(), 1);
         QVERIFY(!connection.isConnected());
         QCOMPARE(backend.openHandles(), 0);
         QCOMPARE(usb.reportsWritten(), 0);

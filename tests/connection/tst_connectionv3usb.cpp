@@ -135,12 +135,15 @@ private slots:
         ConnectionV3USB connection(g_entry, nullptr, timing());
         QSignalSpy handle(&connection, &Connection::isHandleConnectedChanged);
         QSignalSpy init(&connection, &Connection::deviceInitFinished);
+        QSignalSpy failed(&connection, &Connection::openFailed);
         connection.connectionInit();
         QVERIFY(log.contains(QtWarningMsg, "Connect device error: check if device is connected."));
         QVERIFY(!connection.isHandleConnected());
+        QCOMPARE(failed.size(), 1);
         QMetaObject::invokeMethod(&connection, "disconnectHandle");
         QCOMPARE(handle.size(), 0);
         QCOMPARE(init.size(), 0);
+        QCOMPARE(failed.size(), 1);
     }
 
     void initialisationSequence() {

@@ -221,12 +221,15 @@ private slots:
         ConnectionV4USB connection(g_entry, nullptr, sc_poll, sc_resend);
         QSignalSpy handle(&connection, &Connection::isHandleConnectedChanged);
         QSignalSpy init(&connection, &Connection::deviceInitFinished);
+        QSignalSpy failed(&connection, &Connection::openFailed);
         connection.connectionInit();
         QVERIFY(log.contains(QtWarningMsg, "Connect device error: check if device is connected."));
         QVERIFY(!connection.isHandleConnected());
+        QCOMPARE(failed.size(), 1);
         QMetaObject::invokeMethod(&connection, "disconnectHandle");
         QCOMPARE(handle.size(), 0);
         QCOMPARE(init.size(), 0);
+        QCOMPARE(failed.size(), 1);
     }
 
     void initialisationSequence() {

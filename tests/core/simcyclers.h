@@ -52,6 +52,8 @@ public:
     virtual void replug(PCRDevice& device) = 0;
     // The cycler can be reached again (plugged in, in range); nothing reconnects it.
     virtual void restore() = 0;
+    // The USB poller's next list holds the cycler, unplugged or not.
+    virtual void listOnceMore() {}
     // A Bluetooth LE cycler advertises itself to the running scans.
     virtual void advertise() {}
     virtual bool overBle() const { return false; }
@@ -211,8 +213,7 @@ public:
         restore();
         device.reconnect(m_entry);
     }
-    // The poller's next list still holds the cycler, unplugged or not.
-    void listOnceMore() { m_usb.listOnceMore(); }
+    void listOnceMore() override { m_usb.listOnceMore(); }
     bool linkOpen() const override { return m_backend.openHandles() > 0; }
     int writesFromHost() const override { return m_usb.reportsWritten(); }
 

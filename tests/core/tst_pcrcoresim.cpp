@@ -8,6 +8,7 @@
 #include "core/applocalstorage.h"
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrcore.h"
+#include "logcapture.h"
 #include "models/devicesmodel.h"
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
@@ -197,6 +198,47 @@ private slots:
         QCOMPARE(core->devicesModel()->deviceAt(0)->deviceId(), deviceId);
 
         // Shut-down while the cycler streams states.
+        core.reset();
+    }
+
+    void listedAfterUnplugEndsOffline_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"usb 1", "usb 3", "usb 4"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    // The poller's list taken just before the unplug arrives after it: the device is
+    // reconnected, cannot be opened, and that attempt ends with the device shown not
+    // connected. Plugged in again, it connects and initialises.
+    void listedAfterUnplugEndsOffline() {
+        QFETCH(QString, kind);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+
+        cycler.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        LogCapture log;
+        cycler.listOnceMore();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("DEVICE RECONNECT"), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QVERIFY(log.contains(QtWarningMsg, "DEVICE NOT CONNECTED"));
+        QVERIFY(!device->getEepromBusy());
+        const QModelIndex row = core->devicesModel()->index(0, 0);
+        QCOMPARE(row.data(DevicesModel::IsConnectingRole).toBool(), false);
+        QCOMPARE(row.data(DevicesModel::IsConnectedRole).toBool(), false);
+        QCOMPARE(core->onlineDeviceModel()->count(), 0);
+
+        cycler.restore();
+        QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QCOMPARE(core->onlineDeviceModel()->count(), 1);
+        QCOMPARE(core->devicesModel()->count(), 1);
+        QCOMPARE(device->machineName(), cycler.machineName());
         core.reset();
     }
 
