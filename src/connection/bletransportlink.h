@@ -24,6 +24,10 @@ class BleTransportLink {
 public:
     static constexpr int sc_frameSize = PCR::BleUtils::BLE_DATA_SIZE;
     static constexpr int sc_resendTimeout = 2000; // milliseconds, the engine's over BLE
+    // The wait for an initialisation answer to begin, in resend timeouts: below the
+    // silence after which the link is taken for lost, so that a request the device
+    // missed is asked again on the same link.
+    static constexpr int sc_answerResendTimeouts = 2;
 
     // What connectionInit() does with the link as it is.
     enum class InitStep {

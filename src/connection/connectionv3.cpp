@@ -118,7 +118,7 @@ void ConnectionV3::sendMessageToTPManager(const QByteArray& payload) {
     }
 }
 
-void ConnectionV3::prepareTPManagerConnections() {
+void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
     connect(m_tpManager, &TPManager::deviceBusy, this, &ConnectionV3::onDeviceBusy);
     connect(m_tpManager, &TPManager::payload, this, &ConnectionV3::handleProtobufMessage);
     connect(m_tpManager, &TPManager::transferSessionFinished, this,
@@ -129,7 +129,8 @@ void ConnectionV3::prepareTPManagerConnections() {
             [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initRetry = new InitialisationRetry(
         m_tpManager->resendTimeout(), [this] { return isConnected() && !isDeviceInitialized(); },
-        [this] { return m_tpManager->isReceiving(); }, this);
+        [this] { return m_tpManager->isReceiving(); }, this, *QLoggingCategory::defaultCategory(),
+        answerResendTimeouts);
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
     // After the payload's own handler, which may have taken it as the answer.

@@ -5,10 +5,10 @@
 #include <QByteArray>
 
 #include "connection/ctpgenerationconnection.h"
+#include "connection/initialisationretry.h"
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv3.8.h"
 
-class InitialisationRetry;
 class OneShotTimer;
 class TPManager;
 
@@ -92,8 +92,10 @@ protected:
     // Hands a framed message to the engine, in the connection's thread; dropped while
     // the transport is not connected or before the engine exists.
     virtual void sendMessageToTPManager(const QByteArray& payload);
-    // Connects the engine's signals; called by each transport after creating the engine.
-    void prepareTPManagerConnections();
+    // Connects the engine's signals; called by each transport after creating the engine,
+    // with the wait for an initialisation answer to begin, in resend timeouts.
+    void prepareTPManagerConnections(
+        int answerResendTimeouts = InitialisationRetry::sc_answerResendTimeouts);
     void calculateStartTime() override;
     void setEepromBusy(bool busy);
     void setDeviceBusy(bool busy);

@@ -10,7 +10,7 @@ ConnectionV3BLE::ConnectionV3BLE(const QBluetoothDeviceInfo& deviceInfo, QObject
     , m_link(deviceInfo, PCR::BleUtils::QUORVIN_UUID_V3, timings) {
     m_tpManager = new TPManager(BleTransportLink::sc_frameSize, this, resendTimeout);
     m_link.wire(this, m_tpManager);
-    prepareTPManagerConnections();
+    prepareTPManagerConnections(BleTransportLink::sc_answerResendTimeouts);
 }
 
 ConnectionV3BLE::~ConnectionV3BLE() {

@@ -113,7 +113,7 @@ void ConnectionV4::reportNotSent(const QByteArray& payload, const char* reason) 
     reportRunCommandNotSent<ProtocolV4::Action>(payload, ProtocolV4::ACTION, ProtocolV4::SET_STATE);
 }
 
-void ConnectionV4::prepareTPManagerConnections() {
+void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
     connect(m_tpManager, &TPManager::deviceBusy, this, [this] {
         qCInfo(CTPLogs) << "Cannot connect to device - device is busy.";
         setDeviceBusy(true);
@@ -127,7 +127,7 @@ void ConnectionV4::prepareTPManagerConnections() {
             [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initRetry = new InitialisationRetry(
         m_tpManager->resendTimeout(), [this] { return isConnected() && !isDeviceInitialized(); },
-        [this] { return m_tpManager->isReceiving(); }, this, CTPLogs());
+        [this] { return m_tpManager->isReceiving(); }, this, CTPLogs(), answerResendTimeouts);
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
     // After the payload's own handler, which may have taken it as the answer.

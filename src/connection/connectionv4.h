@@ -5,10 +5,10 @@
 #include <QByteArray>
 
 #include "connection/ctpgenerationconnection.h"
+#include "connection/initialisationretry.h"
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv4.0.h"
 
-class InitialisationRetry;
 class TPManager;
 
 // The transport-independent connection of generation-4 devices. It holds the device's
@@ -79,8 +79,10 @@ protected:
     // sent while the transport is not connected, before the engine exists, or when the
     // engine refuses it.
     virtual void sendMessageToTPManager(const QByteArray& payload);
-    // Connects the engine's signals; called by each transport after creating the engine.
-    void prepareTPManagerConnections();
+    // Connects the engine's signals; called by each transport after creating the engine,
+    // with the wait for an initialisation answer to begin, in resend timeouts.
+    void prepareTPManagerConnections(
+        int answerResendTimeouts = InitialisationRetry::sc_answerResendTimeouts);
     // Starts the initialisation sequence with the software settings; called by each
     // transport once its link is open.
     void startInitialisation();

@@ -8,7 +8,7 @@ ConnectionV4BLE::ConnectionV4BLE(const QBluetoothDeviceInfo& deviceInfo, QObject
     , m_link(deviceInfo, PCR::BleUtils::QUORVIN_UUID_V4, timings) {
     m_tpManager = new TPManager(BleTransportLink::sc_frameSize, this, resendTimeout);
     m_link.wire(this, m_tpManager);
-    prepareTPManagerConnections();
+    prepareTPManagerConnections(BleTransportLink::sc_answerResendTimeouts);
 }
 
 ConnectionV4BLE::~ConnectionV4BLE() {

@@ -8,10 +8,11 @@
 
 InitialisationRetry::InitialisationRetry(int resendTimeout, std::function<bool()> stillNeeded,
                                          std::function<bool()> answerArriving, QObject* parent,
-                                         const QLoggingCategory& logCategory)
+                                         const QLoggingCategory& logCategory,
+                                         int answerResendTimeouts)
     : QObject(parent)
     , m_answerTimer(OneShotTimer::create(QStringLiteral("initialisation"),
-                                         sc_answerResendTimeouts * resendTimeout, this))
+                                         answerResendTimeouts * resendTimeout, this))
     , m_logCategory(logCategory)
     , m_stillNeeded(std::move(stillNeeded))
     , m_answerArriving(std::move(answerArriving)) {

@@ -19,9 +19,9 @@ class OneShotTimer;
 // The wait covers only the time a device takes to begin its answer: the answer's own
 // length (seconds for a stored program over Bluetooth LE) never counts against it. A
 // wait that ends while answerArriving says that a payload is being received asks again
-// only once that payload has ended (receptionEnded) without being the answer. Two
-// resend timeouts stay below the silence after which a Bluetooth LE link is taken for
-// lost, so a request the device missed is asked again before the link is torn down.
+// only once that payload has ended (receptionEnded) without being the answer. A link
+// that is taken for lost after a silence (Bluetooth LE) waits fewer resend timeouts, so
+// that a request the device missed is asked again before the link is torn down.
 // Each request sent and each answer still arriving is reported by progressed(), which
 // the connecting time of a link follows.
 class InitialisationRetry : public QObject {
@@ -29,13 +29,15 @@ class InitialisationRetry : public QObject {
 
 public:
     static constexpr int sc_attempts = 3;
-    static constexpr int sc_answerResendTimeouts = 2;
+    static constexpr int sc_answerResendTimeouts = 6;
 
     // resendTimeout is the engine's (milliseconds); answerArriving is true while the
-    // engine receives a payload from the device.
+    // engine receives a payload from the device; answerResendTimeouts is the wait for
+    // an answer to begin, in resend timeouts.
     InitialisationRetry(int resendTimeout, std::function<bool()> stillNeeded,
                         std::function<bool()> answerArriving, QObject* parent,
-                        const QLoggingCategory& logCategory = *QLoggingCategory::defaultCategory());
+                        const QLoggingCategory& logCategory = *QLoggingCategory::defaultCategory(),
+                        int answerResendTimeouts = sc_answerResendTimeouts);
 
     // Starts a step (its name is for the log) and sends its request now.
     void begin(const QString& step, std::function<void()> request);
