@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -265,9 +266,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
         logger()->disableLogToFile();
-        const int badFrames = int(lines.filter(QStringLiteral("Bad frame received!")).size());
+        // The counts of lines left out quote the last of them; they are not bad-frame
+        // lines themselves.
+        const auto isBadFrame = [](const QString& line) {
+            return line.contains(QStringLiteral("Bad frame received!")) &&
+                   !line.contains(QStringLiteral("left out"));
+        };
+        const int badFrames = int(std::count_if(lines.cbegin(), lines.cend(), isBadFrame));
+        // The guard's windows start at a kind's first line, not on the test's clock, so
+        // the lines may span one window more than the whole seconds elapsed.
         QVERIFY2(badFrames >= LogFloodGuard::sc_defaultLinesPerWindow &&
-                     badFrames <= LogFloodGuard::sc_defaultLinesPerWindow * seconds,
+                     badFrames <= LogFloodGuard::sc_defaultLinesPerWindow * (seconds + 1),
                  qPrintable(QString::number(badFrames)));
         QVERIFY(rig.connection->isDeviceInitialized());
     }

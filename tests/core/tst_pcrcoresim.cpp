@@ -218,10 +218,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
         const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
         QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        // Its initialisation ended (a list that arrives during one is not acted on).
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isDeviceInitialization(), sc_wait);
 
         cycler.unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isDeviceInitialization(), sc_wait);
         LogCapture log;
         cycler.listOnceMore();
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("DEVICE RECONNECT"), sc_wait);

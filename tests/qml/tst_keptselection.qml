@@ -61,6 +61,7 @@ Item {
             readonly property var device: model.deviceObject
             readonly property bool online: model.isConnected && model.connectionInitialized
             readonly property int status: model.deviceStatus
+            readonly property int time: model.protocolTime
         }
     }
 
@@ -276,13 +277,15 @@ Item {
             tryCompare(row, "status", DeviceStatus.DS_RUNNING, timeout)
             // The run goes on a good way, so that the cycler's time shows its restart.
             TestCyclers.advance(cycler, 60)
-            tryVerify(() => TestCyclers.elapsed(cycler) >= 60, timeout, "the run goes on")
+            tryVerify(() => row.time >= 60, timeout, "the run goes on")
             row.device.restartClicked()
             tryVerify(() => testFiles.programs().some(p => p.name === last && p.usedCount > 0), timeout,
                       "the restart counts as a use")
-            // Unplugged only once the cycler has taken the restart, which is not what is
-            // tested here: a restart that never reaches it is told in a warning.
-            tryVerify(() => TestCyclers.elapsed(cycler) < 60, timeout, "the cycler runs again from the start")
+            // Unplugged only once the restart is known to have reached the cycler (its
+            // states come after its answer), which is not what is tested here: a restart
+            // that is not is told in a warning.
+            tryVerify(() => row.status === DeviceStatus.DS_RUNNING && row.time < 60, timeout,
+                      "the run shows again from the start")
             TestCyclers.unplug(cycler)
             tryCompare(OnlineDevicesModel, "count", 0, timeout)
             verifyPicked(last, id, data.order)

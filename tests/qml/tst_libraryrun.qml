@@ -9,6 +9,18 @@ import Common.AppStyle
 Item {
     id: scene
 
+    // The run status and time the application shows for the online cycler.
+    Instantiator {
+        id: deviceRows
+        model: DevicesModel
+        delegate: QtObject {
+            required property var model
+            readonly property bool online: model.isConnected && model.connectionInitialized
+            readonly property int status: model.deviceStatus
+            readonly property int time: model.protocolTime
+        }
+    }
+
     TestCase {
         name: "LibraryRun"
         when: windowShown
@@ -33,6 +45,17 @@ Item {
 
         function cleanupTestCase() {
             window.destroy()
+        }
+
+        // The run time shown while the cycler runs; -1 otherwise (a restart shows
+        // "loading" until a state from the cycler answers it).
+        function shownTime() {
+            for (let i = 0; i < deviceRows.count; ++i) {
+                const row = deviceRows.objectAt(i)
+                if (row.online && row.status === DeviceStatus.DS_RUNNING)
+                    return row.time
+            }
+            return -1
         }
 
         function child(item, name) {
@@ -116,16 +139,18 @@ Item {
                 }
                 return status !== null && status.enabled
             }, timeout, "the run's status panel answers")
-            // The run goes on a good way, so that the cycler's time shows its restart.
+            // The run goes on a good way, so that the time shown tells its restart.
             TestCyclers.advance(cycler, 60)
-            tryVerify(() => TestCyclers.elapsed(cycler) >= 60, timeout, "the run goes on")
+            tryVerify(() => shownTime() >= 60, timeout, "the run goes on")
             waitForRendering(page)
             mouseClick(child(status, "restartButton"))
             tryVerify(() => testFiles.programs().some(p => p.name === name && p.usedCount > 0), timeout,
                       "the restart counts as a use")
-            // Unplugged only once the cycler has taken the restart: a restart that never
-            // reaches it is told in a warning that would hold the window.
-            tryVerify(() => TestCyclers.elapsed(cycler) < 60, timeout, "the cycler runs again from the start")
+            // Unplugged only once the restart is known to have reached the cycler (its
+            // states come after its answer): a restart that is not is told in a warning
+            // that would hold the window.
+            tryVerify(() => shownTime() >= 0 && shownTime() < 60, timeout,
+                      "the run shows again from the start")
             TestCyclers.unplug(cycler)
             tryCompare(OnlineDevicesModel, "count", 0, timeout)
 
