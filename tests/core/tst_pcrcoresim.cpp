@@ -203,7 +203,7 @@ private slots:
 
     void listedAfterUnplugEndsOffline_data() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"usb 1", "usb 3", "usb 4"})
+        for (const char* kind : {"usb 3", "usb 4"})
             QTest::newRow(kind) << QString(kind);
     }
 

@@ -13,6 +13,13 @@ TestCase {
 
     when: windowShown
 
+    // Fails the test on any warning but the one Qt's own animation timer writes when a
+    // flex part's height animation ends in the frame that stops its driver, on a slow
+    // machine: Qt's bookkeeping, not a fault of the editor.
+    function failOnEditorWarnings() {
+        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$).*/)
+    }
+
     function open(component, properties) {
         const editor = createTemporaryObject(component, scene, properties || {})
         verify(editor !== null)

@@ -379,7 +379,8 @@ Item {
         recorder: recorder
 
         function init() {
-            failOnWarning(/.*/)
+            // Every editor includes the flex editor.
+            failOnEditorWarnings()
             recorder.calls = []
             libraryStub.programs = {}
         }
@@ -585,10 +586,7 @@ Item {
         recorder: recorder
 
         function init() {
-            // Qt's own animation timer says this when a part's height animation ends
-            // in the frame that stops its driver, on a slow machine; it is Qt's
-            // bookkeeping, not a fault of the editor.
-            failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$).*/)
+            failOnEditorWarnings()
             recorder.calls = []
             libraryStub.programs = {}
         }
