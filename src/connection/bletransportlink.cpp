@@ -36,6 +36,11 @@ void BleTransportLink::logSetupTimeout() const {
                                  << m_setupTimer.interval() << " ms; the link is closed";
 }
 
+void BleTransportLink::logInitialisationFailed() const {
+    qCWarning(BLELogs).nospace() << "BLE device " << connectionID()
+                                 << " did not answer its initialisation; the link is closed";
+}
+
 bool BleTransportLink::write(const unsigned char* data, int length) const {
     return m_link && length > 0 && m_link->sendData(data, unsigned(length));
 }

@@ -17,9 +17,10 @@
 // A connection attempt must end with the device initialised within the connecting
 // time: a device that connects but never answers its initialisation would otherwise
 // stay "connecting" for ever. Once the link carries, the connecting time counts from
-// the initialisation's last request or answer under way, whose retries are bounded.
-// When the time runs out the transport reports the failed connection once and closes
-// the link.
+// the initialisation's last request sent or the last frame of an answer received, so
+// that an answer still arriving (a long stored program) is never cut off. When the time
+// runs out, or when the initialisation gives up because one step went unanswered in all
+// its attempts, the transport reports the failed connection once and closes the link.
 class BleTransportLink {
 public:
     static constexpr int sc_frameSize = PCR::BleUtils::BLE_DATA_SIZE;
@@ -70,8 +71,7 @@ public:
                              }
                          });
         // The connecting time follows the initialisation: it counts again from each
-        // request the sequence sends and from each answer still arriving, so it never
-        // runs out while a step may still be asked again.
+        // request the sequence sends and from each frame of an answer received.
         QObject::connect(transport, &Transport::initialisationProgressed, &m_setupTimer, [this] {
             if (m_setupTimer.isActive()) {
                 m_setupTimer.start();
@@ -79,11 +79,21 @@ public:
         });
         QObject::connect(&m_setupTimer, &QTimer::timeout, transport, [this, transport] {
             logSetupTimeout();
-            // Reset before the device hears of it, as on a failure of the link itself.
-            transport->resetConnection();
-            emit transport->connectingFailed();
-            transport->disconnectHandle();
+            failAttempt(transport);
         });
+        // Queued: the sequence gives up from inside the engine's signals, which the reset
+        // must not run under.
+        QObject::connect(
+            transport, &Transport::initialisationFailed, &m_setupTimer,
+            [this, transport] {
+                if (!m_setupTimer.isActive()) {
+                    return; // the attempt has ended already; the sequence logged it
+                }
+                m_setupTimer.stop();
+                logInitialisationFailed();
+                failAttempt(transport);
+            },
+            Qt::QueuedConnection);
     }
 
     const QSharedPointer<BLEDevice>& device() const { return m_link; }
@@ -109,7 +119,16 @@ public:
     void setInterfaceConnected() { m_interfaceConnected = true; }
 
 private:
+    // Ends the attempt: the transport resets before the device hears of it, as on a
+    // failure of the link itself, then the link is closed.
+    template <typename Transport>
+    static void failAttempt(Transport* transport) {
+        transport->resetConnection();
+        emit transport->connectingFailed();
+        transport->disconnectHandle();
+    }
     void logSetupTimeout() const;
+    void logInitialisationFailed() const;
 
     QSharedPointer<BLEDevice> m_link;
     bool m_interfaceConnected = false;

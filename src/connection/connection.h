@@ -104,9 +104,12 @@ signals:
     // A rename or auto-start change that the device did not take within the bounded
     // attempts was dropped: the settings held are the device's own again.
     void settingsChangeNotTaken();
-    // The initialisation sequence goes on: it sent a request to the device, or an answer
-    // is still arriving.
+    // The initialisation sequence goes on: it sent a request to the device, or a frame of
+    // an answer arrived.
     void initialisationProgressed();
+    // The initialisation sequence gave up: one of its steps went unanswered in all its
+    // attempts.
+    void initialisationFailed();
 
 protected:
     virtual void setIsHandleConnected(bool isHandleConnected);

@@ -133,6 +133,9 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
         answerResendTimeouts);
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
+    connect(m_initRetry, &InitialisationRetry::gaveUp, this, &Connection::initialisationFailed);
+    connect(m_tpManager, &TPManager::receptionProgressed, m_initRetry,
+            &InitialisationRetry::answerFrameReceived);
     // After the payload's own handler, which may have taken it as the answer.
     connect(m_tpManager, &TPManager::receptionEnded, m_initRetry,
             &InitialisationRetry::receptionEnded);
@@ -146,6 +149,12 @@ void ConnectionV3::startInitialisation() {
         return;
     }
     m_initRetry->begin(g_stepSoftwareSettings, [this] { sendSoftwareSettings(false); });
+}
+
+void ConnectionV3::resetInitialisation() {
+    if (m_initRetry) {
+        m_initRetry->reset();
+    }
 }
 
 bool ConnectionV3::isInitRequest(const QByteArray& payload) const {
@@ -284,6 +293,14 @@ void ConnectionV3::writeMachineSettings() {
 }
 
 void ConnectionV3::getMachineSettings() {
+    // Asked outside the initialisation: the next settings that arrive answer it.
+    if (m_initRetry) {
+        m_initRetry->forgetLateAnswers(g_stepMachineSettings);
+    }
+    askMachineSettings();
+}
+
+void ConnectionV3::askMachineSettings() {
     qInfo() << "Send GetMachineSettings";
     sendActionMessage(ProtocolV3::GET_MACHINE_SETTINGS, ProtocolV3::RUNNING);
 }
@@ -419,10 +436,10 @@ void ConnectionV3::firstPCRStateReceived() {
         return;
     }
     if (!m_initRetry) {
-        getMachineSettings();
+        askMachineSettings();
         return;
     }
-    m_initRetry->begin(g_stepMachineSettings, [this] { getMachineSettings(); });
+    m_initRetry->begin(g_stepMachineSettings, [this] { askMachineSettings(); });
 }
 
 // ---- Incoming ----
@@ -483,7 +500,7 @@ void ConnectionV3::handleState(const QByteArray& message) {
     }
     // The device streams: the software settings were heard.
     if (m_initRetry && m_initRetry->step() == g_stepSoftwareSettings) {
-        m_initRetry->finish();
+        m_initRetry->answered();
     }
     if (!isDeviceInitialized()) {
         qWarning() << "PCR state received but device not initialized.";
@@ -503,6 +520,12 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
+    // Taken only in the step that asked for it: a late answer to a repeated request,
+    // arriving once the step is passed, would ask for the program once more.
+    const bool awaited = m_initRetry && m_initRetry->step() == g_stepMachineSettings;
+    if (!awaited && m_initRetry && m_initRetry->isLateAnswer(g_stepMachineSettings)) {
+        return;
+    }
     settings.set_machinename(CtpMessages::machineNameFromDevice(settings.machinename()));
     // Changes not yet confirmed by the device are laid over what it reports.
     m_pendingSettings.mergeInto(settings);
@@ -511,7 +534,10 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
         m_machineSettings.Swap(&settings);
     }
     m_machineSettingsReceived = true;
-    if (m_initRetry) {
+    if (awaited) {
+        m_initRetry->answered();
+    } else if (m_initRetry) {
+        // The device's settings make it initialised: the sequence is over.
         m_initRetry->finish();
     }
     setIsDeviceInitialized(true);

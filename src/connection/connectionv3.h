@@ -102,6 +102,9 @@ protected:
     // Starts the initialisation sequence with the software settings; called by each
     // transport once its link carries.
     void startInitialisation();
+    // The link closed, or a new attempt begins: the sequence asks nothing more and its
+    // counts start afresh.
+    void resetInitialisation();
     // The held settings, for transports and the emulated device that fill them.
     void setHeldMachineSettings(const ProtocolV3::MachineSettings& settings);
     void updateHeldState(const std::function<void(ProtocolV3::PCRState&)>& change);
@@ -114,6 +117,8 @@ private:
     void sendActionMessage(ProtocolV3::ActionType type, ProtocolV3::Status status);
     void sendFramed(int type, const google::protobuf::MessageLite& message);
     void writeMachineSettings();
+    // Asks for the device's settings (the initialisation's request).
+    void askMachineSettings();
     // Writes the held settings when a change or a write waits, the device's own
     // settings have arrived, its memory is ready and no settings write is on its way;
     // explain logs why a write waits.

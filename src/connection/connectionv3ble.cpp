@@ -55,6 +55,8 @@ void ConnectionV3BLE::connectionInit() {
 
 void ConnectionV3BLE::connectDevice() {
     if (m_link.startAttempt()) {
+        // A new attempt: nothing of an earlier one counts against it.
+        resetInitialisation();
         emit dataUpdated();
     }
     // Also starts the guard of the device's program memory.
@@ -91,6 +93,8 @@ void ConnectionV3BLE::sendTpData(QByteArray frame) {
 
 void ConnectionV3BLE::resetConnection() {
     qInfo() << Q_FUNC_INFO;
+    // The sequence waits for nothing on a closed link.
+    resetInitialisation();
     setSoftwareSettingsSent(false);
     resetCTPManager();
     Connection::setIsHandleConnected(false);

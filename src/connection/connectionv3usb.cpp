@@ -95,6 +95,8 @@ void ConnectionV3USB::disconnectHandle() {
 
 void ConnectionV3USB::closeLink() {
     qInfo() << "disconnectHandle: " << m_timerId;
+    // The sequence waits for nothing on a closed link.
+    resetInitialisation();
     setIsDeviceInitialized(false);
     setSoftwareSettingsSent(false);
     clearFirstPCRStateReceived();

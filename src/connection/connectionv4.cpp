@@ -130,6 +130,9 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
         [this] { return m_tpManager->isReceiving(); }, this, CTPLogs(), answerResendTimeouts);
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
+    connect(m_initRetry, &InitialisationRetry::gaveUp, this, &Connection::initialisationFailed);
+    connect(m_tpManager, &TPManager::receptionProgressed, m_initRetry,
+            &InitialisationRetry::answerFrameReceived);
     // After the payload's own handler, which may have taken it as the answer.
     connect(m_tpManager, &TPManager::receptionEnded, m_initRetry,
             &InitialisationRetry::receptionEnded);
@@ -141,6 +144,12 @@ void ConnectionV4::startInitialisation() {
     enterInitStep(InitStep::SoftwareSettings);
 }
 
+void ConnectionV4::resetInitialisation() {
+    if (m_initRetry) {
+        m_initRetry->reset();
+    }
+}
+
 void ConnectionV4::enterInitStep(InitStep step) {
     if (!m_initRetry) {
         // Without an engine nothing is delivered, nor retried.
@@ -148,8 +157,11 @@ void ConnectionV4::enterInitStep(InitStep step) {
         return;
     }
     m_initStep = step;
-    m_initRetry->begin(QString::fromLatin1(g_initStepNames[int(step)]),
-                       [this, step] { sendInitRequest(step); });
+    m_initRetry->begin(initStepName(step), [this, step] { sendInitRequest(step); });
+}
+
+QString ConnectionV4::initStepName(InitStep step) {
+    return QString::fromLatin1(g_initStepNames[int(step)]);
 }
 
 void ConnectionV4::sendInitRequest(InitStep step) {
@@ -158,15 +170,29 @@ void ConnectionV4::sendInitRequest(InitStep step) {
         sendSoftwareSettings(false);
         break;
     case InitStep::CtpVersion:
-        getCtpVersion();
+        askCtpVersion();
         break;
     case InitStep::MachineSettings:
-        getMachineSettings();
+        askMachineSettings();
         break;
     case InitStep::Program:
-        getProgramFromDevice();
+        askProgram();
         break;
     }
+}
+
+void ConnectionV4::forgetLateAnswers(InitStep step) {
+    if (m_initRetry) {
+        m_initRetry->forgetLateAnswers(initStepName(step));
+    }
+}
+
+ConnectionV4::InitAnswer ConnectionV4::initAnswerOf(InitStep step) {
+    if (isInitStepUnderWay(step)) {
+        return InitAnswer::Awaited;
+    }
+    return m_initRetry && m_initRetry->isLateAnswer(initStepName(step)) ? InitAnswer::Late
+                                                                        : InitAnswer::Unasked;
 }
 
 bool ConnectionV4::isInitStepUnderWay(InitStep step) const {
@@ -214,6 +240,11 @@ void ConnectionV4::sendAction(ProtocolV4::Action* action) {
 }
 
 void ConnectionV4::getProgramFromDevice() {
+    forgetLateAnswers(InitStep::Program);
+    askProgram();
+}
+
+void ConnectionV4::askProgram() {
     qCInfo(CTPLogs) << "Send GET_CURRENT_PROGRAM action message";
     sendActionMessage(ProtocolV4::GET_CURRENT_PROGRAM, ProtocolV4::RUNNING);
 }
@@ -250,6 +281,11 @@ void ConnectionV4::sendMachineSettings() {
 }
 
 void ConnectionV4::getMachineSettings() {
+    forgetLateAnswers(InitStep::MachineSettings);
+    askMachineSettings();
+}
+
+void ConnectionV4::askMachineSettings() {
     qCInfo(CTPLogs) << "Send GET_MACHINE_SETTINGS action message";
     sendActionMessage(ProtocolV4::GET_MACHINE_SETTINGS, ProtocolV4::RUNNING);
 }
@@ -325,6 +361,11 @@ void ConnectionV4::setState(const int& state) {
 }
 
 void ConnectionV4::getCtpVersion() {
+    forgetLateAnswers(InitStep::CtpVersion);
+    askCtpVersion();
+}
+
+void ConnectionV4::askCtpVersion() {
     qCInfo(CTPLogs) << "Send GET_CTP_VER action message";
     sendActionMessage(ProtocolV4::GET_CTP_VER, ProtocolV4::RUNNING);
 }
@@ -376,14 +417,7 @@ void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
     case ProtocolV4::ACTION:
         break;
     case ProtocolV4::PCR_PROTOCOL:
-        emit programReceived(message, 4);
-        if (!isDeviceInitialized()) {
-            if (m_initRetry) {
-                m_initRetry->finish();
-            }
-            setIsDeviceInitialized(true);
-            sendEnablePCRStates();
-        }
+        handleProgram(message);
         break;
     case ProtocolV4::SHORT_PCR_PROTOCOL:
         qCWarning(CTPLogs) << "ERROR: No transfer of short protocols";
@@ -434,11 +468,30 @@ void ConnectionV4::handleState(const QByteArray& message) {
     emit dataUpdated();
 }
 
+void ConnectionV4::handleProgram(const QByteArray& message) {
+    const InitAnswer answer = initAnswerOf(InitStep::Program);
+    if (answer == InitAnswer::Late) {
+        return;
+    }
+    emit programReceived(message, 4);
+    if (answer == InitAnswer::Awaited) {
+        m_initRetry->answered();
+        if (!isDeviceInitialized()) {
+            setIsDeviceInitialized(true);
+            sendEnablePCRStates();
+        }
+    }
+}
+
 void ConnectionV4::handleMachineSettings(const QByteArray& message) {
     ProtocolV4::MachineSettings settings;
     if (!parseDelimetedFromByteArray(&settings, message)) {
         qCWarning(CTPLogs) << "Machine Settings parse error";
         setIsDeviceInitialized(false);
+        return;
+    }
+    const InitAnswer answer = initAnswerOf(InitStep::MachineSettings);
+    if (answer == InitAnswer::Late) {
         return;
     }
     settings.set_machinename(CtpMessages::machineNameFromDevice(settings.machinename()));
@@ -453,8 +506,11 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
         emit settingsChangeNotTaken();
     }
     writeBackPendingSettings();
-    if (!isDeviceInitialized()) {
-        enterInitStep(InitStep::Program);
+    if (answer == InitAnswer::Awaited) {
+        m_initRetry->answered();
+        if (!isDeviceInitialized()) {
+            enterInitStep(InitStep::Program);
+        }
     }
 }
 
@@ -495,12 +551,19 @@ void ConnectionV4::handleCtpVersion(const QByteArray& message) {
         setIsDeviceInitialized(false);
         return;
     }
+    const InitAnswer answer = initAnswerOf(InitStep::CtpVersion);
+    if (answer == InitAnswer::Late) {
+        return;
+    }
     {
         QWriteLocker locker(&m_lock);
         m_ctpVersion.Swap(&version);
     }
-    if (!isDeviceInitialized()) {
-        enterInitStep(InitStep::MachineSettings);
+    if (answer == InitAnswer::Awaited) {
+        m_initRetry->answered();
+        if (!isDeviceInitialized()) {
+            enterInitStep(InitStep::MachineSettings);
+        }
     }
 }
 
@@ -511,6 +574,7 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
     const int type = static_cast<quint8>(messageData.at(0));
     if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
+            m_initRetry->answered();
             enterInitStep(InitStep::CtpVersion);
         } else {
             getCtpVersion();

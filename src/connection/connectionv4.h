@@ -18,7 +18,10 @@ class TPManager;
 // introduced the application, it asks for the CTP version, the machine settings and the
 // current program, then declares itself initialised and asks for the state stream. Each
 // step is retried by an InitialisationRetry: a request not delivered or not answered is
-// asked again, a bounded number of times, and a device that never answers is logged.
+// asked again, a bounded number of times, and a device that never answers is logged and
+// reported by initialisationFailed. An answer moves the sequence on only in the step that
+// asked for it; a late answer to a request asked again before its step was answered is
+// logged and dropped.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. Machine settings are written back only after the device's own settings have
@@ -86,6 +89,9 @@ protected:
     // Starts the initialisation sequence with the software settings; called by each
     // transport once its link is open.
     void startInitialisation();
+    // The link closed, or a new attempt begins: the sequence asks nothing more and its
+    // counts start afresh.
+    void resetInitialisation();
     // Frames the message with its type byte and sends it.
     void sendMessage(ProtocolV4::MessageType type, const google::protobuf::MessageLite& message);
     void calculateStartTime() override;
@@ -97,6 +103,22 @@ protected:
 private:
     // The steps of the initialisation sequence, in their order.
     enum class InitStep { SoftwareSettings, CtpVersion, MachineSettings, Program };
+    // What an answer of a step is to the sequence.
+    enum class InitAnswer {
+        Awaited, // the answer of the step under way
+        Late,    // the answer to an ask repeated before the step was answered: dropped
+        Unasked, // no step of the sequence awaits it
+    };
+
+    static QString initStepName(InitStep step);
+    // Classifies an answer of the step that has just arrived (a late one is logged).
+    InitAnswer initAnswerOf(InitStep step);
+    // The step's request is asked outside the sequence: its next answer is taken.
+    void forgetLateAnswers(InitStep step);
+    void askCtpVersion();
+    void askMachineSettings();
+    void askProgram();
+    void handleProgram(const QByteArray& message);
 
     void sendActionMessage(ProtocolV4::ActionType type, ProtocolV4::Status status);
     // Moves the sequence to step and sends its request.

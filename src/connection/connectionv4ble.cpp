@@ -53,6 +53,8 @@ void ConnectionV4BLE::connectionInit() {
 
 void ConnectionV4BLE::connectDevice() {
     if (m_link.startAttempt()) {
+        // A new attempt: nothing of an earlier one counts against it.
+        resetInitialisation();
         emit dataUpdated();
     }
     setIsHandleConnected(true);
@@ -86,6 +88,8 @@ void ConnectionV4BLE::sendTpData(QByteArray frame) {
 
 void ConnectionV4BLE::resetConnection() {
     qInfo() << Q_FUNC_INFO;
+    // The sequence waits for nothing on a closed link.
+    resetInitialisation();
     m_softwareSettingsSent = false;
     resetCTPManager();
     Connection::setIsHandleConnected(false);

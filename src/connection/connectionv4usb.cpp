@@ -114,6 +114,8 @@ void ConnectionV4USB::disconnectHandle() {
 
 void ConnectionV4USB::closeLink() {
     qInfo() << "disconnectHandle: " << m_timerId;
+    // The sequence waits for nothing on a closed link.
+    resetInitialisation();
     setIsDeviceInitialized(false);
     m_softwareSettingsSent = false;
     if (!m_link.isOpen()) {

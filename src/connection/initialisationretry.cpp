@@ -20,11 +20,21 @@ InitialisationRetry::InitialisationRetry(int resendTimeout, std::function<bool()
 }
 
 void InitialisationRetry::begin(const QString& step, std::function<void()> request) {
+    // The sequence started over while an ask was awaited: the link came back on its own,
+    // and the ask went unanswered.
+    if (isActive() && m_stillNeeded() && countUnanswered()) {
+        return;
+    }
     m_answerTimer->stop();
     m_answerDue = false;
     m_step = step;
     m_request = std::move(request);
-    m_attempts = 1;
+    m_outstanding = 0;
+    send();
+}
+
+void InitialisationRetry::send() {
+    ++m_outstanding;
     m_request();
     emit progressed();
 }
@@ -39,40 +49,80 @@ void InitialisationRetry::retry() {
     if (!isActive()) {
         return;
     }
+    // Not delivered: never answered.
+    m_outstanding = qMax(0, m_outstanding - 1);
+    askAgain();
+}
+
+void InitialisationRetry::askAgain() {
     m_answerDue = false;
     if (!m_stillNeeded()) {
         finish();
         return;
     }
-    if (m_attempts >= sc_attempts) {
-        qCWarning(m_logCategory).nospace().noquote()
-            << "The device did not answer its initialisation (" << m_step << ") after "
-            << sc_attempts << " attempts; the device stays uninitialised";
-        finish();
+    if (countUnanswered()) {
         return;
     }
-    ++m_attempts;
     qCWarning(m_logCategory).nospace().noquote()
         << "Initialisation step not answered (" << m_step << "); asked again, attempt "
-        << m_attempts << " of " << sc_attempts;
-    m_request();
-    emit progressed();
+        << m_unanswered.value(m_step) + 1 << " of " << sc_attempts;
+    send();
+}
+
+bool InitialisationRetry::countUnanswered() {
+    if (++m_unanswered[m_step] < sc_attempts) {
+        return false;
+    }
+    qCWarning(m_logCategory).nospace().noquote()
+        << "The device did not answer its initialisation (" << m_step << ") after " << sc_attempts
+        << " attempts; the device stays uninitialised";
+    finish();
+    emit gaveUp();
+    return true;
 }
 
 void InitialisationRetry::onAnswerWaitOver() {
     if (isActive() && m_answerArriving && m_answerArriving()) {
         // Perhaps the answer, perhaps another payload: decided when it has ended.
         m_answerDue = true;
-        emit progressed();
         return;
     }
-    retry();
+    askAgain();
 }
 
 void InitialisationRetry::receptionEnded() {
     if (std::exchange(m_answerDue, false)) {
-        retry();
+        askAgain();
     }
+}
+
+void InitialisationRetry::answerFrameReceived() {
+    if (isActive()) {
+        emit progressed();
+    }
+}
+
+void InitialisationRetry::answered() {
+    if (!isActive()) {
+        return;
+    }
+    if (m_outstanding > 1) {
+        m_lateAnswers[m_step] += m_outstanding - 1;
+    }
+    finish();
+}
+
+bool InitialisationRetry::isLateAnswer(const QString& step) {
+    const auto late = m_lateAnswers.find(step);
+    if (late == m_lateAnswers.end()) {
+        return false;
+    }
+    if (--late.value() <= 0) {
+        m_lateAnswers.erase(late);
+    }
+    qCWarning(m_logCategory).nospace().noquote()
+        << "A late answer to the initialisation step " << step << ", already answered, is dropped";
+    return true;
 }
 
 void InitialisationRetry::finish() {
@@ -80,4 +130,11 @@ void InitialisationRetry::finish() {
     m_answerDue = false;
     m_step.clear();
     m_request = nullptr;
+    m_outstanding = 0;
+}
+
+void InitialisationRetry::reset() {
+    finish();
+    m_unanswered.clear();
+    m_lateAnswers.clear();
 }

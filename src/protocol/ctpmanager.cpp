@@ -240,6 +240,7 @@ void TPManager::handleAckMes(const AckMes& frame) {
     }
     m_receiverNackCounter = 0;
     emitReceiverFrame(Ack::build(frame.id).toByteArray());
+    emit receptionProgressed();
 }
 
 void TPManager::handleDataN(const DataN& frame) {
@@ -259,6 +260,7 @@ void TPManager::handleDataN(const DataN& frame) {
         return;
     }
     m_receiveTimer->start();
+    emit receptionProgressed();
     if (frame.id == m_lastReceivedId) {
         emitReceiverFrame(Ack::build(frame.id).toByteArray());
         return;

@@ -74,6 +74,8 @@ signals:
     // The payload was in flight or waiting when the engine was reset because its link
     // closed; it was not delivered.
     void transferAbandoned(QByteArray messageData);
+    // A frame of the payload being received arrived (its announcement or a chunk).
+    void receptionProgressed();
     // The payload being received has ended: taken (after payload()), dropped for its
     // CRC-32 or abandoned.
     void receptionEnded();

@@ -6,10 +6,12 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "bluetooth/bleutils.h"
 #include "connection/bletransportlink.h"
 #include "connection/connection.h"
+#include "connection/initialisationretry.h"
 #include "logcapture.h"
 #include "simblebackend.h"
 #include "simblecycler.h"
@@ -255,6 +257,30 @@ void keepsLinkPastConnectingTime(Rig& rig) {
     QVERIFY(rig.peripheral.isConnected());
     QVERIFY(rig.chart->size() > points);
     QVERIFY(!rig.connection->isDeviceInitialized());
+}
+
+// A cycler that never answers one initialisation request and whose link drops each time
+// it receives it: the link comes back on its own within the attempt and the sequence
+// starts over, and each time the request counts as unanswered. After the last attempt
+// the connection fails, once, and the link is closed.
+template <typename Rig>
+void reconnectionsCountAgainstTheStep(Rig& rig, const QString& request) {
+    QObject::connect(&rig.device, &std::remove_reference_t<decltype(rig.device)>::messageReceived,
+                     &rig.peripheral, [&rig, request](const QString& name) {
+                         if (name == request) {
+                             QTimer::singleShot(0, &rig.peripheral,
+                                                [&rig] { rig.peripheral.dropLink(); });
+                         }
+                     });
+    rig.open();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, Rig::sc_wait);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), Rig::sc_wait);
+    QCOMPARE(rig.failed->size(), 1);
+    QVERIFY(!rig.connection->isHandleConnected());
+    QVERIFY(!rig.connection->isDeviceInitialized());
+    QVERIFY(rig.peripheral.controllersCreated() > 1); // it came back on its own
+    const int asked = int(rig.device.receivedLog().count(request));
+    QVERIFY2(asked <= InitialisationRetry::sc_attempts, qPrintable(QString::number(asked)));
 }
 
 } // namespace BleTransportChecks

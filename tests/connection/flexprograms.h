@@ -30,14 +30,14 @@ inline ProtocolV3::PCRProtocol programV3(int steps, const std::string& name) {
     return message;
 }
 
-// A generation-4 flex program of 40 steps.
-inline ProtocolV4::PCRProtocol programV4() {
+// A generation-4 flex program of the given number of steps (about 22 bytes each).
+inline ProtocolV4::PCRProtocol programV4(int steps = 40) {
     ProtocolV4::PCRProtocol program;
-    program.set_protocolname("Flex 40");
+    program.set_protocolname("Flex " + std::to_string(steps));
     program.set_lidtemp(105.0F);
     program.set_id("f1e2d3c4b5a6f1e2d3c4b5a6f1e2d3c4b5a6f1e2");
     program.set_isflex(1);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < steps; ++i) {
         ProtocolV4::PCRStep* step = program.add_steps();
         step->set_stepname(QStringLiteral("Step %1").arg(i).toStdString());
         step->set_target(50.0F + float(i));

@@ -168,6 +168,13 @@ private slots:
         BleTransportChecks::keepsLinkPastConnectingTime(rig);
     }
 
+    void reconnectionsCountAgainstTheStep() {
+        Rig rig;
+        rig.device.ignoreAction(ProtocolV3::GET_MACHINE_SETTINGS);
+        BleTransportChecks::reconnectionsCountAgainstTheStep(
+            rig, QStringLiteral("ACTION GET_MACHINE_SETTINGS"));
+    }
+
     void framesPadded() {
         Rig rig;
         BleTransportChecks::framesPadded(rig);

@@ -204,6 +204,13 @@ private slots:
         BleTransportChecks::keepsLinkPastConnectingTime(rig);
     }
 
+    void reconnectionsCountAgainstTheStep() {
+        Rig rig;
+        rig.device.ignoreAction(ProtocolV4::GET_CTP_VER);
+        BleTransportChecks::reconnectionsCountAgainstTheStep(rig,
+                                                             QStringLiteral("ACTION GET_CTP_VER"));
+    }
+
     void framesPadded() {
         Rig rig;
         BleTransportChecks::framesPadded(rig);

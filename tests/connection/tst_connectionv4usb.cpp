@@ -335,8 +335,8 @@ private slots:
     }
 
     // A step whose answer does not come is asked again when the answer timeout expires,
-    // with a warning in the connection's category, while the link stays open; once the
-    // link has closed, the timeout sends nothing and logs no retry.
+    // with a warning in the connection's category, while the link stays open; the close
+    // of the link ends the wait: nothing is sent and no retry logged.
     void initialisationAnswerTimeout_data() {
         QTest::addColumn<int>("action");
         QTest::addColumn<QString>("request");
@@ -373,8 +373,11 @@ private slots:
             rig.invoke("disconnectHandle");
             rig.sync();
             QVERIFY(!rig.connection->isConnected());
+            // The close ended the wait.
+            QVERIFY(!timers.fire(answerTimer));
+        } else {
+            QVERIFY(timers.fire(answerTimer));
         }
-        QVERIFY(timers.fire(answerTimer));
         rig.sync();
         QCoreApplication::processEvents(); // what the connection announced has arrived
         QStringList retries;

@@ -1,13 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "blerig.h"
-#include "connection/connectionv3ble.h"
-#include "connection/connectionv4ble.h"
 #include "flexprograms.h"
 #include "logcapture.h"
-#include "simdevicev3.h"
-#include "simdevicev4.h"
+#include "protocol/protoio.h"
+#include "realtimeble.h"
 
 // The initialisation of both Bluetooth LE generations at the real times of the link (its
 // connecting time, silence watchdog and resend period) and at the frame speeds of a
@@ -20,53 +17,18 @@ using PCR::BleUtils;
 namespace {
 // Longest a row may take: the connecting time twice over, to see any failure happen.
 constexpr int sc_rowWait = 2 * BleUtils::CONNECTING_TIMEOUT_MS + 10000;
-// Milliseconds each step of the link's set-up takes on the radio (connection, service
-// discovery, characteristic details, notifications on): over a second in all, as for a
-// real cycler.
-constexpr int sc_setupStep = 300;
-// A cycler's own resend period and state period.
-constexpr int sc_deviceResend = BleTransportLink::sc_resendTimeout;
-constexpr int sc_statePeriod = 1000;
+// A stored program of several kilobytes takes half a minute at the slowest frame speed.
+constexpr int sc_longAnswerWait = 90000;
 constexpr int sc_none = -1;
-
-SimDeviceV4::Config configV4() {
-    SimDeviceV4::Config config;
-    config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
-    config.resendTimeout = sc_deviceResend;
-    config.statePeriod = sc_statePeriod;
-    return config;
-}
-
-SimDeviceV3::Config configV3() {
-    SimDeviceV3::Config config;
-    config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
-    config.resendTimeout = sc_deviceResend;
-    config.statePeriod = sc_statePeriod;
-    return config;
-}
-
-// A rig with the link's real timings and resend period.
-template <typename ConnectionT, typename SimDeviceT>
-BleRig<ConnectionT, SimDeviceT>* makeRig(int generation,
-                                         const typename SimDeviceT::Config& config) {
-    return new BleRig<ConnectionT, SimDeviceT>(
-        generation, config, [](const QBluetoothDeviceInfo& info) {
-            return new ConnectionT(info, nullptr, BleLinkTimings{},
-                                   BleTransportLink::sc_resendTimeout);
-        });
-}
 
 // Runs the connection until the device is initialised or the connection failed, then
 // checks that it initialised on its first link, asking the ignored request once more.
 template <typename Rig>
 void checkInitialisedOnFirstLink(Rig& rig, const LogCapture& log, int frameTime,
-                                 const QString& request, int askedTimes) {
-    rig.cycler.setLatency(frameTime);
-    rig.peripheral.setLatency(sc_setupStep);
-    rig.open();
+                                 const QString& request, int askedTimes, int wait = sc_rowWait) {
+    RealtimeBle::open(rig, frameTime);
     QVERIFY(QTest::qWaitFor(
-        [&rig] { return rig.connection->isDeviceInitialized() || !rig.failed->isEmpty(); },
-        sc_rowWait));
+        [&rig] { return rig.connection->isDeviceInitialized() || !rig.failed->isEmpty(); }, wait));
     QCOMPARE(rig.failed->size(), 0);
     QVERIFY(rig.connection->isDeviceInitialized());
     // Neither the silence watchdog nor a new connection brought it back.
@@ -89,40 +51,49 @@ private slots:
         QTest::addColumn<int>("ignored");
         QTest::addColumn<QString>("request");
         QTest::addColumn<int>("frameTime");
-        QTest::addColumn<bool>("largeProgram");
+        QTest::addColumn<int>("programSteps"); // 0: the cycler's own stored program
         // The stored program is the longest answer; a large one takes seconds to arrive
-        // at the slowest frame speed and must not be asked for again meanwhile.
+        // at the slowest frame speed and must not be asked for again meanwhile. One of
+        // several kilobytes takes longer than the connecting time.
         QTest::newRow("none, large program, 60 ms")
-            << sc_none << QStringLiteral("ACTION GET_CURRENT_PROGRAM") << 60 << true;
+            << sc_none << QStringLiteral("ACTION GET_CURRENT_PROGRAM") << 60 << 40;
+        QTest::newRow("none, program of several kilobytes, 60 ms")
+            << sc_none << QStringLiteral("ACTION GET_CURRENT_PROGRAM") << 60 << 140;
         QTest::newRow("CTP version, 30 ms")
-            << int(ProtocolV4::GET_CTP_VER) << QStringLiteral("ACTION GET_CTP_VER") << 30 << false;
+            << int(ProtocolV4::GET_CTP_VER) << QStringLiteral("ACTION GET_CTP_VER") << 30 << 0;
         QTest::newRow("machine settings, 45 ms")
             << int(ProtocolV4::GET_MACHINE_SETTINGS)
-            << QStringLiteral("ACTION GET_MACHINE_SETTINGS") << 45 << false;
+            << QStringLiteral("ACTION GET_MACHINE_SETTINGS") << 45 << 0;
         QTest::newRow("large program, 60 ms")
             << int(ProtocolV4::GET_CURRENT_PROGRAM) << QStringLiteral("ACTION GET_CURRENT_PROGRAM")
-            << 60 << true;
+            << 60 << 40;
     }
 
     void generation4OneRequestIgnored() {
         QFETCH(int, ignored);
         QFETCH(QString, request);
         QFETCH(int, frameTime);
-        QFETCH(bool, largeProgram);
+        QFETCH(int, programSteps);
         LogCapture log;
-        std::unique_ptr<BleRig<ConnectionV4BLE, SimDeviceV4>> rig(
-            makeRig<ConnectionV4BLE, SimDeviceV4>(4, configV4()));
-        if (largeProgram) {
-            rig->device.setProgram(FlexPrograms::programV4());
+        auto rig = RealtimeBle::makeRigV4();
+        if (programSteps > 0) {
+            rig->device.setProgram(FlexPrograms::programV4(programSteps));
         }
         if (ignored != sc_none) {
             rig->device.ignoreNextAction(static_cast<ProtocolV4::ActionType>(ignored));
         }
-        checkInitialisedOnFirstLink(*rig, log, frameTime, request, ignored == sc_none ? 1 : 2);
+        const bool longAnswer = rig->device.program().ByteSizeLong() > 2500;
+        checkInitialisedOnFirstLink(*rig, log, frameTime, request, ignored == sc_none ? 1 : 2,
+                                    longAnswer ? sc_longAnswerWait : sc_rowWait);
         if (QTest::currentTestFailed()) {
             return;
         }
         QCOMPARE(rig->programs->size(), 1);
+        // The stored program arrived whole.
+        ProtocolV4::PCRProtocol readBack;
+        QVERIFY(ProtoIO::parseDelimited(readBack, rig->programs->constFirst().at(0).toByteArray()));
+        QCOMPARE(FlexPrograms::serialized(readBack),
+                 FlexPrograms::serialized(rig->device.program()));
     }
 
     void generation3OneRequestIgnored_data() {
@@ -137,8 +108,7 @@ private slots:
         QFETCH(int, ignored);
         QFETCH(int, frameTime);
         LogCapture log;
-        std::unique_ptr<BleRig<ConnectionV3BLE, SimDeviceV3>> rig(
-            makeRig<ConnectionV3BLE, SimDeviceV3>(3, configV3()));
+        auto rig = RealtimeBle::makeRigV3();
         if (ignored != sc_none) {
             rig->device.ignoreNextAction(static_cast<ProtocolV3::ActionType>(ignored));
         }

@@ -164,18 +164,28 @@ void SimDeviceV3::handlePayload(const QByteArray& payload) {
     }
 }
 
+void SimDeviceV3::answer(int type, const google::protobuf::MessageLite& message) {
+    if (m_config.answerDelay <= 0) {
+        sendMessage(type, message);
+        return;
+    }
+    const QByteArray payload = SimMessageFraming::frame(type, message);
+    QTimer::singleShot(m_config.answerDelay, Qt::PreciseTimer, this,
+                       [this, payload] { m_peer.sendPayload(payload); });
+}
+
 void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {
     log(QStringLiteral("ACTION ") +
         QString::fromStdString(ProtocolV3::ActionType_Name(action.type())));
-    if (m_ignoredActions.removeOne(action.type())) {
+    if (m_ignoredActions.removeOne(action.type()) || m_alwaysIgnored.contains(action.type())) {
         return;
     }
     switch (action.type()) {
     case ProtocolV3::GET_MACHINE_SETTINGS:
-        sendMessage(ProtocolV3::MACHINE_SETTINGS, m_settings);
+        answer(ProtocolV3::MACHINE_SETTINGS, m_settings);
         break;
     case ProtocolV3::GET_CURRENT_PROGRAM:
-        sendMessage(ProtocolV3::PCR_PROTOCOL, m_program);
+        answer(ProtocolV3::PCR_PROTOCOL, m_program);
         break;
     case ProtocolV3::SET_STATE:
         m_status = action.status();

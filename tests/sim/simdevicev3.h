@@ -26,6 +26,8 @@ public:
         bool readyAtLink = true;      // reports its memory ready when the application arrives
         bool silentEeprom = false;    // never reports its memory's state
         bool refusesSettings = false; // answers every settings write with DeviceBusy
+        // Milliseconds the firmware takes to begin its answer to a request.
+        int answerDelay = 0;
     };
 
     explicit SimDeviceV3(const Config& config, QObject* parent = nullptr);
@@ -63,6 +65,8 @@ public:
     // The next action of this type is received (and logged) but not acted upon, as by
     // firmware that lost it.
     void ignoreNextAction(ProtocolV3::ActionType type) { m_ignoredActions.append(type); }
+    // Every action of this type is received (and logged) but never acted upon.
+    void ignoreAction(ProtocolV3::ActionType type) { m_alwaysIgnored.append(type); }
 
 public slots:
     void receiveBytes(const QByteArray& bytes);
@@ -75,6 +79,8 @@ signals:
 private:
     void handlePayload(const QByteArray& payload);
     void handleAction(const ProtocolV3::Action& action);
+    // Sends the answer to a request, after the firmware's answer delay.
+    void answer(int type, const google::protobuf::MessageLite& message);
     bool readMessage(const QByteArray& payload, google::protobuf::MessageLite& message);
     // Starts storing a write; false (counted) when the memory is busy.
     bool beginWrite();
@@ -101,4 +107,5 @@ private:
     int m_writesWhileBusy = 0;
     int m_stateRequests = 0;
     QList<ProtocolV3::ActionType> m_ignoredActions;
+    QList<ProtocolV3::ActionType> m_alwaysIgnored;
 };

@@ -132,10 +132,20 @@ void SimDeviceV4::handlePayload(const QByteArray& payload) {
     }
 }
 
+void SimDeviceV4::answer(int type, const google::protobuf::MessageLite& message) {
+    if (m_config.answerDelay <= 0) {
+        sendMessage(type, message);
+        return;
+    }
+    const QByteArray payload = SimMessageFraming::frame(type, message);
+    QTimer::singleShot(m_config.answerDelay, Qt::PreciseTimer, this,
+                       [this, payload] { m_peer.sendPayload(payload); });
+}
+
 void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
     m_receivedLog.append(QStringLiteral("ACTION ") +
                          QString::fromStdString(ProtocolV4::ActionType_Name(action.type())));
-    if (m_ignoredActions.removeOne(action.type())) {
+    if (m_ignoredActions.removeOne(action.type()) || m_alwaysIgnored.contains(action.type())) {
         return;
     }
     switch (action.type()) {
@@ -143,14 +153,14 @@ void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
         ProtocolV4::CTP_version version;
         version.set_ctp_majorversion(1);
         version.set_ctp_minorversion(0);
-        sendMessage(ProtocolV4::CTP_VER, version);
+        answer(ProtocolV4::CTP_VER, version);
         break;
     }
     case ProtocolV4::GET_MACHINE_SETTINGS:
-        sendMessage(ProtocolV4::MACHINE_SETTINGS, m_settings);
+        answer(ProtocolV4::MACHINE_SETTINGS, m_settings);
         break;
     case ProtocolV4::GET_CURRENT_PROGRAM:
-        sendMessage(ProtocolV4::PCR_PROTOCOL, m_program);
+        answer(ProtocolV4::PCR_PROTOCOL, m_program);
         break;
     case ProtocolV4::START_SEND_CURRENT_STATE:
         m_stateTimer.start();

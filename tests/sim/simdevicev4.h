@@ -24,6 +24,8 @@ public:
         // Stops streaming its state when the link drops, until asked again.
         bool stopsStreamingOnLinkLoss = false;
         bool refusesSettings = false; // answers every settings write with DeviceBusy
+        // Milliseconds the firmware takes to begin its answer to a request.
+        int answerDelay = 0;
     };
 
     explicit SimDeviceV4(const Config& config, QObject* parent = nullptr);
@@ -60,6 +62,8 @@ public:
     // The next action of this type is received (and logged) but not acted upon, as by
     // firmware that lost it.
     void ignoreNextAction(ProtocolV4::ActionType type) { m_ignoredActions.append(type); }
+    // Every action of this type is received (and logged) but never acted upon.
+    void ignoreAction(ProtocolV4::ActionType type) { m_alwaysIgnored.append(type); }
 
 public slots:
     void receiveBytes(const QByteArray& bytes);
@@ -72,6 +76,8 @@ signals:
 private:
     void handlePayload(const QByteArray& payload);
     void handleAction(const ProtocolV4::Action& action);
+    // Sends the answer to a request, after the firmware's answer delay.
+    void answer(int type, const google::protobuf::MessageLite& message);
     // Reads the message after the type byte; false (and counted) when malformed.
     bool readMessage(const QByteArray& payload, google::protobuf::MessageLite& message);
     void advance();
@@ -91,4 +97,5 @@ private:
     int m_settingsReceived = 0;
     int m_stateRequests = 0;
     QList<ProtocolV4::ActionType> m_ignoredActions;
+    QList<ProtocolV4::ActionType> m_alwaysIgnored;
 };
