@@ -109,6 +109,10 @@ void ConnectionV4::sendMessageToTPManager(const QByteArray& payload) {
 void ConnectionV4::reportNotSent(const QByteArray& payload, const char* reason) {
     const int type = payload.isEmpty() ? 0 : static_cast<quint8>(payload.at(0));
     qCWarning(CTPLogs) << "Message of type" << type << "not sent:" << reason;
+    if (isAction<ProtocolV4::Action>(payload, ProtocolV4::ACTION,
+                                     ProtocolV4::GET_CURRENT_PROGRAM)) {
+        programReadNotSent();
+    }
     emit messageNotSent(type);
     reportRunCommandNotSent<ProtocolV4::Action>(payload, ProtocolV4::ACTION, ProtocolV4::SET_STATE);
 }
@@ -215,6 +219,7 @@ void ConnectionV4::sendAction(ProtocolV4::Action* action) {
 
 void ConnectionV4::getProgramFromDevice() {
     qCInfo(CTPLogs) << "Send GET_CURRENT_PROGRAM action message";
+    programReadAsked();
     sendActionMessage(ProtocolV4::GET_CURRENT_PROGRAM, ProtocolV4::RUNNING);
 }
 
@@ -235,6 +240,7 @@ void ConnectionV4::sendCurrentProgram() {
         qCCritical(CTPLogs) << "The program could not be framed; not sent";
         return;
     }
+    programUploadHandedOver();
     sendMessageToTPManager(QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) + body);
 }
 
@@ -376,7 +382,7 @@ void ConnectionV4::handleProtobufMessage(QByteArray serialized) {
     case ProtocolV4::ACTION:
         break;
     case ProtocolV4::PCR_PROTOCOL:
-        emit programReceived(message, 4);
+        relayProgramAnswer(message, 4);
         if (!isDeviceInitialized()) {
             if (m_initRetry) {
                 m_initRetry->finish();
@@ -509,6 +515,10 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
         return;
     }
     const int type = static_cast<quint8>(messageData.at(0));
+    if (isAction<ProtocolV4::Action>(messageData, ProtocolV4::ACTION,
+                                     ProtocolV4::GET_CURRENT_PROGRAM)) {
+        programReadDelivered();
+    }
     if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
             enterInitStep(InitStep::CtpVersion);

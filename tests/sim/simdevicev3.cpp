@@ -1,5 +1,7 @@
 #include "simdevicev3.h"
 
+#include <utility>
+
 #include "simmessageframing.h"
 #include "simrun.h"
 
@@ -175,7 +177,12 @@ void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {
         sendMessage(ProtocolV3::MACHINE_SETTINGS, m_settings);
         break;
     case ProtocolV3::GET_CURRENT_PROGRAM:
-        sendMessage(ProtocolV3::PCR_PROTOCOL, m_program);
+        if (m_holdProgramAnswers) {
+            m_heldProgramAnswers.append(
+                SimMessageFraming::frame(ProtocolV3::PCR_PROTOCOL, m_program));
+        } else {
+            sendMessage(ProtocolV3::PCR_PROTOCOL, m_program);
+        }
         break;
     case ProtocolV3::SET_STATE:
         m_status = action.status();
@@ -190,6 +197,13 @@ void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {
         break;
     default:
         break;
+    }
+}
+
+void SimDeviceV3::releaseProgramAnswers() {
+    m_holdProgramAnswers = false;
+    for (const QByteArray& answer : std::exchange(m_heldProgramAnswers, {})) {
+        sendRawPayload(answer);
     }
 }
 

@@ -60,6 +60,12 @@ public:
     // The next action of this type is received (and logged) but not acted upon, as by
     // firmware that lost it.
     void ignoreNextAction(ProtocolV4::ActionType type) { m_ignoredActions.append(type); }
+    // While held, a request for the program is answered with the program held at that
+    // moment, but the answer is kept back until releaseProgramAnswers sends it, as by a
+    // slow link that delivers a long answer late.
+    void holdProgramAnswers() { m_holdProgramAnswers = true; }
+    void releaseProgramAnswers();
+    int heldProgramAnswers() const { return int(m_heldProgramAnswers.size()); }
 
 public slots:
     void receiveBytes(const QByteArray& bytes);
@@ -91,4 +97,6 @@ private:
     int m_settingsReceived = 0;
     int m_stateRequests = 0;
     QList<ProtocolV4::ActionType> m_ignoredActions;
+    bool m_holdProgramAnswers = false;
+    QList<QByteArray> m_heldProgramAnswers;
 };
