@@ -526,6 +526,8 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
 }
 
 void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
+    // The device took a transfer: it is no longer busy.
+    setDeviceBusy(false);
     const int type = CtpMessages::typeOf(messageData);
     if (type == ProtocolV3::ACTION) {
         if (isAction<ProtocolV3::Action>(messageData, ProtocolV3::ACTION,

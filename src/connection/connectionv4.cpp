@@ -511,6 +511,8 @@ void ConnectionV4::handleCtpVersion(const QByteArray& message) {
 }
 
 void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
+    // The device took a transfer: it is no longer busy.
+    setDeviceBusy(false);
     if (messageData.isEmpty()) {
         return;
     }
