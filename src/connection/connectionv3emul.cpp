@@ -124,7 +124,7 @@ void ConnectionV3Emul::sendAction(ProtocolV3::Action* action) {
 }
 
 void ConnectionV3Emul::onGetCurrentProgramTimeout() {
-    relayProgramAnswer(m_programBytes, 3);
+    emit programReceived(m_programBytes, 3);
 }
 
 void ConnectionV3Emul::sendMessageToTPManager(const QByteArray& payload) {
