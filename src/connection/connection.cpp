@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include <QDebug>
 #include <QSemaphore>
 #include <QThread>
 
@@ -104,7 +105,60 @@ void Connection::setIsHandleConnected(bool isHandleConnected) {
         }
         m_isHandleConnected = isHandleConnected;
     }
+    if (!isHandleConnected) {
+        // A closed link carries no answer to a read asked on it.
+        m_programReads.clear();
+    }
     emit isHandleConnectedChanged(isHandleConnected);
+}
+
+void Connection::programReadAsked() {
+    if (m_programReads.size() >= sc_maxProgramReads) {
+        m_programReads.removeFirst();
+    }
+    m_programReads.append(ProgramRead());
+}
+
+void Connection::programReadDelivered() {
+    for (ProgramRead& read : m_programReads) {
+        if (!read.delivered) {
+            read.delivered = true;
+            return;
+        }
+    }
+}
+
+void Connection::programReadNotSent() {
+    // Reads fail in the order they were handed to the link: the oldest undelivered one.
+    for (qsizetype i = 0; i < m_programReads.size(); ++i) {
+        if (!m_programReads.at(i).delivered) {
+            m_programReads.removeAt(i);
+            return;
+        }
+    }
+}
+
+void Connection::programUploadHandedOver() {
+    for (ProgramRead& read : m_programReads) {
+        read.beforeUpload = true;
+    }
+}
+
+void Connection::programAnswerDropped() {
+    if (!m_programReads.isEmpty()) {
+        m_programReads.removeFirst();
+    }
+}
+
+void Connection::relayProgramAnswer(const QByteArray& message, int protocolVersion) {
+    // A program the device sends unasked is its answer to no read.
+    const bool beforeUpload = !m_programReads.isEmpty() && m_programReads.takeFirst().beforeUpload;
+    if (beforeUpload) {
+        qInfo() << "The program received answers a read asked before the program was sent;"
+                   " it is not taken as the device's answer to that upload";
+        return;
+    }
+    emit programReceived(message, protocolVersion);
 }
 
 void Connection::setCurrentState(PCRConst::DeviceStatus state) {

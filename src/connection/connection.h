@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QString>
@@ -143,12 +144,39 @@ protected:
     void holdProgram(const ProgramPtr& program);
     static void releaseInItsThread(ProgramPtr program);
 
+    // The reads of the device's program, kept so that a program the device reports is
+    // taken as the answer to the read that asked for it. The device answers its reads in
+    // the order they were asked. Called in the connection's thread.
+    // A read was handed to the link; it is delivered once the device confirmed it.
+    void programReadAsked();
+    void programReadDelivered();
+    // A read that did not reach the device awaits no answer.
+    void programReadNotSent();
+    // The user's program is handed to the link: the reads awaiting an answer were asked
+    // before it, and their answers tell of the program it replaces.
+    void programUploadHandedOver();
+    // A program the device reported: passed on with programReceived, unless it answers a
+    // read asked before the latest upload was handed over, which is logged and dropped.
+    void relayProgramAnswer(const QByteArray& message, int protocolVersion);
+    // A program answer dropped before it was relayed (a late answer to a read asked
+    // again) still answers the oldest read.
+    void programAnswerDropped();
+
     // Guards the flags, the start date and every value the getters read.
     mutable QReadWriteLock m_lock;
     int m_timerId;
     ProgramPtr m_program;
 
 private:
+    struct ProgramRead {
+        bool delivered = false;
+        bool beforeUpload = false;
+    };
+    // At most this many reads are awaited; an older one is taken as never answered.
+    static constexpr int sc_maxProgramReads = 16;
+
+    // The reads awaiting an answer, oldest first.
+    QList<ProgramRead> m_programReads;
     QDateTime m_startDate;
     bool m_firstPCRStateReceived = false;
     bool m_isDeviceInitialized = false;

@@ -191,7 +191,11 @@ void ConnectionV1::getMachineSettings() {
 
 void ConnectionV1::getProgramFromDevice() {
     qInfo() << "GET PROGRAM";
-    sendActionMessage(ProtocolV1::GET_CURRENT_PROGRAM, ProtocolV1::RUNNING);
+    if (sendActionMessage(ProtocolV1::GET_CURRENT_PROGRAM, ProtocolV1::RUNNING)) {
+        // Nothing confirms a generation-1 write: a read written is taken as delivered.
+        programReadAsked();
+        programReadDelivered();
+    }
 }
 
 void ConnectionV1::setState(const int& state) {
@@ -296,6 +300,7 @@ void ConnectionV1::sendCurrentProgram() {
     startStaleFilter();
     sendSoftwareSettings();
     clearStartDate();
+    programUploadHandedOver();
     send(ProtocolV1::PCR_PROTOCOL, message);
 }
 
@@ -383,7 +388,7 @@ void ConnectionV1::handleMessage(int type, const QByteArray& message) {
         handleState(message);
         break;
     case ProtocolV1::PCR_PROTOCOL:
-        emit programReceived(message, 1);
+        relayProgramAnswer(message, 1);
         break;
     case ProtocolV1::MACHINE_SETTINGS:
         handleMachineSettings(message);

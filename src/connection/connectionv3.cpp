@@ -187,6 +187,7 @@ void ConnectionV3::sendAction(ProtocolV3::Action* action) {
 
 void ConnectionV3::getProgramFromDevice() {
     qInfo() << "Send get program from device";
+    programReadAsked();
     sendActionMessage(ProtocolV3::GET_CURRENT_PROGRAM, ProtocolV3::RUNNING);
 }
 
@@ -216,6 +217,7 @@ void ConnectionV3::sendCurrentProgram() {
     // Already busy, the guard runs on from where it is.
     setEepromBusy(true);
     clearStartDate();
+    programUploadHandedOver();
     sendMessageToTPManager(payload);
 }
 
@@ -456,7 +458,7 @@ void ConnectionV3::handleProtobufMessage(QByteArray serialized) {
     case ProtocolV3::ACTION:
         break;
     case ProtocolV3::PCR_PROTOCOL:
-        emit programReceived(message, 3);
+        relayProgramAnswer(message, 3);
         break;
     case ProtocolV3::SHORT_PCR_PROTOCOL:
         qWarning() << "ERROR: No transfer of short protocols";
@@ -550,11 +552,14 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
 }
 
 void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
+    // The device took a transfer: it is no longer busy.
+    setDeviceBusy(false);
     const int type = CtpMessages::typeOf(messageData);
     if (type == ProtocolV3::ACTION) {
-        // Read for completeness; the end of a transfer moves nothing forward here.
-        ProtocolV3::Action action;
-        parseDelimetedFromByteArray(&action, messageData.mid(1));
+        if (isAction<ProtocolV3::Action>(messageData, ProtocolV3::ACTION,
+                                         ProtocolV3::GET_CURRENT_PROGRAM)) {
+            programReadDelivered();
+        }
     } else if (type == ProtocolV3::MACHINE_SETTINGS) {
         // Delivered: the device stores the settings now. A change is settled once a
         // message that carries it has arrived.
@@ -599,6 +604,10 @@ void ConnectionV3::reportNotSent(const QByteArray& payload, const char* reason) 
     // A settings change stays pending and is written again when the device takes
     // transfers and its memory is ready.
     qWarning() << "Message of type" << type << "not sent:" << reason;
+    if (isAction<ProtocolV3::Action>(payload, ProtocolV3::ACTION,
+                                     ProtocolV3::GET_CURRENT_PROGRAM)) {
+        programReadNotSent();
+    }
     emit messageNotSent(type);
     reportRunCommandNotSent<ProtocolV3::Action>(payload, ProtocolV3::ACTION, ProtocolV3::SET_STATE);
 }

@@ -109,6 +109,10 @@ void ConnectionV4::sendMessageToTPManager(const QByteArray& payload) {
 void ConnectionV4::reportNotSent(const QByteArray& payload, const char* reason) {
     const int type = payload.isEmpty() ? 0 : static_cast<quint8>(payload.at(0));
     qCWarning(CTPLogs) << "Message of type" << type << "not sent:" << reason;
+    if (isAction<ProtocolV4::Action>(payload, ProtocolV4::ACTION,
+                                     ProtocolV4::GET_CURRENT_PROGRAM)) {
+        programReadNotSent();
+    }
     emit messageNotSent(type);
     reportRunCommandNotSent<ProtocolV4::Action>(payload, ProtocolV4::ACTION, ProtocolV4::SET_STATE);
 }
@@ -246,6 +250,7 @@ void ConnectionV4::getProgramFromDevice() {
 
 void ConnectionV4::askProgram() {
     qCInfo(CTPLogs) << "Send GET_CURRENT_PROGRAM action message";
+    programReadAsked();
     sendActionMessage(ProtocolV4::GET_CURRENT_PROGRAM, ProtocolV4::RUNNING);
 }
 
@@ -266,6 +271,7 @@ void ConnectionV4::sendCurrentProgram() {
         qCCritical(CTPLogs) << "The program could not be framed; not sent";
         return;
     }
+    programUploadHandedOver();
     sendMessageToTPManager(QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) + body);
 }
 
@@ -471,9 +477,10 @@ void ConnectionV4::handleState(const QByteArray& message) {
 void ConnectionV4::handleProgram(const QByteArray& message) {
     const InitAnswer answer = initAnswerOf(InitStep::Program);
     if (answer == InitAnswer::Late) {
+        programAnswerDropped();
         return;
     }
-    emit programReceived(message, 4);
+    relayProgramAnswer(message, 4);
     if (answer == InitAnswer::Awaited) {
         m_initRetry->answered();
         if (!isDeviceInitialized()) {
@@ -568,10 +575,16 @@ void ConnectionV4::handleCtpVersion(const QByteArray& message) {
 }
 
 void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
+    // The device took a transfer: it is no longer busy.
+    setDeviceBusy(false);
     if (messageData.isEmpty()) {
         return;
     }
     const int type = static_cast<quint8>(messageData.at(0));
+    if (isAction<ProtocolV4::Action>(messageData, ProtocolV4::ACTION,
+                                     ProtocolV4::GET_CURRENT_PROGRAM)) {
+        programReadDelivered();
+    }
     if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
             m_initRetry->answered();

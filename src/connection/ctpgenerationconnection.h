@@ -34,6 +34,14 @@ public:
     }
 
 protected:
+    // True when the payload is the action of the given type.
+    template <typename Action>
+    static bool isAction(const QByteArray& payload, int actionMessage, int type) {
+        Action action;
+        return CtpMessages::typeOf(payload) == actionMessage &&
+               ProtoIO::parseDelimited(action, payload.mid(1)) && int(action.type()) == type;
+    }
+
     // A payload that did not reach the device: when it is the action that sets a run
     // state, the user's play, pause, stop or restart was not taken and is reported. Every
     // other action is a request of the application's own.

@@ -125,10 +125,12 @@ private slots:
         QCOMPARE(serialized(rig.device.program()), serialized(sent));
         QTRY_VERIFY_WITH_TIMEOUT(rig.stateReported(PCRConst::DS_RUNNING), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+        // The answer to a read asked before the upload (the read-back after connecting)
+        // tells of the program the upload replaced and is not passed on; the read asked now
+        // is answered with the program sent.
         const int answered = int(rig.programs->size());
         rig.connection->getProgramFromDevice();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.programs->size() > answered && rig.programRequestsAnswered(),
-                                 sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.programs->size() > answered, sc_wait);
         ProtocolV3::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.programs->last().at(0).toByteArray()));
         QCOMPARE(serialized(readBack), serialized(sent));

@@ -214,15 +214,13 @@ private slots:
         QVERIFY(rig.eeprom->contains(true));
         QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->startDates >= 1, sc_wait);
 
-        // The device answers the requests for its program in order: once each has been
-        // answered, the last program received answers the read-back.
+        // The device answers the requests for its program in order. The answer to a read
+        // asked before the upload (the read-back after connecting) tells of the program the
+        // upload replaced and is not passed on; the read asked now is answered with the
+        // program sent.
         const qsizetype answered = rig.recorder->programs.size();
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            rig.recorder->programs.size() > answered &&
-                rig.recorder->programs.size() ==
-                    rig.device().receivedLog().count(QStringLiteral("ACTION GET_CURRENT_PROGRAM")),
-            sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->programs.size() > answered, sc_wait);
         ProtocolV3::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
         QCOMPARE(serialized(readBack), serialized(sent));

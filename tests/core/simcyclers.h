@@ -94,6 +94,12 @@ public:
     // From now on the cycler goes on reporting its old run after a reset, as firmware
     // that did not take it; false where the application does not filter stale states.
     virtual bool keepOldRunAfterReset() { return false; }
+    // From now on the cycler answers a program request with the program it holds then,
+    // but keeps the answer back until the answers are released.
+    virtual void holdProgramAnswers() = 0;
+    virtual void releaseProgramAnswers() = 0;
+    // Program answers kept back so far.
+    virtual int heldProgramAnswers() const = 0;
 };
 
 using SimGenerations::bytesOf;
@@ -176,6 +182,9 @@ public:
             return false;
         }
     }
+    void holdProgramAnswers() override { sim().holdProgramAnswers(); }
+    void releaseProgramAnswers() override { sim().releaseProgramAnswers(); }
+    int heldProgramAnswers() const override { return sim().heldProgramAnswers(); }
     // The simulated firmware.
     virtual typename G::Sim& sim() const = 0;
 };

@@ -442,6 +442,67 @@ private slots:
         core.reset();
     }
 
+    void readAnsweredDuringUpload_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("atConnection");
+        // A generation-3 cycler is offered for runs while its program is still read back.
+        QTest::newRow("usb 3, read back after connecting") << "usb 3" << true;
+        QTest::newRow("ble 3, read back after connecting") << "ble 3" << true;
+        for (const char* kind : {"usb 1", "usb 3", "usb 4", "ble 3", "ble 4"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, read asked again").arg(kind)))
+                << QString(kind) << false;
+    }
+
+    // A read of the cycler's program asked before a run was handed over is answered
+    // while the run's program is on its way: the answer tells of the program the run
+    // replaces and is not taken as the cycler's answer to it. Nothing is told, and the
+    // device names the program run. A read asked after the run is taken.
+    void readAnsweredDuringUpload() {
+        QFETCH(QString, kind);
+        QFETCH(bool, atConnection);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        cycler.store(cycler.program(10, 2, "Stored PCR"));
+        if (atConnection)
+            cycler.holdProgramAnswers();
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        if (!atConnection) {
+            QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+            cycler.holdProgramAnswers();
+            device->getProgramFromDevice();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 1, sc_wait);
+
+        const int id = core->addProgram("Person's run", pcrSteps(60, 1), Program::PT_PCR);
+        const ProgramPtr run = core->protocolsModel()->getProgramObjectById(id);
+        QSignalSpy warnings(core.get(), &PcrCore::showWarningDialog);
+        LogCapture log;
+        QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.programsReceived(), 1, sc_wait);
+        cycler.releaseProgramAnswers();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("IS SAME PROTOCOL") ||
+                                     log.contains("answers a read asked before the program"),
+                                 sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->currentStatusType(), PCRConst::DS_RUNNING, sc_wait);
+        QCoreApplication::processEvents();
+        QCOMPARE(device->getProgram()->programName(), "Person's run");
+        QCOMPARE(device->getChosenProgram(), run);
+        QCOMPARE(warnings.size(), 0);
+        QVERIFY(!log.contains("IS SAME PROTOCOL"));
+
+        device->getProgramFromDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("IS SAME PROTOCOL:  true"), sc_wait);
+        QCOMPARE(device->getChosenProgram(), run);
+        QCOMPARE(warnings.size(), 0);
+        core.reset();
+    }
+
     // A generation-3 cycler writing its program memory refuses runs until it is ready.
     void generation3Busy() {
         auto made = std::make_unique<UsbCycler<Generation3>>();

@@ -407,17 +407,49 @@ private slots:
         QVERIFY(!device->isOnline());
     }
 
+    void deviceBusy_data() {
+        QTest::addColumn<bool>("refusedRename");
+        QTest::newRow("busy message") << false;
+        QTest::newRow("rename refused during a run") << true;
+    }
+
+    // A cycler that refused a transfer is shown busy until it takes one again.
     void deviceBusy() {
         QFETCH_GLOBAL(QString, kind);
+        QFETCH(bool, refusedRename);
         Bench bench(kind);
         if (!bench.cycler->hasDeviceBusy())
             QSKIP("Generation 1 has no busy message");
         auto device = bench.onlineDevice();
+        device->setAndRunProgram(bench.cycler->program(120));
+        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         QSignalSpy busy(device.data(), &PCRDevice::deviceBusyChanged);
-        bench.cycler->sendDeviceBusy();
-        QTRY_COMPARE_WITH_TIMEOUT(busy.count(), 1, sc_wait);
-        QVERIFY(device->getDeviceBusy());
+        QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        if (refusedRename) {
+            QVERIFY(bench.cycler->refuseSettings());
+            device->setMachineName("Refused");
+        } else {
+            bench.cycler->sendDeviceBusy();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!busy.isEmpty(), sc_wait);
+        QCOMPARE(busy.first().at(0).toBool(), true);
         QVERIFY(!device->isConnecting());
+        if (refusedRename) {
+            // Refused each time it is written, the rename is dropped in the end.
+            QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
+        } else {
+            // The cycler's states alone do not clear the mark.
+            const int points = device->getTempChartData()->count();
+            QTRY_VERIFY_WITH_TIMEOUT(device->getTempChartData()->count() >= points + 3, sc_wait);
+            QVERIFY(device->getDeviceBusy());
+        }
+
+        // The cycler takes the next transfer: it is no longer shown busy.
+        device->pauseClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_PAUSED, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getDeviceBusy(), sc_wait);
+        QCOMPARE(busy.last().at(0).toBool(), false);
     }
 
     // Destroyed in any state, the device ends its connection and thread and leaves no

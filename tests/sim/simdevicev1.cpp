@@ -1,5 +1,7 @@
 #include "simdevicev1.h"
 
+#include <utility>
+
 #include "simrun.h"
 
 namespace {
@@ -173,7 +175,11 @@ void SimDeviceV1::handleAction(const ProtocolV1::Action& action) {
         break;
     }
     case ProtocolV1::GET_CURRENT_PROGRAM:
-        sendMessages({{ProtocolV1::PCR_PROTOCOL, bytesOf(m_program)}}, false);
+        if (m_holdProgramAnswers) {
+            m_heldProgramAnswers.append(bytesOf(m_program));
+        } else {
+            sendMessages({{ProtocolV1::PCR_PROTOCOL, bytesOf(m_program)}}, false);
+        }
         break;
     case ProtocolV1::SET_STATE:
         ++m_stateRequests;
@@ -192,6 +198,13 @@ void SimDeviceV1::handleAction(const ProtocolV1::Action& action) {
         break;
     default:
         break;
+    }
+}
+
+void SimDeviceV1::releaseProgramAnswers() {
+    m_holdProgramAnswers = false;
+    for (const QByteArray& answer : std::exchange(m_heldProgramAnswers, {})) {
+        sendMessages({{ProtocolV1::PCR_PROTOCOL, answer}}, false);
     }
 }
 

@@ -58,6 +58,12 @@ public:
     void advanceBy(quint32 seconds);
     // Power cycle: stops reporting and forgets half-received messages.
     void powerCycle();
+    // While held, a request for the program is answered with the program held at that
+    // moment, but the answer is kept back until releaseProgramAnswers sends it, as by a
+    // slow link that delivers a long answer late.
+    void holdProgramAnswers() { m_holdProgramAnswers = true; }
+    void releaseProgramAnswers();
+    int heldProgramAnswers() const { return int(m_heldProgramAnswers.size()); }
 
 public slots:
     // One output report's 64 bytes from the host.
@@ -89,4 +95,6 @@ private:
     int m_badMessages = 0;
     int m_programsReceived = 0;
     int m_stateRequests = 0;
+    bool m_holdProgramAnswers = false;
+    QList<QByteArray> m_heldProgramAnswers;
 };

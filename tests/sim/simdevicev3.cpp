@@ -1,5 +1,7 @@
 #include "simdevicev3.h"
 
+#include <utility>
+
 #include "simmessageframing.h"
 #include "simrun.h"
 
@@ -185,7 +187,12 @@ void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {
         answer(ProtocolV3::MACHINE_SETTINGS, m_settings);
         break;
     case ProtocolV3::GET_CURRENT_PROGRAM:
-        answer(ProtocolV3::PCR_PROTOCOL, m_program);
+        if (m_holdProgramAnswers) {
+            m_heldProgramAnswers.append(
+                SimMessageFraming::frame(ProtocolV3::PCR_PROTOCOL, m_program));
+        } else {
+            answer(ProtocolV3::PCR_PROTOCOL, m_program);
+        }
         break;
     case ProtocolV3::SET_STATE:
         m_status = action.status();
@@ -200,6 +207,13 @@ void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {
         break;
     default:
         break;
+    }
+}
+
+void SimDeviceV3::releaseProgramAnswers() {
+    m_holdProgramAnswers = false;
+    for (const QByteArray& answer : std::exchange(m_heldProgramAnswers, {})) {
+        sendRawPayload(answer);
     }
 }
 

@@ -67,6 +67,12 @@ public:
     void ignoreNextAction(ProtocolV3::ActionType type) { m_ignoredActions.append(type); }
     // Every action of this type is received (and logged) but never acted upon.
     void ignoreAction(ProtocolV3::ActionType type) { m_alwaysIgnored.append(type); }
+    // While held, a request for the program is answered with the program held at that
+    // moment, but the answer is kept back until releaseProgramAnswers sends it, as by a
+    // slow link that delivers a long answer late.
+    void holdProgramAnswers() { m_holdProgramAnswers = true; }
+    void releaseProgramAnswers();
+    int heldProgramAnswers() const { return int(m_heldProgramAnswers.size()); }
 
 public slots:
     void receiveBytes(const QByteArray& bytes);
@@ -108,4 +114,6 @@ private:
     int m_stateRequests = 0;
     QList<ProtocolV3::ActionType> m_ignoredActions;
     QList<ProtocolV3::ActionType> m_alwaysIgnored;
+    bool m_holdProgramAnswers = false;
+    QList<QByteArray> m_heldProgramAnswers;
 };

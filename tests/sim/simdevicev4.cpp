@@ -1,5 +1,7 @@
 #include "simdevicev4.h"
 
+#include <utility>
+
 #include "simmessageframing.h"
 #include "simrun.h"
 
@@ -160,7 +162,12 @@ void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
         answer(ProtocolV4::MACHINE_SETTINGS, m_settings);
         break;
     case ProtocolV4::GET_CURRENT_PROGRAM:
-        answer(ProtocolV4::PCR_PROTOCOL, m_program);
+        if (m_holdProgramAnswers) {
+            m_heldProgramAnswers.append(
+                SimMessageFraming::frame(ProtocolV4::PCR_PROTOCOL, m_program));
+        } else {
+            answer(ProtocolV4::PCR_PROTOCOL, m_program);
+        }
         break;
     case ProtocolV4::START_SEND_CURRENT_STATE:
         m_stateTimer.start();
@@ -182,6 +189,13 @@ void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
         break;
     default:
         break;
+    }
+}
+
+void SimDeviceV4::releaseProgramAnswers() {
+    m_holdProgramAnswers = false;
+    for (const QByteArray& answer : std::exchange(m_heldProgramAnswers, {})) {
+        sendRawPayload(answer);
     }
 }
 
