@@ -33,7 +33,7 @@ ProtocolV3::PCRProtocol SimDeviceV3::storedProgram() {
 }
 
 ProtocolV3::PCRProtocol SimDeviceV3::unreadableProgram() {
-    return programV3(SimRun::sc_unreadableSteps, true);
+    return programV3(SimRun::sc_unreadableSteps, false);
 }
 
 SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
