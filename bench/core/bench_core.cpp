@@ -78,6 +78,16 @@ void BM_TenDevicesThroughController(benchmark::State& state) {
             state.SkipWithError("the simulated devices did not come online");
             return;
         }
+        // Each device's start ends with the program its cycler holds read back.
+        if (!waitFor([&] {
+                for (int row = 0; row < count; ++row)
+                    if (!core->devicesModel()->deviceAt(row)->getProgram()->isValid())
+                        return false;
+                return true;
+            })) {
+            state.SkipWithError("the simulated devices' programs were not read back");
+            return;
+        }
         const int id = core->addProgram("Bench", sc_longSteps, Program::PT_PCR);
         for (int row = 0; row < count; ++row)
             core->runProgram(id, true, core->devicesModel()->deviceAt(row)->deviceId());

@@ -65,7 +65,12 @@ public:
     virtual void store(const ProgramPtr& program) = 0;
     // The message of the program the cycler holds, and its run time.
     virtual QByteArray heldProgram() const = 0;
+    virtual QString heldProgramName() const = 0;
     virtual int heldProgramTime() const = 0;
+    // Makes the cycler hold a stored program the application cannot read.
+    virtual void storeUnreadableProgram() = 0;
+    // The times the cycler was asked for the program it holds.
+    virtual int programReads() const = 0;
     // The message of a program of the cycler's generation.
     virtual QByteArray messageOf(const ProgramPtr& program) const = 0;
     virtual int programsReceived() const = 0;
@@ -132,7 +137,14 @@ public:
     }
     void store(const ProgramPtr& program) override { SimGenerations::store<G>(sim(), program); }
     QByteArray heldProgram() const override { return bytesOf(sim().program()); }
+    QString heldProgramName() const override {
+        return QString::fromStdString(sim().program().protocolname());
+    }
     int heldProgramTime() const override { return totalTime(sim().program()); }
+    void storeUnreadableProgram() override { sim().setProgram(G::Sim::unreadableProgram()); }
+    int programReads() const override {
+        return int(sim().receivedLog().count(QStringLiteral("ACTION GET_CURRENT_PROGRAM")));
+    }
     QByteArray messageOf(const ProgramPtr& program) const override {
         return bytesOf(*qSharedPointerCast<typename G::Program>(program)->pcrProtocol());
     }

@@ -201,6 +201,67 @@ private slots:
         core.reset();
     }
 
+    void storedProgramReadBack_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("readable");
+        for (const char* kind : {"usb 1", "usb 3", "usb 4", "ble 3", "ble 4"}) {
+            QTest::newRow(kind) << QString(kind) << true;
+            QTest::addRow("%s, unreadable", kind) << QString(kind) << false;
+        }
+    }
+
+    // The program a cycler holds when it connects is read back into the library and
+    // becomes the device's program, with no notice and no second read. One that cannot
+    // be read is asked for again, and after the last attempt the user is told once.
+    void storedProgramReadBack() {
+        QFETCH(QString, kind);
+        QFETCH(bool, readable);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        if (!readable)
+            cycler.storeUnreadableProgram();
+        LogCapture log;
+        auto core = rig.startCore();
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        const auto parsingNotices = [&warning] {
+            QStringList texts;
+            for (const QList<QVariant>& each : warning) {
+                if (each.at(0).toString() == "Protocol parsing issue")
+                    texts.append(each.at(1).toString());
+            }
+            return texts;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        if (readable) {
+            // Until the first answer is read, or refused.
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains("INVALID PROGRAM!") ||
+                                         (device->getProgram() && device->getProgram()->isValid()),
+                                     sc_wait);
+            QVERIFY(!log.contains("INVALID PROGRAM!"));
+            QCOMPARE(device->getProgram()->programName(), cycler.heldProgramName());
+            QCOMPARE(core->protocolsModel()->count(), 1);
+            QCOMPARE(core->protocolsModel()->getProgramObjectByRow(0)->programName(),
+                     cycler.heldProgramName());
+            QVERIFY(parsingNotices().isEmpty());
+            QVERIFY(cycler.programReads() >= 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!parsingNotices().isEmpty(), sc_wait);
+            QCOMPARE(parsingNotices(),
+                     QStringList{QString("It is not possible to read a protocol from the %1 "
+                                         "device - please run a new protocol.")
+                                     .arg(cycler.machineName())});
+            // The first read and every read asked again were answered with it.
+            QCOMPARE(log.count("INVALID PROGRAM!"), PcrCore::sc_maxReadBackAttempts + 1);
+            QVERIFY(cycler.programReads() >= PcrCore::sc_maxReadBackAttempts + 1);
+            QVERIFY(!device->getProgram()->isValid());
+            QCOMPARE(core->protocolsModel()->count(), 0);
+        }
+        core.reset();
+    }
+
     void listedAfterUnplugEndsOffline_data() {
         QTest::addColumn<QString>("kind");
         for (const char* kind : {"usb 3", "usb 4"})
@@ -302,6 +363,8 @@ private slots:
         for (const char* name : {"No Flex", "Busy", "Free", "Asked", "Later"}) {
             QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, name), sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!deviceNamed(*core, name)->getEepromBusy(), sc_wait);
+            // Its start has ended with the program it holds read back.
+            QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, name)->getProgram()->isValid(), sc_wait);
         }
         const PCRDevicePtr asked = deviceNamed(*core, "Asked");
         const int running = core->addProgram("Long", pcrSteps(600, 30), Program::PT_PCR);
@@ -349,10 +412,13 @@ private slots:
                                          sc_wait);
                 QVERIFY(!moving->isOnline());
             } else if (event == "replug") {
+                QSignalSpy readBack(moving.data(), &PCRDevice::newProgramReceived);
                 gen4[device]->restore();
                 QTRY_VERIFY_WITH_TIMEOUT(moving->isOnline(), sc_wait);
                 QVERIFY(rig.connectionsMade(moving->deviceId()) > connections);
                 QTRY_VERIFY_WITH_TIMEOUT(!moving->getEepromBusy(), sc_wait);
+                // The new connection's start has ended with the program read back.
+                QTRY_VERIFY_WITH_TIMEOUT(!readBack.isEmpty(), sc_wait);
             }
         }
         if (yes)
@@ -415,15 +481,16 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), cycler.machineName(), sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+            // The device's start has ended with the program the cycler holds read back.
+            QTRY_VERIFY_WITH_TIMEOUT(device->getProgram() && device->getProgram()->isValid(),
+                                     sc_wait);
             name = device->machineName();
             const bool command = title == "Command not sent";
             const int id = core->addProgram(command ? "Long" : "Lost",
                                             pcrSteps(command ? 60 : 1, 1), Program::PT_PCR);
             // Silenced before it hears anything of the program (the cycler reads the
-            // host's reports in this thread); on a loaded machine the device may still
-            // be finishing its start.
-            QTRY_COMPARE_WITH_TIMEOUT(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS),
-                                      sc_wait);
+            // host's reports in this thread).
+            QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
             if (command) {
                 // The run goes on; the stop asked for never reaches the cycler.
                 QTRY_COMPARE_WITH_TIMEOUT(device->currentStatusType(), PCRConst::DS_RUNNING,

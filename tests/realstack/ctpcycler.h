@@ -76,12 +76,24 @@ public:
         m_program.set_protocolname("Stored on the cycler");
         m_program.set_lidtemp(105.0F);
         m_program.set_id(std::string(20, '\x11'));
-        auto* step = m_program.add_steps();
-        step->set_stepname("Hold");
-        step->set_target(95.0F);
-        step->set_time(30);
-        step->set_type(decltype(step->type())(1));                 // HOLD
-        step->set_protocoltype(decltype(step->protocoltype())(1)); // PCR
+        m_program.set_finalcooling(decltype(m_program.finalcooling())(2)); // DISABLE
+        // A PCR program as the cycler stores one: initial hold, denaturation, annealing
+        // and extension, the cycle step (its target the step it goes back to, counted
+        // from 1, its time the number of cycles) and the final hold.
+        const struct {
+            float target;
+            quint32 time;
+            int type; // 1 HOLD, 2 CYCLE
+        } steps[] = {{95.0F, 120, 1}, {95.0F, 30, 1}, {60.0F, 30, 1},
+                     {72.0F, 45, 1},  {2.0F, 30, 2},  {72.0F, 300, 1}};
+        for (const auto& s : steps) {
+            auto* step = m_program.add_steps();
+            step->set_stepname(s.type == 2 ? "Cycle" : "Hold");
+            step->set_target(s.target);
+            step->set_time(s.time);
+            step->set_type(decltype(step->type())(s.type));
+            step->set_protocoltype(decltype(step->protocoltype())(1)); // PCR
+        }
         m_state.set_status(decltype(m_state.status())(CyclerMessages::Stopped));
         m_state.set_blocktemp(25.0F);
         m_state.set_lidtemp(25.0F);

@@ -10,11 +10,23 @@ V1Cycler::V1Cycler(UhidCtpDevice* device, QObject* parent)
     , m_device(device) {
     m_program.set_protocolname("Stored on the cycler");
     m_program.set_lidtemp(105.0F);
-    auto* step = m_program.add_steps();
-    step->set_stepname("Hold");
-    step->set_target(95.0F);
-    step->set_time(30);
-    step->set_type(ProtocolV1::HOLD);
+    // A PCR program as the cycler stores one: initial hold, denaturation, annealing and
+    // extension, the cycle step (its target the step it goes back to, counted from 1,
+    // its time the number of cycles), the final hold and the final cooling hold.
+    const struct {
+        float target;
+        quint32 time;
+        ProtocolV1::StepType type;
+    } steps[] = {{95.0F, 120, ProtocolV1::HOLD}, {95.0F, 30, ProtocolV1::HOLD},
+                 {60.0F, 30, ProtocolV1::HOLD},  {72.0F, 45, ProtocolV1::HOLD},
+                 {2.0F, 30, ProtocolV1::CYCLE},  {72.0F, 300, ProtocolV1::HOLD},
+                 {41.0F, 30, ProtocolV1::HOLD}};
+    for (const auto& s : steps) {
+        auto* step = m_program.add_steps();
+        step->set_target(s.target);
+        step->set_time(s.time);
+        step->set_type(s.type);
+    }
     m_state.set_status(ProtocolV1::STOPPED);
     m_state.set_blocktemp(25.0F);
     m_state.set_lidtemp(25.0F);

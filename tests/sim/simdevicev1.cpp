@@ -14,33 +14,38 @@ int paddedSize(int size) {
            SimDeviceV1::sc_reportSize;
 }
 
-ProtocolV1::PCRProtocol defaultProgramV1() {
+template <typename Steps>
+ProtocolV1::PCRProtocol programV1(const Steps& steps, bool cooling) {
     ProtocolV1::PCRProtocol program;
     program.set_protocolname("Stored V1");
     program.set_lidtemp(105.0F);
-    const struct {
-        float target;
-        quint32 time;
-        ProtocolV1::StepType type;
-    } steps[] = {{95.0F, 120, ProtocolV1::HOLD},
-                 {95.0F, 30, ProtocolV1::CYCLE},
-                 {60.0F, 30, ProtocolV1::CYCLE},
-                 {72.0F, 45, ProtocolV1::CYCLE},
-                 {72.0F, 300, ProtocolV1::HOLD}};
-    for (const auto& s : steps) {
+    const auto add = [&program](const SimRun::StoredStep& s) {
         ProtocolV1::PCRStep* step = program.add_steps();
         step->set_target(s.target);
         step->set_time(s.time);
-        step->set_type(s.type);
-    }
+        step->set_type(s.cycle ? ProtocolV1::CYCLE : ProtocolV1::HOLD);
+    };
+    for (const SimRun::StoredStep& s : steps)
+        add(s);
+    if (cooling)
+        add(SimRun::sc_coolingStep);
     return program;
 }
 } // namespace
 
+// A generation-1 PCR program always ends with the final cooling hold.
+ProtocolV1::PCRProtocol SimDeviceV1::storedProgram() {
+    return programV1(SimRun::sc_storedPcrSteps, true);
+}
+
+ProtocolV1::PCRProtocol SimDeviceV1::unreadableProgram() {
+    return programV1(SimRun::sc_unreadableSteps, false);
+}
+
 SimDeviceV1::SimDeviceV1(const Config& config, QObject* parent)
     : QObject(parent)
     , m_config(config)
-    , m_program(defaultProgramV1()) {
+    , m_program(storedProgram()) {
     m_settings.set_machinename("SimV1");
     m_settings.set_firmwaremajorversion(1);
     m_settings.set_firmwareminorversion(12);

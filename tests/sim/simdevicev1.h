@@ -34,6 +34,12 @@ public:
 
     explicit SimDeviceV1(const Config& config, QObject* parent = nullptr);
 
+    // The program the cycler holds when it is made: a PCR program the application reads.
+    static ProtocolV1::PCRProtocol storedProgram();
+    // A stored program the application cannot read (five holds, no cycle step), for a
+    // cycler whose program cannot be read back: give it with setProgram.
+    static ProtocolV1::PCRProtocol unreadableProgram();
+
     Config& config() { return m_config; }
     ProtocolV1::MachineSettings& settings() { return m_settings; }
     const ProtocolV1::PCRProtocol& program() const { return m_program; }

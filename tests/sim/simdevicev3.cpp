@@ -6,33 +6,43 @@
 #include "simrun.h"
 
 namespace {
-ProtocolV3::PCRProtocol defaultProgramV3() {
+template <typename Steps>
+ProtocolV3::PCRProtocol programV3(const Steps& steps, bool cooling) {
     ProtocolV3::PCRProtocol program;
     program.set_protocolname("Stored PCR 3");
     program.set_lidtemp(105.0F);
     program.set_id("0123456789abcdef0123456789abcdef01234567");
-    program.set_finalcooling(ProtocolV3::ENABLE_COOLING_STATE);
-    const struct {
-        float target;
-        quint32 time;
-    } steps[] = {{95.0F, 120}, {95.0F, 30}, {60.0F, 30}, {72.0F, 45}, {72.0F, 300}};
-    for (const auto& s : steps) {
+    program.set_finalcooling(cooling ? ProtocolV3::ENABLE_COOLING_STATE
+                                     : ProtocolV3::DISABLE_COOLING_STATE);
+    const auto add = [&program](const SimRun::StoredStep& s) {
         ProtocolV3::PCRStep* step = program.add_steps();
         step->set_stepname("step");
         step->set_target(s.target);
         step->set_time(s.time);
-        step->set_type(ProtocolV3::HOLD);
+        step->set_type(s.cycle ? ProtocolV3::CYCLE : ProtocolV3::HOLD);
         step->set_protocoltype(ProtocolV3::PCR_PROTOCOL_TYPE);
-    }
+    };
+    for (const SimRun::StoredStep& s : steps)
+        add(s);
+    if (cooling)
+        add(SimRun::sc_coolingStep);
     return program;
 }
 } // namespace
+
+ProtocolV3::PCRProtocol SimDeviceV3::storedProgram() {
+    return programV3(SimRun::sc_storedPcrSteps, true);
+}
+
+ProtocolV3::PCRProtocol SimDeviceV3::unreadableProgram() {
+    return programV3(SimRun::sc_unreadableSteps, false);
+}
 
 SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
     : QObject(parent)
     , m_config(config)
     , m_peer(config.maxFrameSize, config.resendTimeout)
-    , m_program(defaultProgramV3()) {
+    , m_program(storedProgram()) {
     m_settings.set_machinename("Sim Cycler 3");
     m_settings.set_firmwaremajorversion(3);
     m_settings.set_firmwareminorversion(12);

@@ -6,32 +6,38 @@
 #include "simrun.h"
 
 namespace {
-ProtocolV4::PCRProtocol defaultProgramV4() {
+template <typename Steps>
+ProtocolV4::PCRProtocol programV4(const Steps& steps) {
     ProtocolV4::PCRProtocol program;
     program.set_protocolname("Stored PCR");
     program.set_lidtemp(105.0F);
     program.set_id("0123456789abcdef0123456789abcdef01234567");
-    const struct {
-        float target;
-        quint32 time;
-    } steps[] = {{95.0F, 120}, {95.0F, 30}, {60.0F, 30}, {72.0F, 45}, {72.0F, 300}};
-    for (const auto& s : steps) {
+    program.set_finalcooling(ProtocolV4::DISABLE_COOLING_STATE);
+    for (const SimRun::StoredStep& s : steps) {
         ProtocolV4::PCRStep* step = program.add_steps();
         step->set_stepname("step");
         step->set_target(s.target);
         step->set_time(s.time);
-        step->set_type(ProtocolV4::HOLD);
+        step->set_type(s.cycle ? ProtocolV4::CYCLE : ProtocolV4::HOLD);
         step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
     }
     return program;
 }
 } // namespace
 
+ProtocolV4::PCRProtocol SimDeviceV4::storedProgram() {
+    return programV4(SimRun::sc_storedPcrSteps);
+}
+
+ProtocolV4::PCRProtocol SimDeviceV4::unreadableProgram() {
+    return programV4(SimRun::sc_unreadableSteps);
+}
+
 SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
     : QObject(parent)
     , m_config(config)
     , m_peer(config.maxFrameSize, config.resendTimeout)
-    , m_program(defaultProgramV4()) {
+    , m_program(storedProgram()) {
     m_settings.set_machinename("Sim Cycler");
     m_settings.set_firmwaremajorversion(4);
     m_settings.set_firmwareminorversion(12);

@@ -30,6 +30,12 @@ public:
 
     explicit SimDeviceV4(const Config& config, QObject* parent = nullptr);
 
+    // The program the cycler holds when it is made: a PCR program the application reads.
+    static ProtocolV4::PCRProtocol storedProgram();
+    // A stored program the application cannot read (five holds, no cycle step), for a
+    // cycler whose program cannot be read back: give it with setProgram.
+    static ProtocolV4::PCRProtocol unreadableProgram();
+
     SimCtpPeer& peer() { return m_peer; }
     Config& config() { return m_config; }
     ProtocolV4::MachineSettings& settings() { return m_settings; }

@@ -5,6 +5,30 @@
 // The run of a simulated cycler, whatever its generation: the program messages and the
 // state messages of every generation have the fields read and written here.
 namespace SimRun {
+// One step of a program a cycler stores: a hold, or the cycle step, whose target is the
+// step the cycles go back to (counted from 1) and whose time is the number of cycles.
+struct StoredStep {
+    float target;
+    quint32 time;
+    bool cycle;
+};
+
+// The steps of the PCR program a cycler holds when it is made, as firmware stores a
+// PCR program: initial hold, denaturation, annealing and extension, the cycle step
+// back to denaturation, and the final hold. The final cooling hold, where the program
+// has one, comes after them.
+inline constexpr StoredStep sc_storedPcrSteps[] = {{95.0F, 120, false}, {95.0F, 30, false},
+                                                   {60.0F, 30, false},  {72.0F, 45, false},
+                                                   {2.0F, 30, true},    {72.0F, 300, false}};
+// The final cooling hold: 41 degrees for 30 seconds.
+inline constexpr StoredStep sc_coolingStep{41.0F, 30, false};
+// A stored program the application cannot read: five holds and no cycle step.
+inline constexpr StoredStep sc_unreadableSteps[] = {{95.0F, 120, false},
+                                                    {95.0F, 30, false},
+                                                    {60.0F, 30, false},
+                                                    {72.0F, 45, false},
+                                                    {72.0F, 300, false}};
+
 // The run time of a program: the sum of its steps' times.
 template <typename Program>
 quint32 programTime(const Program& program) {
