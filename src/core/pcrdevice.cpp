@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QQmlEngine>
@@ -86,6 +87,11 @@ PCRDevice::~PCRDevice() {
     stopConnectionThread();
 }
 
+bool PCRDevice::event(QEvent* event) {
+    const LogSubject about(logSubject());
+    return QObject::event(event);
+}
+
 void PCRDevice::init() {
     setup();
     deviceInit();
@@ -125,6 +131,7 @@ void PCRDevice::createProgramDurationEstimator() {
 // Connection
 
 void PCRDevice::deviceInit() {
+    const LogSubject about(logSubject());
     setIsConnecting(true);
     m_isDeviceInitialization = true;
     setProperty("isSelected", false);
@@ -310,6 +317,7 @@ void PCRDevice::stopConnectionThread() {
     m_connectionThread = nullptr;
     thread->quit();
     if (!thread->wait(sc_threadStopTimeout)) {
+        const LogSubject about(logSubject());
         // A running thread must never be destroyed; polls are short, so it does end.
         qWarning() << "Connection thread of device" << m_deviceId
                    << "did not stop in time; waiting on";
@@ -352,6 +360,7 @@ void PCRDevice::connectDevice() {
 }
 
 void PCRDevice::reconnect(const HidDeviceEntry& entry) {
+    const LogSubject about(logSubject());
     qInfo() << "DEVICE RECONNECT: " << m_deviceId;
     m_hidDeviceEntry = entry;
     m_connectionData.hid_path = entry.path;
@@ -363,6 +372,7 @@ void PCRDevice::reconnect() {
 }
 
 void PCRDevice::setBleDevice(const QBluetoothDeviceInfo& info) {
+    const LogSubject about(logSubject());
     if (m_bleDeviceInfo.isValid()) {
         qCDebug(BLELogs) << "New BLE device:" << info.name() << PCR::BleUtils::getDeviceId(info)
                          << "old BLE device:" << m_bleName << m_bleId;
@@ -377,6 +387,7 @@ void PCRDevice::setBleDevice(const QBluetoothDeviceInfo& info) {
 }
 
 void PCRDevice::disconnectDevice(bool final) {
+    const LogSubject about(logSubject());
     if (!m_bleDeviceInfo.isValid() && m_connection && !m_connection->isConnected() && !final) {
         return;
     }
@@ -495,6 +506,7 @@ void PCRDevice::onDeviceBusyChanged(bool busy) {
 }
 
 void PCRDevice::onDeviceAvailableChanged(bool available) {
+    const LogSubject about(logSubject());
     emit dataUpdated();
     if (available) {
         return;

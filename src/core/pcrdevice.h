@@ -213,6 +213,9 @@ private slots:
     void setProgramDelayed();
 
 private:
+    // Every event delivered to the device, its queued slots among them, is about it: the
+    // lines logged meanwhile are of the device's kind (LogSubject).
+    bool event(QEvent* event) override;
     // Set-up shared by the constructors.
     void init();
     void setup();

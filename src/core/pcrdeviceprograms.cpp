@@ -10,6 +10,7 @@
 #include "core/programv3.h"
 #include "core/programv4.h"
 #include "logging/logger.h"
+#include "logging/logsubject.h"
 
 // The device's programs and the run commands: upload, play, pause, restart, cancel.
 
@@ -103,6 +104,7 @@ void PCRDevice::setAndRunProgram(const ProgramPtr& program) {
 }
 
 void PCRDevice::playClicked() {
+    const LogSubject about(logSubject());
     const PCRConst::DeviceStatus state = m_stateController->currentState();
     qInfo() << "PLAY CLICKED" << int(state);
     if (m_chosenProgram) {
@@ -118,11 +120,13 @@ void PCRDevice::playClicked() {
 }
 
 void PCRDevice::pauseClicked() {
+    const LogSubject about(logSubject());
     qInfo() << "PAUSE CLICKED";
     requestRunState(PCRConst::DS_PAUSED, Command::Pause);
 }
 
 void PCRDevice::restartClicked() {
+    const LogSubject about(logSubject());
     qInfo() << "RESET CLICKED";
     if (m_chosenProgram) {
         m_chosenProgram->incParameters();
@@ -134,6 +138,7 @@ void PCRDevice::restartClicked() {
 }
 
 void PCRDevice::cancelClicked() {
+    const LogSubject about(logSubject());
     qInfo() << "CANCEL CLICKED";
     requestRunState(PCRConst::DS_STOPPED, Command::Stop);
 }
@@ -166,6 +171,7 @@ void PCRDevice::onRunCommandNotSent(int state) {
 }
 
 void PCRDevice::setActiveProgram(const ProgramPtr& program) {
+    const LogSubject about(logSubject());
     bool same = false;
     if (program && program == m_chosenProgram) {
         if (!m_connection || !m_connection->startDateReceived()) {
@@ -199,6 +205,7 @@ void PCRDevice::watchStartDate() {
 }
 
 void PCRDevice::setProgramDelayed() {
+    const LogSubject about(logSubject());
     if (!m_pendingProgram) {
         return;
     }

@@ -1,20 +1,10 @@
 #include "logging/logfloodguard.h"
 
-namespace {
-// Kinds remembered before those with nothing to report are forgotten; bare source lines
-// may go beyond it, and they are bounded by the program.
-constexpr int sc_maxKinds = 512;
-// Texts of one critical source line counted apart within a window; more fold with the
-// source line, so that text from outside cannot multiply the lines written.
-constexpr int sc_maxTextsPerLine = 64;
-} // namespace
-
 LogFloodGuard::LogFloodGuard(int linesPerWindow, qint64 window)
     : m_linesPerWindow(linesPerWindow)
     , m_window(window) {}
 
-QByteArray LogFloodGuard::bareKeyOf(QtMsgType type, const QMessageLogContext& context,
-                                    const QString& message) {
+QByteArray LogFloodGuard::bareKeyOf(QtMsgType type, const QMessageLogContext& context) {
     QByteArray key = QByteArray::number(int(type));
     key += '|';
     key += context.category ? context.category : "";
@@ -23,8 +13,6 @@ QByteArray LogFloodGuard::bareKeyOf(QtMsgType type, const QMessageLogContext& co
         key += context.file;
         key += ':';
         key += QByteArray::number(context.line);
-    } else {
-        key += message.toUtf8();
     }
     return key;
 }
@@ -34,18 +22,25 @@ bool LogFloodGuard::admit(QtMsgType type, const QMessageLogContext& context, con
     if (m_linesPerWindow <= 0) {
         return true;
     }
-    const QByteArray bareKey = bareKeyOf(type, context, message);
-    const bool byText = subject.isEmpty() && (type == QtCriticalMsg || type == QtFatalMsg);
+    const QByteArray bareKey = bareKeyOf(type, context);
+    // Critical lines about no subject keep their texts, up to a bound per source line.
+    const bool countsTexts = subject.isEmpty() && (type == QtCriticalMsg || type == QtFatalMsg);
+    // A line without a source location has nothing but its text to tell it apart.
+    const bool byText = countsTexts || !context.file;
     QByteArray key = bareKey;
-    if (!subject.isEmpty() || byText) {
+    if (!subject.isEmpty()) {
         key += '\x1f';
-        key += byText ? message.toUtf8() : subject;
+        key += subject;
+    }
+    if (byText) {
+        key += '\x1e';
+        key += message.toUtf8();
     }
     if (key != bareKey && !m_kinds.contains(key)) {
-        if (m_kinds.size() >= sc_maxKinds && !makeRoom(now)) {
+        if (m_boundKinds >= sc_maxKinds && !makeRoom(now)) {
             // Every kind is folding: the line counts with its source line.
             key = bareKey;
-        } else if (byText) {
+        } else if (countsTexts) {
             // The source line's own kind counts the texts it has met in its window.
             Kind& line = kindOf(bareKey, type, context, {}, now);
             if (line.texts < sc_maxTextsPerLine) {
@@ -55,7 +50,8 @@ bool LogFloodGuard::admit(QtMsgType type, const QMessageLogContext& context, con
             }
         }
     }
-    Kind& kind = kindOf(key, type, context, key == bareKey ? QByteArray() : subject, now);
+    Kind& kind =
+        kindOf(key, type, context, key == bareKey ? QByteArray() : subject, now, key == bareKey);
     if (kind.written < m_linesPerWindow && now - kind.windowStart < m_window) {
         ++kind.written;
         return true;
@@ -70,10 +66,14 @@ bool LogFloodGuard::admit(QtMsgType type, const QMessageLogContext& context, con
 
 LogFloodGuard::Kind& LogFloodGuard::kindOf(const QByteArray& key, QtMsgType type,
                                            const QMessageLogContext& context,
-                                           const QByteArray& subject, qint64 now) {
+                                           const QByteArray& subject, qint64 now, bool bare) {
     auto it = m_kinds.find(key);
     if (it == m_kinds.end()) {
         Kind kind;
+        kind.bare = bare;
+        if (!bare) {
+            ++m_boundKinds;
+        }
         kind.source = {type,
                        QByteArray(context.category),
                        QByteArray(context.file),
@@ -123,19 +123,31 @@ qint64 LogFloodGuard::nextReportDue() const {
     return due;
 }
 
+void LogFloodGuard::forget(QHash<QByteArray, Kind>::iterator& it) {
+    if (!it->bare) {
+        --m_boundKinds;
+    }
+    it = m_kinds.erase(it);
+}
+
 bool LogFloodGuard::makeRoom(qint64 now) {
     for (auto it = m_kinds.begin(); it != m_kinds.end();) {
         if (it->leftOut == 0 && now - it->windowStart >= m_window) {
-            it = m_kinds.erase(it);
+            forget(it);
         } else {
             ++it;
         }
     }
-    if (m_kinds.size() >= sc_maxKinds) {
-        // Every kind is busy: those still within their limit start afresh.
+    if (m_boundKinds >= sc_maxKinds) {
+        // Every kind is busy: those still within their limit start afresh. A bare source
+        // line is kept, with the count of critical texts it has met in its window.
         for (auto it = m_kinds.begin(); it != m_kinds.end();) {
-            it = it->leftOut == 0 ? m_kinds.erase(it) : std::next(it);
+            if (it->leftOut == 0 && !it->bare) {
+                forget(it);
+            } else {
+                ++it;
+            }
         }
     }
-    return m_kinds.size() < sc_maxKinds;
+    return m_boundKinds < sc_maxKinds;
 }

@@ -34,6 +34,10 @@ MLog* logger() {
 
 MLog::MLog() {
     m_uptime.start();
+    // A line's time is formatted with Qt's calendars, which are made at their first use
+    // and destroyed at exit in the reverse order of their making. Made before the
+    // logger, they outlast it: the counts written as the logger ends carry their time.
+    QDateTime::currentDateTime().toString(QStringLiteral("yyyy"));
     qSetMessagePattern(QStringLiteral(
         "%{time}|%{type}%{if-category}|%{category}%{endif}|%{function}: %{message}"));
     g_loggerAlive = true;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,20 @@
 namespace {
 using G = SimGenerations::Generation3;
 
+// The time of the logger's folding in the tests that set it; read by the logger's own
+// thread too.
+std::atomic<qint64> g_now{0};
+
+// A simulated USB cycler of generation Gen, numbered apart from the others of its
+// generation, whose state stream does not begin within the test.
+template <typename Gen>
+std::unique_ptr<SimHidDevice> quietCycler(int number) {
+    constexpr int statePeriod = 1000;
+    return std::make_unique<typename Gen::Usb>(
+        SimCyclers::usbEntry<Gen>(number),
+        SimGenerations::simConfig<typename Gen::Sim>(statePeriod, SimCyclers::sc_resend));
+}
+
 QStringList readLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -31,6 +46,7 @@ private slots:
         ConnectionFactory::setMaker({});
         logger()->disableLogToFile();
         logger()->enableLogToConsole();
+        logger()->setClock({});
     }
 
     // Six generation-3 cyclers over USB stream their state every 500 ms, as real ones
@@ -84,6 +100,64 @@ private slots:
         const QStringList leftOut = readLines(path).filter(QStringLiteral("left out"));
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         devices.clear();
+        for (auto& cycler : cyclers)
+            backend.detach(cycler.get());
+    }
+
+    // Forty cyclers of generations 3 and 4 start at once, all within one second of the
+    // log's clock: no line about any of them is folded, those of the device objects in
+    // the main thread included, and every device's start and end are written.
+    void fortyCyclersStartingTogetherAllKept() {
+        constexpr int count = 40;
+        QTemporaryDir folder;
+        Logger::configureLogger(QStringLiteral("Quorvin"), folder.path());
+        const QString path = logger()->currentLogPath();
+        QVERIFY(QFile::exists(path));
+        logger()->disableLogToConsole();
+
+        SimHidBackend backend;
+        std::vector<std::unique_ptr<SimHidDevice>> cyclers;
+        for (int i = 0; i < count; ++i) {
+            cyclers.push_back(i % 2 == 0 ? quietCycler<SimCyclers::Generation3>(i + 1)
+                                         : quietCycler<SimCyclers::Generation4>(i + 1));
+            backend.attach(cyclers.back().get());
+        }
+        ConnectionFactory::setMaker([](PCRConst::ConnectionType type, const ConnectionSource& s) {
+            using namespace SimCyclers;
+            return type == Generation3::usbType
+                       ? Generation3::usbConnection(s.hidEntry, sc_poll, sc_resend)
+                       : Generation4::usbConnection(s.hidEntry, sc_poll, sc_resend);
+        });
+        // The log's clock stands still while the devices start: their lines all fall
+        // within one second.
+        g_now += 24 * 3600 * 1000;
+        const qint64 start = g_now;
+        logger()->setClock([] { return g_now.load(); });
+        QList<PCRDevicePtr> devices;
+        for (int i = 0; i < count; ++i) {
+            devices << PCRDevicePtr::create(cyclers.at(size_t(i))->entry(),
+                                            i % 2 == 0 ? SimCyclers::Generation3::usbType
+                                                       : SimCyclers::Generation4::usbType);
+        }
+        for (const PCRDevicePtr& device : std::as_const(devices))
+            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), 2 * SimCyclers::sc_wait);
+        // Every device has written the end of its start.
+        const auto started = [&path] {
+            return readLines(path).filter(QStringLiteral("DEVICE INIT FINISHED")).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(started(), count, SimCyclers::sc_wait);
+        // A line after the second takes every count of lines left out before it.
+        g_now = start + 1000;
+        qInfo() << "after the start";
+        QStringList leftOut = readLines(path).filter(QStringLiteral("left out"));
+        QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
+        // Nor are the lines of the devices' ends, all within one second too.
+        devices.clear();
+        QCOMPARE(readLines(path).filter(QStringLiteral("Disconnecting:")).size(), count);
+        g_now = start + 2000;
+        qInfo() << "after the end";
+        leftOut = readLines(path).filter(QStringLiteral("left out"));
+        QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         for (auto& cycler : cyclers)
             backend.detach(cycler.get());
     }

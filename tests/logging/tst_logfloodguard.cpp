@@ -164,14 +164,51 @@ private slots:
         QVERIFY(guard.takeReports(1000).isEmpty());
     }
 
-    // Hostile text without a source location cannot grow the table without bound, and
-    // each line still counts.
+    // Hostile text without a source location (each text its own kind, also about a
+    // device) cannot grow the table without bound, and each line still counts.
+    void manyKindsStayBounded_data() {
+        QTest::addColumn<bool>("aboutDevices");
+        QTest::newRow("about nothing") << false;
+        QTest::newRow("about devices") << true;
+    }
     void manyKindsStayBounded() {
+        QFETCH(bool, aboutDevices);
         LogFloodGuard guard;
         int admitted = 0;
-        for (int i = 0; i < 100000; ++i)
-            admitted += guard.admit(QtWarningMsg, QMessageLogContext(), QString::number(i), i / 50);
+        int mostKinds = 0;
+        for (int i = 0; i < 100000; ++i) {
+            const QByteArray subject =
+                aboutDevices ? QByteArray("device ") + QByteArray::number(i % 40) : QByteArray();
+            admitted += guard.admit(QtWarningMsg, QMessageLogContext(), QString::number(i), i / 50,
+                                    subject);
+            mostKinds = qMax(mostKinds, guard.kindCount());
+        }
         QCOMPARE(admitted, 100000);
+        QVERIFY2(mostKinds <= LogFloodGuard::sc_maxKinds + 1,
+                 qPrintable(QString::number(mostKinds)));
+    }
+
+    // The bound of texts per critical source line holds while the table is full: many
+    // failing source lines with ever new texts within one second.
+    void criticalTextsStayBoundedWhenTheTableIsFull() {
+        constexpr int sourceLines = 16;
+        LogFloodGuard guard;
+        int admitted = 0;
+        for (int i = 0; i < 1000; ++i) {
+            for (int line = 1; line <= sourceLines; ++line)
+                admitted += guard.admit(QtCriticalMsg, at("a.cpp", line),
+                                        QStringLiteral("bad %1").arg(i), 0);
+        }
+        const int bound = sourceLines * (LogFloodGuard::sc_maxTextsPerLine +
+                                         LogFloodGuard::sc_defaultLinesPerWindow);
+        QVERIFY2(admitted <= bound, qPrintable(QString::number(admitted)));
+        QVERIFY2(guard.kindCount() <= LogFloodGuard::sc_maxKinds + sourceLines,
+                 qPrintable(QString::number(guard.kindCount())));
+        // Every line left out is counted in a report.
+        int reported = 0;
+        for (const auto& report : guard.takeReports(1000))
+            reported += report.leftOut;
+        QCOMPARE(admitted + reported, sourceLines * 1000);
     }
 };
 

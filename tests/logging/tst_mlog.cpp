@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -53,6 +54,7 @@ qint64 useTestClock() {
 // A process that logs a flood into a log file in folder and ends at once.
 int floodThenExit(const QString& folder) {
     logger()->setLogRotation(MLog::FixedNames, 5);
+    qSetMessagePattern(QString::fromLatin1(Logger::sc_messagePattern));
     if (!logger()->enableLogToFile(QStringLiteral("Quorvin"), folder))
         return 1;
     logger()->disableLogToConsole();
@@ -373,7 +375,8 @@ private slots:
         logger()->setClock({});
     }
 
-    // A process that ends right after a flood has its count written before the log ends.
+    // A process that ends right after a flood has its count written before the log ends,
+    // with its time like every line.
     void countWrittenAtExit() {
         QTemporaryDir folder;
         QProcess child;
@@ -385,6 +388,10 @@ private slots:
         QCOMPARE(lines.filter(QStringLiteral("Bad frame received!")).size(), 11);
         QVERIFY2(lines.last().contains(QStringLiteral("40 more lines from here left out")),
                  qPrintable(lines.last()));
+        const QRegularExpression timed(
+            QStringLiteral(R"(^\[warning\]\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]\[pcr\.ctp\])"));
+        for (const QString& line : lines)
+            QVERIFY2(timed.match(line).hasMatch(), qPrintable(line));
     }
 
     // A series of critical lines from one source line keeps every name it carries.
