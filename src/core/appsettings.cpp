@@ -7,10 +7,12 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QTemporaryFile>
 
 #include "core/datafolder.h"
 #include "core/safefile.h"
@@ -159,6 +161,68 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     return true;
 }
 
+namespace {
+// Enough of the file's start to tell whether it holds anything at all.
+constexpr qint64 sc_contentProbeBytes = 64 * 1024;
+
+bool isApplicationKey(const QString& key) {
+    const QMetaEnum settings = QMetaEnum::fromType<AppSettings::Setting>();
+    return settings.keyToValue(key.toLatin1().constData()) >= 0;
+}
+
+bool sameSettings(const QSettings& one, const QSettings& other) {
+    QStringList keys = one.allKeys();
+    QStringList otherKeys = other.allKeys();
+    keys.sort();
+    otherKeys.sort();
+    return keys == otherKeys && std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
+               return one.value(key).toString() == other.value(key).toString();
+           });
+}
+
+// Whether Qt writes the settings read back as it read them: a key read from an
+// empty section ("[]") is written under another name, and every later write
+// would then differ from what is held. Writes a copy to the temporary folder;
+// true when the copy cannot be written, since nothing is known against the file.
+bool writesBackAsRead(const QSettings& stored) {
+    QTemporaryFile copyFile(QDir::temp().filePath(QStringLiteral("quorvin-settings-XXXXXX.ini")));
+    if (!copyFile.open())
+        return true;
+    copyFile.close();
+    {
+        QSettings copy(copyFile.fileName(), QSettings::IniFormat);
+        const QStringList keys = stored.allKeys();
+        for (const QString& key : keys)
+            copy.setValue(key, stored.value(key));
+        copy.sync();
+        if (copy.status() != QSettings::NoError)
+            return true;
+    }
+    bool same = true;
+    if (!readThroughNewName(copyFile.fileName(), [&](const QSettings& written) {
+            same = sameSettings(stored, written);
+        }))
+        return true;
+    return same;
+}
+
+// Why a file that Qt can open cannot be used as the settings file; empty when it can.
+QString unusableReason(const QSettings& stored, bool holdsSomething) {
+    const QStringList keys = stored.allKeys();
+    // Qt reads every line it can parse and reports the others as a format
+    // error; an empty file holds no values and no error.
+    if (keys.isEmpty() && stored.status() != QSettings::NoError)
+        return QStringLiteral("no setting in it can be read");
+    // Random bytes, a picture or text in another encoding give Qt keys of
+    // their own, none of them the application's.
+    if (holdsSomething && std::none_of(keys.cbegin(), keys.cend(), isApplicationKey))
+        return QStringLiteral("none of the application's settings is in it");
+    if (!writesBackAsRead(stored))
+        return QStringLiteral("its settings would be written back under other names");
+    return {};
+}
+} // namespace
+
 QString AppSettings::setAsideUnusable(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -167,11 +231,9 @@ QString AppSettings::setAsideUnusable(const QString& path) {
     {
         QFile file;
         if (SafeFile::openForReading(file, path, &reason)) {
-            // Qt reads every line it can parse and reports the others as a
-            // format error; an empty file holds no values and no error.
-            readThroughNewName(path, [&reason](const QSettings& stored) {
-                if (stored.allKeys().isEmpty() && stored.status() != QSettings::NoError)
-                    reason = QStringLiteral("no setting in it can be read");
+            const bool holdsSomething = !file.read(sc_contentProbeBytes).trimmed().isEmpty();
+            readThroughNewName(path, [&](const QSettings& stored) {
+                reason = unusableReason(stored, holdsSomething);
             });
         }
     }
