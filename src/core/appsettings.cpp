@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
-#include <QTemporaryFile>
 
 #include "core/datafolder.h"
 #include "core/safefile.h"
@@ -170,40 +169,14 @@ bool isApplicationKey(const QString& key) {
     return settings.keyToValue(key.toLatin1().constData()) >= 0;
 }
 
-bool sameSettings(const QSettings& one, const QSettings& other) {
-    QStringList keys = one.allKeys();
-    QStringList otherKeys = other.allKeys();
-    keys.sort();
-    otherKeys.sort();
-    return keys == otherKeys && std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
-               return one.value(key).toString() == other.value(key).toString();
-           });
-}
-
-// Whether Qt writes the settings read back as it read them: a key read from an
-// empty section ("[]") is written under another name, and every later write
-// would then differ from what is held. Writes a copy to the temporary folder;
-// true when the copy cannot be written, since nothing is known against the file.
+// Whether Qt writes the settings read back as it read them. A key read from an
+// empty section ("[]") or with doubled slashes is held under a name that Qt
+// cannot look up (it normalises every name it is given) and is written back
+// under another one: every later write would then differ from what is held.
 bool writesBackAsRead(const QSettings& stored) {
-    QTemporaryFile copyFile(QDir::temp().filePath(QStringLiteral("quorvin-settings-XXXXXX.ini")));
-    if (!copyFile.open())
-        return true;
-    copyFile.close();
-    {
-        QSettings copy(copyFile.fileName(), QSettings::IniFormat);
-        const QStringList keys = stored.allKeys();
-        for (const QString& key : keys)
-            copy.setValue(key, stored.value(key));
-        copy.sync();
-        if (copy.status() != QSettings::NoError)
-            return true;
-    }
-    bool same = true;
-    if (!readThroughNewName(copyFile.fileName(), [&](const QSettings& written) {
-            same = sameSettings(stored, written);
-        }))
-        return true;
-    return same;
+    const QStringList keys = stored.allKeys();
+    return std::all_of(keys.cbegin(), keys.cend(),
+                       [&](const QString& key) { return stored.contains(key); });
 }
 
 // Why a file that Qt can open cannot be used as the settings file; empty when it can.
