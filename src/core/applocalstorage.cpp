@@ -13,8 +13,8 @@
 #include "core/programexporter.h"
 #include "core/programrecord.h"
 #include "core/safefile.h"
+#include "logging/logger.h"
 #include "logging/logsubject.h"
-#include "logging/mlog.h"
 #include "utils/pcrconst.h"
 
 QString& AppLocalStorage::STORAGE_PATH = DataFolder::PATH;
@@ -429,7 +429,7 @@ QString AppLocalStorage::exportTargetError(const QString& path) {
         own = tr("the application kept the file aside");
         break;
     }
-    const QString log = logger()->currentLogPath();
+    const QString log = Logger::currentLogFile();
     if (own.isEmpty() && !log.isEmpty() && DataFolder::isSameFile(path, log))
         own = tr("the file is the application's log");
     if (!own.isEmpty()) {

@@ -1,6 +1,7 @@
 #include <QBluetoothAddress>
 #include <QBluetoothUuid>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "fifowatch.h"
 #include "logcapture.h"
 #include "logfilerecorder.h"
+#include "logging/logger.h"
 #include "logging/mlog.h"
 #include "models/devicesmodel.h"
 #include "models/nowrunningmodel.h"
@@ -679,10 +681,16 @@ private slots:
     void runDataRefusesTheApplicationsFiles() {
         QFETCH(QString, name);
         QFETCH(QString, reason);
-        const LogFileRecorder recorder;
-        QVERIFY(recorder.isRecording());
+        // The log set up as the application sets it up, while this test lasts.
+        const QTemporaryDir logFolder;
+        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+        const auto restore = qScopeGuard([previous] {
+            logger()->disableLogToFile();
+            qInstallMessageHandler(previous);
+        });
+        Logger::configureLogger("Quorvin", logFolder.path());
         const PCRDevicePtr device = discover("100");
-        const QString path = name.isEmpty() ? logger()->currentLogPath()
+        const QString path = name.isEmpty() ? Logger::currentLogFile()
                                             : AppLocalStorage::storageDir().filePath(name);
         if (!name.isEmpty()) {
             QFile file(path);
