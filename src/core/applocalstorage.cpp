@@ -409,7 +409,7 @@ QString AppLocalStorage::runDataPath(const QUrl& fileUrl) {
     return path + QStringLiteral(".csv");
 }
 
-QString AppLocalStorage::exportTargetError(const QString& path) {
+QString AppLocalStorage::exportTargetError(const QString& path, bool logRefusal) {
     if (path.isEmpty())
         return tr("Export file is incorrect.");
     QString own;
@@ -433,13 +433,15 @@ QString AppLocalStorage::exportTargetError(const QString& path) {
     if (own.isEmpty() && !log.isEmpty() && DataFolder::isSameFile(path, log))
         own = tr("the file is the application's log");
     if (!own.isEmpty()) {
-        qWarning() << "Export refused, the target is a file of the application:" << path;
+        if (logRefusal)
+            qWarning() << "Export refused, the target is a file of the application:" << path;
         return tr("Cannot open file to write: %1").arg(own);
     }
     // A folder, FIFO or device in the file's place is never replaced.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        qWarning() << "Export refused, the target is not a regular file:" << path;
+        if (logRefusal)
+            qWarning() << "Export refused, the target is not a regular file:" << path;
         return tr("Cannot open file to write: %1").arg(path);
     }
     return {};
@@ -451,7 +453,7 @@ QStringList AppLocalStorage::existingExportFiles(const QUrl& exportFileUrl) {
     // A pair that will be refused is not asked about.
     for (const QString& path : {exportFileUrl.toLocalFile(), base + PROTOCOLS_EXTENSION_V1,
                                 base + PROTOCOLS_EXTENSION_V3})
-        if (!exportTargetError(path).isEmpty())
+        if (!exportTargetError(path, false).isEmpty())
             return {};
     for (const QString& extension : {PROTOCOLS_EXTENSION_V1, PROTOCOLS_EXTENSION_V3})
         if (QFileInfo::exists(base + extension))
@@ -463,7 +465,7 @@ QStringList AppLocalStorage::existingRunDataFiles(const QUrl& fileUrl) {
     const QString path = runDataPath(fileUrl);
     // A name that will be refused is not asked about.
     for (const QString& target : {fileUrl.toLocalFile(), path})
-        if (!exportTargetError(target).isEmpty())
+        if (!exportTargetError(target, false).isEmpty())
             return {};
     return QFileInfo::exists(path) ? QStringList{path} : QStringList{};
 }

@@ -56,8 +56,8 @@ public:
     // Why a file may not be written as an export, empty when it may: an empty
     // name, one of the application's own files (storage files, the files it kept
     // aside, its current log), or a path that is not a regular file (a folder, a
-    // FIFO, a device).
-    static QString exportTargetError(const QString& path);
+    // FIFO, a device). The refusal is logged unless only asked about.
+    static QString exportTargetError(const QString& path, bool logRefusal = true);
     // The path that run data chosen to be saved under the file's name are written
     // to: a name that does not end in ".csv" (in any case) gets it, the extension
     // of the save dialog's filter; dots that end the name are dropped first.
