@@ -759,6 +759,9 @@ private slots:
 
         const PCRDevicePtr device = discover("100");
         const QString url = target.isEmpty() ? target : QUrl::fromLocalFile(target).toString();
+        // Nothing is asked about replacing a target that will be refused.
+        QVERIFY(core().existingExportFiles(url).isEmpty());
+        QVERIFY(core().existingRunDataFiles(url).isEmpty());
         QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
         core().exportV3Protocols(url);
         core().exportProtocols(url);
