@@ -60,6 +60,22 @@
         <source>%1 could not be read: %2</source>
         <translation>No se pudo leer %1: %2</translation>
     </message>
+    <message>
+        <source>the file holds the list of known devices</source>
+        <translation>el archivo contiene la lista de dispositivos conocidos</translation>
+    </message>
+    <message>
+        <source>the file holds the application&apos;s settings</source>
+        <translation>el archivo contiene la configuración de la aplicación</translation>
+    </message>
+    <message>
+        <source>the application kept the file aside</source>
+        <translation>la aplicación apartó el archivo</translation>
+    </message>
+    <message>
+        <source>the file is the application&apos;s log</source>
+        <translation>el archivo es el registro de la aplicación</translation>
+    </message>
 </context>
 <context>
     <name>AppStyle</name>
@@ -1222,6 +1238,29 @@ ID de BLE: %2</translation>
     <message>
         <source>not a regular file</source>
         <translation>no es un archivo normal</translation>
+    </message>
+</context>
+<context>
+    <name>SingleAppManager</name>
+    <message>
+        <source>Cannot start</source>
+        <translation>No se puede iniciar</translation>
+    </message>
+    <message>
+        <source>the lock file %1 kept being replaced while it was locked</source>
+        <translation>el archivo de bloqueo %1 fue reemplazado en cada intento de bloquearlo</translation>
+    </message>
+    <message>
+        <source>%1 cannot start: %2.</source>
+        <translation>%1 no puede iniciarse: %2.</translation>
+    </message>
+    <message>
+        <source>something other than a file stands at the path of its lock file %1; remove it and start again</source>
+        <translation>en la ruta de su archivo de bloqueo %1 hay algo que no es un archivo; elimínelo e inicie de nuevo</translation>
+    </message>
+    <message>
+        <source>its lock file %1 cannot be made (%2)</source>
+        <translation>no se puede crear su archivo de bloqueo %1 (%2)</translation>
     </message>
 </context>
 <context>

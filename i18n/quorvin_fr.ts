@@ -60,6 +60,22 @@
         <source>%1 could not be read: %2</source>
         <translation>Impossible de lire %1&#xa0;: %2</translation>
     </message>
+    <message>
+        <source>the file holds the list of known devices</source>
+        <translation>le fichier contient la liste des appareils connus</translation>
+    </message>
+    <message>
+        <source>the file holds the application&apos;s settings</source>
+        <translation>le fichier contient les paramètres de l&apos;application</translation>
+    </message>
+    <message>
+        <source>the application kept the file aside</source>
+        <translation>l&apos;application a mis le fichier de côté</translation>
+    </message>
+    <message>
+        <source>the file is the application&apos;s log</source>
+        <translation>le fichier est le journal de l&apos;application</translation>
+    </message>
 </context>
 <context>
     <name>AppStyle</name>
@@ -1222,6 +1238,29 @@ ID BLE&#xa0;: %2</translation>
     <message>
         <source>not a regular file</source>
         <translation>ce n&apos;est pas un fichier ordinaire</translation>
+    </message>
+</context>
+<context>
+    <name>SingleAppManager</name>
+    <message>
+        <source>Cannot start</source>
+        <translation>Démarrage impossible</translation>
+    </message>
+    <message>
+        <source>the lock file %1 kept being replaced while it was locked</source>
+        <translation>le fichier de verrou %1 a été remplacé à chaque tentative de verrouillage</translation>
+    </message>
+    <message>
+        <source>%1 cannot start: %2.</source>
+        <translation>%1 ne peut pas démarrer&#xa0;: %2.</translation>
+    </message>
+    <message>
+        <source>something other than a file stands at the path of its lock file %1; remove it and start again</source>
+        <translation>autre chose qu&apos;un fichier se trouve à l&apos;emplacement de son fichier de verrou %1&#xa0;; supprimez-le et redémarrez</translation>
+    </message>
+    <message>
+        <source>its lock file %1 cannot be made (%2)</source>
+        <translation>son fichier de verrou %1 ne peut pas être créé (%2)</translation>
     </message>
 </context>
 <context>

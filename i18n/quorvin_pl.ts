@@ -60,6 +60,22 @@
         <source>%1 could not be read: %2</source>
         <translation>Nie udało się odczytać %1: %2</translation>
     </message>
+    <message>
+        <source>the file holds the list of known devices</source>
+        <translation>plik zawiera listę znanych urządzeń</translation>
+    </message>
+    <message>
+        <source>the file holds the application&apos;s settings</source>
+        <translation>plik zawiera ustawienia aplikacji</translation>
+    </message>
+    <message>
+        <source>the application kept the file aside</source>
+        <translation>aplikacja odłożyła ten plik na bok</translation>
+    </message>
+    <message>
+        <source>the file is the application&apos;s log</source>
+        <translation>plik jest dziennikiem aplikacji</translation>
+    </message>
 </context>
 <context>
     <name>AppStyle</name>
@@ -1223,6 +1239,29 @@ ID BLE: %2</translation>
     <message>
         <source>not a regular file</source>
         <translation>to nie jest zwykły plik</translation>
+    </message>
+</context>
+<context>
+    <name>SingleAppManager</name>
+    <message>
+        <source>Cannot start</source>
+        <translation>Nie można uruchomić</translation>
+    </message>
+    <message>
+        <source>the lock file %1 kept being replaced while it was locked</source>
+        <translation>plik blokady %1 był zastępowany przy każdej próbie zablokowania</translation>
+    </message>
+    <message>
+        <source>%1 cannot start: %2.</source>
+        <translation>%1 nie może się uruchomić: %2.</translation>
+    </message>
+    <message>
+        <source>something other than a file stands at the path of its lock file %1; remove it and start again</source>
+        <translation>w miejscu jego pliku blokady %1 znajduje się coś innego niż plik; usuń to i uruchom ponownie</translation>
+    </message>
+    <message>
+        <source>its lock file %1 cannot be made (%2)</source>
+        <translation>nie można utworzyć jego pliku blokady %1 (%2)</translation>
     </message>
 </context>
 <context>

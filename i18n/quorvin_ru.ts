@@ -60,6 +60,22 @@
         <source>%1 could not be read: %2</source>
         <translation>Не удалось прочитать %1: %2</translation>
     </message>
+    <message>
+        <source>the file holds the list of known devices</source>
+        <translation>файл содержит список известных устройств</translation>
+    </message>
+    <message>
+        <source>the file holds the application&apos;s settings</source>
+        <translation>файл содержит настройки приложения</translation>
+    </message>
+    <message>
+        <source>the application kept the file aside</source>
+        <translation>приложение отложило этот файл</translation>
+    </message>
+    <message>
+        <source>the file is the application&apos;s log</source>
+        <translation>файл является журналом приложения</translation>
+    </message>
 </context>
 <context>
     <name>AppStyle</name>
@@ -1223,6 +1239,29 @@ BLE ID: %2</translation>
     <message>
         <source>not a regular file</source>
         <translation>это не обычный файл</translation>
+    </message>
+</context>
+<context>
+    <name>SingleAppManager</name>
+    <message>
+        <source>Cannot start</source>
+        <translation>Запуск невозможен</translation>
+    </message>
+    <message>
+        <source>the lock file %1 kept being replaced while it was locked</source>
+        <translation>файл блокировки %1 заменялся при каждой попытке блокировки</translation>
+    </message>
+    <message>
+        <source>%1 cannot start: %2.</source>
+        <translation>%1 не может запуститься: %2.</translation>
+    </message>
+    <message>
+        <source>something other than a file stands at the path of its lock file %1; remove it and start again</source>
+        <translation>по пути его файла блокировки %1 находится не файл; удалите его и запустите снова</translation>
+    </message>
+    <message>
+        <source>its lock file %1 cannot be made (%2)</source>
+        <translation>невозможно создать его файл блокировки %1 (%2)</translation>
     </message>
 </context>
 <context>

@@ -13,6 +13,7 @@
 #include "core/programexporter.h"
 #include "core/programrecord.h"
 #include "core/safefile.h"
+#include "logging/logger.h"
 #include "logging/logsubject.h"
 #include "utils/pcrconst.h"
 
@@ -393,23 +394,54 @@ QString AppLocalStorage::basePath(const QUrl& fileUrl) {
 }
 
 QString AppLocalStorage::runDataPath(const QUrl& fileUrl) {
-    const QString path = fileUrl.toLocalFile();
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+    QString path = fileUrl.toLocalFile();
+    if (path.isEmpty() ||
+        QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
         return path;
+    // A name that ends in dots ("run.") gives "run.csv", not "run..csv"; a name of
+    // dots only keeps them.
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    qsizetype end = path.size();
+    while (end > nameStart && path.at(end - 1) == QLatin1Char('.'))
+        --end;
+    if (end > nameStart)
+        path.truncate(end);
     return path + QStringLiteral(".csv");
 }
 
-QString AppLocalStorage::exportTargetError(const QString& path) {
+QString AppLocalStorage::exportTargetError(const QString& path, bool logRefusal) {
     if (path.isEmpty())
         return tr("Export file is incorrect.");
-    if (DataFolder::isOwnFile(path)) {
-        qWarning() << "Export refused, the target is a storage file:" << path;
-        return tr("Cannot open file to write: %1").arg(tr("the file belongs to the library"));
+    QString own;
+    switch (DataFolder::ownFile(path)) {
+    case DataFolder::OwnFile::None:
+        break;
+    case DataFolder::OwnFile::Library:
+        own = tr("the file belongs to the library");
+        break;
+    case DataFolder::OwnFile::Devices:
+        own = tr("the file holds the list of known devices");
+        break;
+    case DataFolder::OwnFile::Settings:
+        own = tr("the file holds the application's settings");
+        break;
+    case DataFolder::OwnFile::KeptAside:
+        own = tr("the application kept the file aside");
+        break;
+    }
+    const QString log = Logger::currentLogFile();
+    if (own.isEmpty() && !log.isEmpty() && DataFolder::isSameFile(path, log))
+        own = tr("the file is the application's log");
+    if (!own.isEmpty()) {
+        if (logRefusal)
+            qWarning() << "Export refused, the target is a file of the application:" << path;
+        return tr("Cannot open file to write: %1").arg(own);
     }
     // A folder, FIFO or device in the file's place is never replaced.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        qWarning() << "Export refused, the target is not a regular file:" << path;
+        if (logRefusal)
+            qWarning() << "Export refused, the target is not a regular file:" << path;
         return tr("Cannot open file to write: %1").arg(path);
     }
     return {};
@@ -418,10 +450,24 @@ QString AppLocalStorage::exportTargetError(const QString& path) {
 QStringList AppLocalStorage::existingExportFiles(const QUrl& exportFileUrl) {
     QStringList existing;
     const QString base = basePath(exportFileUrl);
+    // A pair that will be refused is not asked about.
+    for (const QString& path : {exportFileUrl.toLocalFile(), base + PROTOCOLS_EXTENSION_V1,
+                                base + PROTOCOLS_EXTENSION_V3})
+        if (!exportTargetError(path, false).isEmpty())
+            return {};
     for (const QString& extension : {PROTOCOLS_EXTENSION_V1, PROTOCOLS_EXTENSION_V3})
         if (QFileInfo::exists(base + extension))
             existing.append(base + extension);
     return existing;
+}
+
+QStringList AppLocalStorage::existingRunDataFiles(const QUrl& fileUrl) {
+    const QString path = runDataPath(fileUrl);
+    // A name that will be refused is not asked about.
+    for (const QString& target : {fileUrl.toLocalFile(), path})
+        if (!exportTargetError(target, false).isEmpty())
+            return {};
+    return QFileInfo::exists(path) ? QStringList{path} : QStringList{};
 }
 
 QString AppLocalStorage::exportProtocols(ProgramList programList, QUrl exportFileUrl) {

@@ -50,16 +50,21 @@ public:
     // The chosen file's path without its extension.
     static QString basePath(const QUrl& fileUrl);
     // The files of the exchange-file pair of the chosen file that already exist,
-    // so that the user can be asked before they are overwritten.
+    // so that the user can be asked before they are overwritten; none for a pair
+    // that will be refused.
     static QStringList existingExportFiles(const QUrl& exportFileUrl);
     // Why a file may not be written as an export, empty when it may: an empty
-    // name, one of the application's own storage files, or a path that is not a
-    // regular file (a folder, a FIFO, a device).
-    static QString exportTargetError(const QString& path);
+    // name, one of the application's own files (storage files, the files it kept
+    // aside, its current log), or a path that is not a regular file (a folder, a
+    // FIFO, a device). The refusal is logged unless only asked about.
+    static QString exportTargetError(const QString& path, bool logRefusal = true);
     // The path that run data chosen to be saved under the file's name are written
-    // to: a name without an extension gets ".csv", the extension of the save
-    // dialog's filter, as save dialogs give it.
+    // to: a name that does not end in ".csv" (in any case) gets it, the extension
+    // of the save dialog's filter; dots that end the name are dropped first.
     static QString runDataPath(const QUrl& fileUrl);
+    // The run-data file that an export to the chosen name would replace, so that
+    // the user can be asked first; none for a name that will be refused.
+    static QStringList existingRunDataFiles(const QUrl& fileUrl);
 
     static QString& STORAGE_PATH;
     static const QString& PROTOCOLS_FILE_NAME;

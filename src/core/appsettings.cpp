@@ -7,6 +7,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -159,6 +160,42 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     return true;
 }
 
+namespace {
+// Enough of the file's start to tell whether it holds anything at all.
+constexpr qint64 sc_contentProbeBytes = 64 * 1024;
+
+bool isApplicationKey(const QString& key) {
+    const QMetaEnum settings = QMetaEnum::fromType<AppSettings::Setting>();
+    return settings.keyToValue(key.toLatin1().constData()) >= 0;
+}
+
+// Whether Qt writes the settings read back as it read them. A key read from an
+// empty section ("[]") or with doubled slashes is held under a name that Qt
+// cannot look up (it normalises every name it is given) and is written back
+// under another one: every later write would then differ from what is held.
+bool writesBackAsRead(const QSettings& stored) {
+    const QStringList keys = stored.allKeys();
+    return std::all_of(keys.cbegin(), keys.cend(),
+                       [&](const QString& key) { return stored.contains(key); });
+}
+
+// Why a file that Qt can open cannot be used as the settings file; empty when it can.
+QString unusableReason(const QSettings& stored, bool holdsSomething) {
+    const QStringList keys = stored.allKeys();
+    // Qt reads every line it can parse and reports the others as a format
+    // error; an empty file holds no values and no error.
+    if (keys.isEmpty() && stored.status() != QSettings::NoError)
+        return QStringLiteral("no setting in it can be read");
+    // Random bytes, a picture or text in another encoding give Qt keys of
+    // their own, none of them the application's.
+    if (holdsSomething && std::none_of(keys.cbegin(), keys.cend(), isApplicationKey))
+        return QStringLiteral("none of the application's settings is in it");
+    if (!writesBackAsRead(stored))
+        return QStringLiteral("its settings would be written back under other names");
+    return {};
+}
+} // namespace
+
 QString AppSettings::setAsideUnusable(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -167,11 +204,9 @@ QString AppSettings::setAsideUnusable(const QString& path) {
     {
         QFile file;
         if (SafeFile::openForReading(file, path, &reason)) {
-            // Qt reads every line it can parse and reports the others as a
-            // format error; an empty file holds no values and no error.
-            readThroughNewName(path, [&reason](const QSettings& stored) {
-                if (stored.allKeys().isEmpty() && stored.status() != QSettings::NoError)
-                    reason = QStringLiteral("no setting in it can be read");
+            const bool holdsSomething = !file.read(sc_contentProbeBytes).trimmed().isEmpty();
+            readThroughNewName(path, [&](const QSettings& stored) {
+                reason = unusableReason(stored, holdsSomething);
             });
         }
     }

@@ -44,10 +44,13 @@ protected:
 private:
     explicit AppSettings(const QString& fileName);
     // Sets aside a file at the path that cannot be read as settings (not a
-    // regular file, unreadable, or not one value in it readable) before Qt's
-    // settings object reads it: a FIFO would hold it, and a file of which
-    // nothing can be read is replaced by its first write. A file with some
-    // lines Qt cannot parse is kept for the values it reads. Returns the path
+    // regular file, unreadable, not one value in it readable, something in it but
+    // none of the application's settings, or settings that Qt would write back
+    // under other names) before Qt's settings object reads it: a FIFO would hold
+    // it, a file of which nothing can be used is replaced by its first write, and
+    // one written back under other names would never match what is held, so that
+    // every write would count as failed. A file with some lines Qt cannot parse
+    // is kept for the values it reads. Returns the path
     // for Qt's settings object: empty, which keeps the settings in memory only,
     // when an unusable file could not be set aside.
     static QString setAsideUnusable(const QString& path);

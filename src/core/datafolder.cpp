@@ -1,5 +1,7 @@
 #include "datafolder.h"
 
+#include <utility>
+
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -35,15 +37,28 @@ QString resolved(const QString& path) {
 }
 } // namespace
 
-bool DataFolder::isOwnFile(const QString& path) {
+bool DataFolder::isSameFile(const QString& path, const QString& other) {
+    return QFileInfo(path).absoluteFilePath() == QFileInfo(other).absoluteFilePath() ||
+           resolved(path) == resolved(other);
+}
+
+DataFolder::OwnFile DataFolder::ownFile(const QString& path) {
     if (path.isEmpty() || PATH.isEmpty())
-        return false;
-    const QString target = resolved(path);
-    for (const QString& name : {PROTOCOLS_FILE_NAME, PROTOCOLS_FILE_NAME + BACKUP_SUFFIX,
-                                DEVICES_FILE_NAME, SETTINGS_FILE_NAME}) {
-        const QString own = filePath(name);
-        if (QFileInfo(path).absoluteFilePath() == own || target == resolved(own))
-            return true;
-    }
-    return false;
+        return OwnFile::None;
+    const std::pair<QString, OwnFile> owns[] = {
+        {PROTOCOLS_FILE_NAME, OwnFile::Library},
+        {PROTOCOLS_FILE_NAME + BACKUP_SUFFIX, OwnFile::Library},
+        {DEVICES_FILE_NAME, OwnFile::Devices},
+        {SETTINGS_FILE_NAME, OwnFile::Settings}};
+    for (const auto& [name, kind] : owns)
+        if (isSameFile(path, filePath(name)))
+            return kind;
+    // A kept-aside file is one of the folder's own names followed by ".bad-".
+    const QFileInfo target(resolved(path));
+    if (!isSameFile(target.absolutePath(), PATH))
+        return OwnFile::None;
+    for (const auto& [name, kind] : owns)
+        if (target.fileName().startsWith(name + QStringLiteral(".bad-")))
+            return OwnFile::KeptAside;
+    return OwnFile::None;
 }

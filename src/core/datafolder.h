@@ -14,9 +14,14 @@ public:
     static QDir dir();
     static QString filePath(const QString& name);
 
-    // Whether the path names one of the files the application keeps in the
-    // folder (directly or through a link), which no export may replace.
-    static bool isOwnFile(const QString& path);
+    // The files the application keeps in the folder, which no export may replace.
+    enum class OwnFile { None, Library, Devices, Settings, KeptAside };
+    // Which of them the path names (directly or through a link); the kept-aside
+    // files are the unusable ones renamed "<name>.bad-..." beside them.
+    static OwnFile ownFile(const QString& path);
+    // Whether two paths lead to the same file once links are followed; a file
+    // that does not exist yet is named in its folder's real path.
+    static bool isSameFile(const QString& path, const QString& other);
 
     static const QString SETTINGS_FILE_NAME;
     static const QString PROTOCOLS_FILE_NAME;

@@ -709,8 +709,7 @@ QStringList PcrCore::existingExportFiles(const QString& exportFile) const {
 }
 
 QStringList PcrCore::existingRunDataFiles(const QString& target) const {
-    const QString path = AppLocalStorage::runDataPath(toFileUrl(target));
-    return !path.isEmpty() && QFileInfo::exists(path) ? QStringList{path} : QStringList{};
+    return AppLocalStorage::existingRunDataFiles(toFileUrl(target));
 }
 
 void PcrCore::exportV3Protocols(const QString& exportFile) {

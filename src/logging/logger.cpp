@@ -34,6 +34,11 @@ const QLoggingCategory& BLEScannerLogs() {
 }
 
 namespace Logger {
+namespace {
+// Written once at start, on the main thread, before any file is exported.
+QString s_currentLogFile;
+} // namespace
+
 void configureLogger(const QString& appName) {
     configureLogger(appName, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
@@ -46,6 +51,11 @@ void configureLogger(const QString& appName, const QString& logFolder) {
         return;
     log->setLogRotation(MLog::TimeStamped, 5);
     log->enableLogToFile(appName, logFolder);
+    s_currentLogFile = log->currentLogPath();
+}
+
+QString currentLogFile() {
+    return s_currentLogFile;
 }
 } // namespace Logger
 

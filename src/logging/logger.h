@@ -23,6 +23,9 @@ inline constexpr const char* sc_messagePattern =
 void configureLogger(const QString& appName);
 // The same with an explicit log folder.
 void configureLogger(const QString& appName, const QString& logFolder);
+// The log file the last configureLogger() chose, opened or not; empty before
+// any was chosen. Asking never builds the logger.
+QString currentLogFile();
 } // namespace Logger
 
 // Streams a UTF-8 standard string like a QString (quoted, spaced).

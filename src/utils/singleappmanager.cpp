@@ -1,8 +1,17 @@
 #include "singleappmanager.h"
 
-#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QStandardPaths>
 
 const QLatin1String SingleAppManager::sc_serverNameTemplate("%1_SINGLE-APP-SERVER");
@@ -12,6 +21,10 @@ namespace {
 constexpr int sc_connectTimeoutMs = 30000;
 constexpr int sc_writeTimeoutMs = 30000;
 constexpr int sc_disconnectTimeoutMs = 2000;
+// A lock file removed or replaced by another start while it was being locked is
+// opened again; a few times are enough for any number of starts, since nothing
+// removes a lock file that is in use.
+constexpr int sc_lockAttempts = 5;
 
 // The lock file lies beside the socket; a bare server name (no runtime folder)
 // is a socket in the temporary folder.
@@ -27,7 +40,19 @@ SingleAppManager* SingleAppManager::instance() {
 }
 
 bool SingleAppManager::tryRun() {
-    return instance()->canRun();
+    SingleAppManager* manager = instance();
+    if (manager->canRun())
+        return true;
+    if (!manager->lockError().isEmpty() &&
+        qobject_cast<QApplication*>(QCoreApplication::instance()))
+        showCannotRun(manager->lockError());
+    return false;
+}
+
+void SingleAppManager::showCannotRun(const QString& reason) {
+    QMessageBox box(QMessageBox::Critical, tr("Cannot start"), reason, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QString SingleAppManager::serverNameFor(const QString& applicationName) {
@@ -41,29 +66,113 @@ SingleAppManager::SingleAppManager(QObject* parent)
 
 SingleAppManager::SingleAppManager(const QString& serverName, QObject* parent)
     : QObject(parent)
-    , m_lock(lockFilePath(serverName))
-    , m_serverName(serverName) {
-    // Only a lock whose holder has died is stale, however old it is.
-    m_lock.setStaleLockTime(0);
+    , m_serverName(serverName)
+    , m_lockPath(lockFilePath(serverName)) {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleAppManager::onNewConnection);
 }
 
+SingleAppManager::~SingleAppManager() {
+    // The socket goes before the lock, so that the next holder finds it free.
+    m_server.close();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
 bool SingleAppManager::canRun() {
     if (!takeLock()) {
+        if (!m_lockError.isEmpty())
+            return false;
         // Another instance holds the lock: tell it, and give way.
         isAnotherRunned();
         return false;
     }
-    return createServer();
+    // With the lock held no other instance runs; one that cannot be raised
+    // through the socket is better than none starting at all.
+    if (!createServer())
+        qWarning() << "This instance runs without its single-instance server:" << m_serverName;
+    return true;
 }
 
 bool SingleAppManager::takeLock() {
-    if (m_lock.isLocked() || m_lock.tryLock(0))
+    if (m_lockFd >= 0)
         return true;
-    if (m_lock.error() != QLockFile::LockFailedError)
-        qWarning() << "Single-instance lock could not be taken:" << m_lock.fileName();
+    m_lockError.clear();
+    for (int attempt = 0; attempt < sc_lockAttempts; ++attempt) {
+        switch (lockOnce()) {
+        case Lock::Taken:
+            return true;
+        case Lock::Held:
+            return false;
+        case Lock::Failed:
+            if (!m_lockError.isEmpty()) {
+                qCritical().noquote() << "Single-instance lock could not be made:" << m_lockError;
+                return false;
+            }
+            break;
+        }
+    }
+    failLock(tr("the lock file %1 kept being replaced while it was locked").arg(m_lockPath));
+    qCritical().noquote() << "Single-instance lock could not be made:" << m_lockError;
     return false;
+}
+
+SingleAppManager::Lock SingleAppManager::failLock(const QString& reason) {
+    m_lockError = tr("%1 cannot start: %2.").arg(QCoreApplication::applicationName(), reason);
+    return Lock::Failed;
+}
+
+// One attempt to lock the file at the lock's path. Its content is never read:
+// the system's lock alone says whether a running instance holds it. Failed with
+// no error set means "try again".
+SingleAppManager::Lock SingleAppManager::lockOnce() {
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    const auto notAFile = [this] {
+        return failLock(
+            tr("something other than a file stands at the path of its lock file %1; remove it "
+               "and start again")
+                .arg(m_lockPath));
+    };
+    const auto systemError = [this](int error) {
+        return failLock(tr("its lock file %1 cannot be made (%2)")
+                            .arg(m_lockPath, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    struct stat before {};
+    if (::lstat(path.constData(), &before) == 0 && !S_ISREG(before.st_mode))
+        return notAFile();
+    // Never waits: a FIFO put at the path meanwhile is opened without a writer,
+    // then refused; a link is not followed.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP || error == EISDIR || error == ENXIO)
+            return notAFile();
+        // A lock file of this user that cannot be opened is made usable again.
+        if (error == EACCES && ::lstat(path.constData(), &before) == 0 && S_ISREG(before.st_mode) &&
+            before.st_uid == ::geteuid() && ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0)
+            return Lock::Failed;
+        return systemError(error);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return notAFile();
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Lock::Held : systemError(error);
+    }
+    // The lock counts only while the file locked is still the one at the path.
+    struct stat now {};
+    if (::lstat(path.constData(), &now) != 0 || now.st_dev != opened.st_dev ||
+        now.st_ino != opened.st_ino) {
+        ::close(fd);
+        return Lock::Failed;
+    }
+    m_lockFd = fd;
+    return Lock::Taken;
 }
 
 bool SingleAppManager::isAnotherRunned() {

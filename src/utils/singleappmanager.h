@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -11,8 +10,9 @@ class QLocalSocket;
 // instance through a local socket; if one answers, the start must exit, and the
 // running instance raises its windows. Otherwise this process becomes the server.
 // A lock file beside the socket decides between starts made at the same moment:
-// only its holder may take the socket over, and a lock left by a process that
-// died is taken over by the next start.
+// only the process holding the system's lock on it may run and take the socket
+// over. The system drops that lock when its holder ends, however it ends, so
+// whatever a crash or a power cut left in the file never keeps a start out.
 class SingleAppManager : public QObject {
     Q_OBJECT
 public:
@@ -20,12 +20,14 @@ public:
     static const QLatin1String sc_pingCommand;
 
     static SingleAppManager* instance();
-    // True when this process may run; false when another instance answered (or
-    // the server could not be opened) and this process must exit.
+    // True when this process may run; false when another instance holds the lock
+    // or no lock could be made, and this process must exit. In the second case
+    // the user is told why in a window (in a widgets application) and the log.
     static bool tryRun();
 
     explicit SingleAppManager(QObject* parent = nullptr);
     explicit SingleAppManager(const QString& serverName, QObject* parent = nullptr);
+    ~SingleAppManager() override;
 
     bool canRun();
     bool isAnotherRunned();
@@ -33,6 +35,13 @@ public:
     void checkPing(QLocalSocket* socket);
 
     QString serverName() const { return m_serverName; }
+    QString lockFileName() const { return m_lockPath; }
+    // Why no lock could be made at the last attempt (a full or read-only folder,
+    // something other than a file at the lock's path); empty when one was made or
+    // another instance holds it.
+    QString lockError() const { return m_lockError; }
+    // Tells the user in a modal window that the application cannot start, and why.
+    static void showCannotRun(const QString& reason);
     // The server name for an application: a socket in the user's runtime folder,
     // so two users never meet.
     static QString serverNameFor(const QString& applicationName);
@@ -44,10 +53,15 @@ private slots:
     void onNewConnection();
 
 private:
+    enum class Lock { Taken, Held, Failed };
     bool takeLock();
+    Lock lockOnce();
+    Lock failLock(const QString& reason);
 
-    // Released only after the server is closed (members end in reverse order).
-    QLockFile m_lock;
     QLocalServer m_server;
     QString m_serverName;
+    QString m_lockPath;
+    QString m_lockError;
+    // The open lock file whose system lock this process holds; -1 when none.
+    int m_lockFd = -1;
 };

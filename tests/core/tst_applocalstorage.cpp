@@ -520,10 +520,9 @@ private slots:
             << QList<ChartData>{{1, 30}} << header + "1.000,30.000\n"
             << "run"
             << "run.csv";
-        QTest::newRow("other extension kept")
-            << QList<ChartData>{{1, 30}} << header + "1.000,30.000\n"
-            << "run.txt"
-            << "run.txt";
+        QTest::newRow("other extension") << QList<ChartData>{{1, 30}} << header + "1.000,30.000\n"
+                                         << "run.txt"
+                                         << "run.txt.csv";
     }
 
     void runDataCsv() {

@@ -201,6 +201,74 @@ private slots:
         QCOMPARE(stored.value("bellActiveForAll", true).toBool(), !kept);
     }
 
+    // Files Qt reads without an error that hold none of the application's
+    // settings, or that Qt would write back under other keys: each is kept aside
+    // once with the user told, the settings are written anew, and every later
+    // write is taken, at this start and the next.
+    void fileWithoutTheApplicationsKeysIsSetAside_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("setAside");
+        QTest::addColumn<int>("langId"); // stored after the start; -1: none
+        QByteArray utf16("\xFF\xFE", 2);
+        for (const char c : QByteArray("[General]\r\nlangId=2\r\nbellActiveForAll=false\r\n"))
+            utf16 += QByteArray(1, c) + QByteArray(1, '\0');
+        QTest::newRow("random bytes")
+            << QByteArray("\x8f\x03=\xc1\x00\x7f\xe2K=\x19\n\xa4\x05\x00=x", 17) << true << -1;
+        QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x01=",
+                                               21)
+                                 << true << -1;
+        QTest::newRow("UTF-16") << utf16 << true << -1;
+        QTest::newRow("empty section") << QByteArray("[]\nlangId=2\n") << true << -1;
+        QTest::newRow("byte order mark and empty section")
+            << QByteArray("\xEF\xBB\xBF[]\nlangId=2\n") << true << -1;
+        // Qt takes a general section of any case for its own and writes it back
+        // as it read it: the values are kept.
+        QTest::newRow("section of another case")
+            << QByteArray("[general]\nlangId=2\n[General]\nbellActiveForAll=false\n") << false << 2;
+        QTest::newRow("another section only") << QByteArray("[Window]\nlangId=2\n") << true << -1;
+        // The application's keys beside others: nothing to set aside.
+        QTest::newRow("other keys beside")
+            << QByteArray("[General]\nlangId=2\n\n[Window]\nwidth=3\n") << false << 2;
+    }
+
+    void fileWithoutTheApplicationsKeysIsSetAside() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, setAside);
+        QFETCH(int, langId);
+        const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
+        writeFile(path, content);
+
+        const ChildRun run = startChild();
+        QCOMPARE(run.result, sc_saved);
+        const QStringList aside = asideFiles();
+        QCOMPARE(aside.size(), setAside ? 1 : 0);
+        if (setAside) {
+            const QString kept = AppLocalStorage::storageDir().filePath(aside.first());
+            QCOMPARE(run.warnings.size(), 2);
+            QCOMPARE(run.warnings.at(0), "Settings not loaded");
+            QVERIFY2(run.warnings.at(1).contains(kept), qPrintable(run.warnings.at(1)));
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        } else {
+            QCOMPARE(run.warnings, QStringList());
+        }
+        const auto checkStored = [&] {
+            QSettings stored(path, QSettings::IniFormat);
+            QCOMPARE(stored.status(), QSettings::NoError);
+            QVERIFY(stored.contains("ShowDnaChart"));
+            QCOMPARE(stored.value("langId", -1).toInt(), langId);
+        };
+        checkStored();
+
+        // The file written anew is the settings file from now on.
+        const ChildRun next = startChild();
+        QCOMPARE(next.result, sc_saved);
+        QCOMPARE(next.warnings, QStringList());
+        QCOMPARE(asideFiles().size(), setAside ? 1 : 0);
+        checkStored();
+    }
+
     // A FIFO in a data folder the user cannot change: it can be neither read nor
     // set aside, so it is never opened. The run goes on with the default settings
     // in memory, saves none of them and tells the user at start.

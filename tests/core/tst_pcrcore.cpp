@@ -1,8 +1,10 @@
 #include <QBluetoothAddress>
 #include <QBluetoothUuid>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -16,6 +18,8 @@
 #include "fifowatch.h"
 #include "logcapture.h"
 #include "logfilerecorder.h"
+#include "logging/logger.h"
+#include "logging/mlog.h"
 #include "models/devicesmodel.h"
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
@@ -620,6 +624,94 @@ private slots:
         QFile::remove(csv);
     }
 
+    // Run data are written to a ".csv" file whatever the name chosen ends in,
+    // and the user is asked about replacing exactly that file.
+    void runDataNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "run"
+                                      << "run.csv";
+        QTest::newRow("csv") << "run.csv"
+                             << "run.csv";
+        QTest::newRow("csv in capitals") << "run.CSV"
+                                         << "run.CSV";
+        QTest::newRow("date with dots") << "PCR 15.12.2026"
+                                        << "PCR 15.12.2026.csv";
+        QTest::newRow("other extension") << "run.txt"
+                                         << "run.txt.csv";
+        QTest::newRow("ending in a dot") << "run."
+                                         << "run.csv";
+        QTest::newRow("ending in dots") << "run.."
+                                        << "run.csv";
+    }
+
+    void runDataNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, written);
+        QTemporaryDir folder;
+        const QString chosen = QUrl::fromLocalFile(QDir(folder.path()).filePath(name)).toString();
+        const PCRDevicePtr device = discover("100");
+        QVERIFY(core().existingRunDataFiles(chosen).isEmpty());
+        QVERIFY(core().exportRunData(chosen, device->deviceId()));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+        QCOMPARE(core().existingRunDataFiles(chosen),
+                 QStringList{QDir(folder.path()).filePath(written)});
+    }
+
+    // The files the application keeps are never replaced by run data: the user
+    // is asked nothing about replacing them and is told what the file is.
+    void runDataRefusesTheApplicationsFiles_data() {
+        QTest::addColumn<QString>("name"); // in the data folder; empty: the current log
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("library file") << "protocols0"
+                                      << "the file belongs to the library";
+        QTest::newRow("library backup") << "protocols0.bak"
+                                        << "the file belongs to the library";
+        QTest::newRow("settings file") << "settings.ini"
+                                       << "the file holds the application's settings";
+        QTest::newRow("device file") << "devices0"
+                                     << "the file holds the list of known devices";
+        QTest::newRow("library kept aside") << "protocols0.bad-20261215-083000"
+                                            << "the application kept the file aside";
+        QTest::newRow("settings kept aside") << "settings.ini.bad-20261215-083000-2"
+                                             << "the application kept the file aside";
+        QTest::newRow("current log") << QString() << "the file is the application's log";
+    }
+
+    void runDataRefusesTheApplicationsFiles() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        // The log set up as the application sets it up, while this test lasts.
+        const QTemporaryDir logFolder;
+        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+        const auto restore = qScopeGuard([previous] {
+            logger()->disableLogToFile();
+            qInstallMessageHandler(previous);
+        });
+        Logger::configureLogger("Quorvin", logFolder.path());
+        const PCRDevicePtr device = discover("100");
+        const QString path = name.isEmpty() ? Logger::currentLogFile()
+                                            : AppLocalStorage::storageDir().filePath(name);
+        if (!name.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write("kept\n") == 5);
+        }
+        const QByteArray before = readAll(path);
+        QVERIFY(name.isEmpty() || before == "kept\n");
+
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        const QString chosen = QUrl::fromLocalFile(path).toString();
+        QCOMPARE(core().existingRunDataFiles(chosen), QStringList());
+        QVERIFY(!core().exportRunData(chosen, device->deviceId()));
+        QCOMPARE(warning.size(), 1);
+        QCOMPARE(warning.first().at(0).toString(), "Export run data failed.");
+        const QString text = warning.first().at(1).toString();
+        QVERIFY2(text.endsWith(reason), qPrintable(text));
+        QVERIFY(readAll(path).startsWith(before));
+        QVERIFY(!QFileInfo::exists(path + ".csv"));
+    }
+
     // Export targets that must never be written: the library file stays whole,
     // nothing is replaced, and the user is told.
     void exportTargetsRefused_data() {
@@ -667,6 +759,9 @@ private slots:
 
         const PCRDevicePtr device = discover("100");
         const QString url = target.isEmpty() ? target : QUrl::fromLocalFile(target).toString();
+        // Nothing is asked about replacing a target that will be refused.
+        QVERIFY(core().existingExportFiles(url).isEmpty());
+        QVERIFY(core().existingRunDataFiles(url).isEmpty());
         QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
         core().exportV3Protocols(url);
         core().exportProtocols(url);

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QSettings>
 #include <QTest>
 
@@ -170,6 +171,57 @@ private slots:
         QFile::setPermissions(runner.dataFolder(), QFileDevice::ReadOwner |
                                                        QFileDevice::WriteOwner |
                                                        QFileDevice::ExeOwner);
+    }
+
+    // The single-instance lock file in the user's runtime folder, as a power cut
+    // or another program may leave it: an empty file is taken over and the
+    // application starts; something other than a file is never read, and the
+    // application says why it does not start in a window, which waits for the user.
+    void singleInstanceLockLeftBehind_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("empty lock file") << false;
+        QTest::newRow("FIFO at the lock's path") << true;
+    }
+
+    void singleInstanceLockLeftBehind() {
+        QFETCH(bool, fifo);
+        AppRunner runner;
+        const QString runtime = runner.home() + QStringLiteral("/runtime");
+        for (const QString& folder : {runner.home(), runtime, runner.documents()}) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(UnprivilegedUser::give(folder));
+        }
+        const QString lock = runtime + QStringLiteral("/Quorvin_SINGLE-APP-SERVER.lock");
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else {
+            QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
+        }
+        QVERIFY(UnprivilegedUser::give(lock));
+
+        const QString application = AppRunner::applicationPath();
+        QProcess* process = runner.start(UnprivilegedUser::arguments(application),
+                                         UnprivilegedUser::program(application));
+        if (!fifo) {
+            QVERIFY2(runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs),
+                     qPrintable(runner.logText()));
+            stop(process);
+            return;
+        }
+        QByteArray console;
+        QDeadlineTimer deadline(sc_startTimeoutMs);
+        while (!console.contains("Quorvin cannot start: ") && !deadline.hasExpired() &&
+               process->state() == QProcess::Running) {
+            process->waitForReadyRead(200);
+            console += process->readAllStandardError();
+        }
+        QVERIFY2(console.contains("Quorvin cannot start: ") && console.contains(lock.toUtf8()),
+                 console.constData());
+        // The window waits for the user; the application went no further.
+        QVERIFY(process->state() == QProcess::Running);
+        QVERIFY(runner.logFiles().isEmpty());
+        stop(process);
+        QVERIFY(QFileInfo(lock).exists() && !QFileInfo(lock).isFile());
     }
 
     void faultIsReportedWithABacktrace() {

@@ -141,22 +141,34 @@ Item {
         }
 
         function test_runDataAsksBeforeReplacingTheFile(data) {
-            // The library export leaves a file that the run data would replace.
+            // A file of programs written under a ".csv" name is one the run data would replace.
             const name = "taken-" + data.button
-            exportTo(window.exportDialog, name + ".plfx")
+            PcrCore.exportV3Protocols(fileUrl(name + ".csv"))
             window.runningPage.currentDeviceId = 7
-            exportTo(window.runDataDialog, name + ".plf")
+            exportTo(window.runDataDialog, name + ".csv")
             const question = window.overwriteWindow
             verify(question.visible)
             verify(question.msg.startsWith("This file already exists:\n"), question.msg)
-            verify(question.msg.indexOf(name + ".plf\n") > 0, question.msg)
+            verify(question.msg.indexOf(name + ".csv\n") > 0, question.msg)
             // The device chosen when the file was chosen is the one exported.
             window.runningPage.currentDeviceId = 8
             mouseClick(findChild(question, data.button))
             const runs = calls("exportRunData")
             compare(runs.length, data.exports)
             if (data.exports)
-                compare(runs[0], ["exportRunData", fileUrl(name + ".plf"), 7])
+                compare(runs[0], ["exportRunData", fileUrl(name + ".csv"), 7])
+        }
+
+        // The settings file (written at start) is not asked about: the export
+        // refuses it.
+        function test_runDataToTheSettingsFileIsNotAsked() {
+            const settings = "Documents/QuorvinData/settings.ini"
+            window.runningPage.currentDeviceId = 5
+            exportTo(window.runDataDialog, settings)
+            verify(!window.overwriteWindow.visible, "no question for a file that is refused")
+            compare(calls("exportRunData"), [["exportRunData", fileUrl(settings), 5]])
+            tryVerify(() => window.dialogItem !== null)
+            compare(window.dialogItem.title, "Export run data failed.")
         }
 
         function test_runDataToANewFileIsNotAsked() {
