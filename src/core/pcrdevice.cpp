@@ -93,6 +93,8 @@ void PCRDevice::init() {
 
 void PCRDevice::setup() {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    // Unmarked for an upload when made; a person's mark then survives every reconnection.
+    setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
     if (connectionType() == PCRConst::USB_CTP_V1) {
         createProgramDurationEstimator();
     }
@@ -127,7 +129,6 @@ void PCRDevice::createProgramDurationEstimator() {
 void PCRDevice::deviceInit() {
     setIsConnecting(true);
     m_isDeviceInitialization = true;
-    setProperty("isSelected", false);
 
     deleteConnectionAndHisThread(true);
 
