@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QQmlEngine>
@@ -227,14 +228,12 @@ void PCRDevice::connectConnectionSignals() {
             }
         },
         queued);
+    // Heard from this connection even after it has been replaced: a command given as the
+    // link is lost, and failing on the old connection once the device has started a new
+    // one, is told all the same (once, as each command asked is).
     connect(
-        connection, &Connection::runCommandNotSent, this,
-        [this, current](int state) {
-            if (current()) {
-                onRunCommandNotSent(state);
-            }
-        },
-        queued);
+        connection, &Connection::runCommandNotSent, m_commandReports,
+        [this](int state) { onRunCommandNotSent(state); }, queued);
     connect(
         connection, &Connection::settingsChangeNotTaken, this,
         [this, current] {
@@ -332,6 +331,12 @@ void PCRDevice::deleteConnectionAndHisThread(bool closeHandle) {
 
     QThread* oldThread = old->thread();
     const bool ownThread = oldThread != thread() && oldThread->isRunning();
+    if (oldThread == thread()) {
+        // What was asked of it before it is replaced is done first, as a connection in
+        // its own thread does before it is closed, so that a command it can no longer
+        // deliver is reported rather than dropped with it.
+        QCoreApplication::sendPostedEvents(old, QEvent::MetaCall);
+    }
     if (closeHandle) {
         // Closed in its own thread, so that no poll reads a handle being closed;
         // the thread never waits for the main thread, so this cannot deadlock.

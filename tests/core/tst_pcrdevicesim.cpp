@@ -356,6 +356,64 @@ private slots:
         QCOMPARE(notChanged.count(), cause == "busy" ? 1 : 0);
     }
 
+    void commandLostWithReplacedConnection_data() {
+        QTest::addColumn<PCRDevice::Command>("command");
+        QTest::newRow("play") << PCRDevice::Command::Play;
+        QTest::newRow("pause") << PCRDevice::Command::Pause;
+        QTest::newRow("stop") << PCRDevice::Command::Stop;
+        QTest::newRow("restart") << PCRDevice::Command::Restart;
+    }
+
+    // The cable is pulled as a command is given, and the device starts a new connection
+    // (as the poller's list taken just before the unplug has it do) before the old
+    // connection has failed to write the command: the command is told once all the same,
+    // and can be given again.
+    void commandLostWithReplacedConnection() {
+        QFETCH_GLOBAL(QString, kind);
+        QFETCH(PCRDevice::Command, command);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        device->setAndRunProgram(bench.cycler->program(120));
+        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        if (command == PCRDevice::Command::Play) {
+            // Play resumes a paused run.
+            device->pauseClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_PAUSED, sc_wait);
+        }
+        QSignalSpy notSent(device.data(), &PCRDevice::commandNotSent);
+        const QPointer<Connection> old = device->connection();
+
+        bench.cycler->unplug();
+        switch (command) {
+        case PCRDevice::Command::Play:
+            device->playClicked();
+            break;
+        case PCRDevice::Command::Pause:
+            device->pauseClicked();
+            break;
+        case PCRDevice::Command::Stop:
+            device->cancelClicked();
+            break;
+        case PCRDevice::Command::Restart:
+            device->restartClicked();
+            break;
+        }
+        // The command is on its way to the old connection, which the device now replaces.
+        device->reconnect();
+        QVERIFY(device->connection() && device->connection() != old.data());
+
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(notSent.at(0).at(0).value<PCRDevice::Command>(), command);
+        // Nothing more is awaited from the device for it.
+        QVERIFY(!device->stateController()->isStateChanging());
+        // The new connection's attempt ends without telling it again.
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QCoreApplication::processEvents();
+        QCOMPARE(notSent.count(), 1);
+        QVERIFY(!device->isOnline());
+    }
+
     // Requests the application makes of its own accord (settings and program reads, the
     // state stream) that do not reach the cycler stay in the log: the user is told nothing.
     void internalRequestNotDeliveredUntold() {
