@@ -220,19 +220,14 @@ void PCRDevice::connectConnectionSignals() {
             }
         },
         queued);
+    // Heard from this connection even after it has been replaced: a program or command
+    // given as the link is lost, and failing on the old connection once the device has
+    // started a new one, is told all the same (once, as each one asked is).
     connect(
-        connection, &Connection::messageNotSent, this,
-        [this, current](int messageType) {
-            if (current()) {
-                onMessageNotSent(messageType);
-            }
-        },
-        queued);
-    // Heard from this connection even after it has been replaced: a command given as the
-    // link is lost, and failing on the old connection once the device has started a new
-    // one, is told all the same (once, as each command asked is).
+        connection, &Connection::messageNotSent, m_undeliveredReports,
+        [this](int messageType) { onMessageNotSent(messageType); }, queued);
     connect(
-        connection, &Connection::runCommandNotSent, m_commandReports,
+        connection, &Connection::runCommandNotSent, m_undeliveredReports,
         [this](int state) { onRunCommandNotSent(state); }, queued);
     connect(
         connection, &Connection::settingsChangeNotTaken, this,
@@ -333,8 +328,8 @@ void PCRDevice::deleteConnectionAndHisThread(bool closeHandle) {
     const bool ownThread = oldThread != thread() && oldThread->isRunning();
     if (oldThread == thread()) {
         // What was asked of it before it is replaced is done first, as a connection in
-        // its own thread does before it is closed, so that a command it can no longer
-        // deliver is reported rather than dropped with it.
+        // its own thread does before it is closed, so that a program or command it can no
+        // longer deliver is reported rather than dropped with it.
         QCoreApplication::sendPostedEvents(old, QEvent::MetaCall);
     }
     if (closeHandle) {
