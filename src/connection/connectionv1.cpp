@@ -301,7 +301,13 @@ void ConnectionV1::sendCurrentProgram() {
     sendSoftwareSettings();
     clearStartDate();
     programUploadHandedOver();
-    send(ProtocolV1::PCR_PROTOCOL, message);
+    if (!send(ProtocolV1::PCR_PROTOCOL, message)) {
+        // Generation 1 confirms nothing: a write that fails is the only word of a lost
+        // program, and no state of a new run will come.
+        qWarning() << "The program could not be written to the device; reported as not sent";
+        m_programSent = false;
+        emit messageNotSent(ProtocolV1::PCR_PROTOCOL);
+    }
 }
 
 void ConnectionV1::setProgram(ProgramPtr program) {

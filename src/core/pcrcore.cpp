@@ -423,9 +423,9 @@ void PcrCore::uploadSelection() {
     const ProgramPtr program = m_protocolsModel->getProgramObjectById(m_upload.programId());
     if (!program)
         qWarning() << "RPR_PROTOCOL_IS_NULL";
-    // The upload goes through the devices it set out to reach, not through the marks: a
-    // device that reconnects starts afresh without its mark, yet the upload reaches it
-    // when it is back by its turn and names it when it is not.
+    // The upload goes through the devices marked when it started, not through the marks
+    // of the moment: it reaches a device that is back by its turn and names one that is
+    // not.
     while (m_upload.hasNext()) {
         const MultiUpload::Target target = m_upload.takeNext();
         if (const PCRDevicePtr known = m_devicesModel->deviceById(target.deviceId))

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -99,6 +100,8 @@ void PCRDevice::init() {
 
 void PCRDevice::setup() {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
+    // Unmarked for an upload when made; a person's mark then survives every reconnection.
+    setProperty(PCR::IS_SELECTED_PROPERTY.constData(), false);
     if (connectionType() == PCRConst::USB_CTP_V1) {
         createProgramDurationEstimator();
     }
@@ -134,7 +137,6 @@ void PCRDevice::deviceInit() {
     const LogSubject about(logSubject());
     setIsConnecting(true);
     m_isDeviceInitialization = true;
-    setProperty("isSelected", false);
 
     deleteConnectionAndHisThread(true);
 
@@ -225,22 +227,15 @@ void PCRDevice::connectConnectionSignals() {
             }
         },
         queued);
+    // Heard from this connection even after it has been replaced: a program or command
+    // given as the link is lost, and failing on the old connection once the device has
+    // started a new one, is told all the same (once, as each one asked is).
     connect(
-        connection, &Connection::messageNotSent, this,
-        [this, current](int messageType) {
-            if (current()) {
-                onMessageNotSent(messageType);
-            }
-        },
-        queued);
+        connection, &Connection::messageNotSent, m_undeliveredReports,
+        [this](int messageType) { onMessageNotSent(messageType); }, queued);
     connect(
-        connection, &Connection::runCommandNotSent, this,
-        [this, current](int state) {
-            if (current()) {
-                onRunCommandNotSent(state);
-            }
-        },
-        queued);
+        connection, &Connection::runCommandNotSent, m_undeliveredReports,
+        [this](int state) { onRunCommandNotSent(state); }, queued);
     connect(
         connection, &Connection::settingsChangeNotTaken, this,
         [this, current] {
@@ -339,6 +334,12 @@ void PCRDevice::deleteConnectionAndHisThread(bool closeHandle) {
 
     QThread* oldThread = old->thread();
     const bool ownThread = oldThread != thread() && oldThread->isRunning();
+    if (oldThread == thread()) {
+        // What was asked of it before it is replaced is done first, as a connection in
+        // its own thread does before it is closed, so that a program or command it can no
+        // longer deliver is reported rather than dropped with it.
+        QCoreApplication::sendPostedEvents(old, QEvent::MetaCall);
+    }
     if (closeHandle) {
         // Closed in its own thread, so that no poll reads a handle being closed;
         // the thread never waits for the main thread, so this cannot deadlock.

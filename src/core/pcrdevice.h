@@ -35,7 +35,9 @@ class QTimer;
 // The device lives in the main thread and never calls into a connection that runs in
 // another thread: it reads the connection's values through its locked getters and
 // hands it everything else by queued invocations, which arrive in the order they were
-// made. Signals that a replaced connection had already queued are ignored.
+// made. Signals of a replaced connection are ignored, except its reports of programs
+// and run commands it could not deliver: the user is told of those whichever connection
+// lost them.
 class PCRDevice : public QObject {
     Q_OBJECT
 
@@ -302,6 +304,10 @@ private:
     // Counts the connections made; a signal of an earlier one is ignored.
     quint64 m_connectionEpoch = 0;
     quint64 m_startDateWatchEpoch = 0;
+    // Receives the connections' reports of programs and run commands they could not
+    // deliver. Being apart from the device, it still hears a connection that has been
+    // replaced.
+    QObject* const m_undeliveredReports = new QObject(this);
 
     static int m_idIncrement;
 };

@@ -451,6 +451,85 @@ private slots:
         core.reset();
     }
 
+    void marksSurviveReconnection_data() {
+        QTest::addColumn<int>("generation");
+        QTest::addColumn<bool>("back");
+        for (const int generation : {1, 3, 4}) {
+            const QByteArray kind = "usb " + QByteArray::number(generation);
+            QTest::newRow(kind + ", listed once more") << generation << false;
+            QTest::newRow(kind + ", plugged in again") << generation << true;
+        }
+    }
+
+    // A device marked for an upload to several devices is unplugged before "Upload", and
+    // the poller lists it again: as the list taken just before the unplug (the new
+    // connection cannot open it), or plugged in again (it is back online). Its mark
+    // survives the reconnection, so the upload sends it the program or names it.
+    void marksSurviveReconnection() {
+        QFETCH(int, generation);
+        QFETCH(bool, back);
+        UsbRig rig;
+        const Cycler& stays = rig.plug<Generation4>("Stays");
+        Cycler& moving = generation == 1   ? static_cast<Cycler&>(rig.plug<Generation1>("Moving"))
+                         : generation == 3 ? static_cast<Cycler&>(rig.plug<Generation3>("Moving"))
+                                           : static_cast<Cycler&>(rig.plug<Generation4>("Moving"));
+        auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
+        core->start();
+        OnlineDevicesModel& online = *core->onlineDeviceModel();
+        QTRY_COMPARE_WITH_TIMEOUT(online.count(), 2, sc_wait);
+        for (const char* name : {"Stays", "Moving"}) {
+            QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, name), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!deviceNamed(*core, name)->getEepromBusy(), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!deviceNamed(*core, name)->isDeviceInitialization(), sc_wait);
+        }
+        const PCRDevicePtr device = deviceNamed(*core, "Moving");
+        const int program = core->addProgram("Short", pcrSteps(60, 3), Program::PT_PCR);
+        for (int row = 0; row < online.rowCount(); ++row)
+            QVERIFY(online.setData(online.index(row, 0), true, OnlineDevicesModel::IsSelectedRole));
+        QCOMPARE(online.selectedCount(), 2);
+
+        const int connections = rig.connectionsMade(device->deviceId());
+        moving.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        if (back) {
+            moving.restore();
+            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isDeviceInitialization(), sc_wait);
+        } else {
+            moving.listOnceMore();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.connectionsMade(device->deviceId()) > connections,
+                                     sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+            QVERIFY(!device->isOnline());
+        }
+        QVERIFY(rig.connectionsMade(device->deviceId()) > connections);
+        QVERIFY(device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool());
+        QCOMPARE(online.selectedCount(), back ? 2 : 1);
+
+        const int staysBefore = stays.programsReceived();
+        const int movingBefore = moving.programsReceived();
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QSignalSpy question(core.get(), &PcrCore::showRunningProtocolDialog);
+        core->startMultiUpload(program);
+        QCOMPARE(question.size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(stays.programsReceived() > staysBefore, sc_wait);
+        if (back) {
+            QTRY_VERIFY_WITH_TIMEOUT(moving.programsReceived() > movingBefore, sc_wait);
+            QCOMPARE(uploadWarnings(warning), QStringList{});
+        } else {
+            QCOMPARE(uploadWarnings(warning),
+                     QStringList{"The protocol was not sent to these devices:\n"
+                                 "Moving is no longer connected."});
+            QCOMPARE(moving.programsReceived(), movingBefore);
+        }
+        // No mark outlives the upload.
+        for (const PCRDevicePtr& each : core->devicesModel()->getDevices())
+            QVERIFY(!each->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool());
+        core.reset();
+    }
+
     void deviceWarningNamesDevice_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("title");

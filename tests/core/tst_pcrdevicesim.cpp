@@ -1,6 +1,9 @@
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 #include <QBluetoothAddress>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -73,6 +76,40 @@ public:
     }
 
     std::unique_ptr<Cycler> cycler;
+};
+
+// Holds the thread of a connection that runs in a thread of its own (its polls and all
+// that is asked of it) from its making until released, so that what the device asks
+// meanwhile meets the link as the test has left it. A connection in the main thread is
+// not held.
+class ThreadHold {
+public:
+    explicit ThreadHold(QObject* connection) {
+        if (connection->thread() == QThread::currentThread())
+            return;
+        auto held = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            connection,
+            [held, gate = m_gate] {
+                held->release();
+                gate->tryAcquire(1, sc_wait);
+            },
+            Qt::QueuedConnection);
+        m_holding = held->tryAcquire(1, sc_wait);
+    }
+    ~ThreadHold() { release(); }
+    ThreadHold(const ThreadHold&) = delete;
+    ThreadHold& operator=(const ThreadHold&) = delete;
+
+    bool holding() const { return m_holding; }
+    void release() {
+        if (std::exchange(m_holding, false))
+            m_gate->release();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    bool m_holding = false;
 };
 
 PCRConst::DeviceStatus current(const PCRDevicePtr& device) {
@@ -242,6 +279,36 @@ private slots:
         QCOMPARE(bench.cycler->programsReceived(), 0);
     }
 
+    void programLostWithLink_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("link closed") << false;
+        QTest::newRow("connection replaced") << true;
+    }
+
+    // The cable is pulled as a program is sent, and the device may start a new
+    // connection before the old one has failed to write it: the program is reported as
+    // not sent, once.
+    void programLostWithLink() {
+        QFETCH_GLOBAL(QString, kind);
+        QFETCH(bool, replaced);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
+        // The connection learns of the unplug only when it writes the program.
+        ThreadHold hold(device->connection());
+        QCOMPARE(hold.holding(), ConnectionFactory::runsInOwnThread(bench.cycler->type()));
+        bench.cycler->unplug();
+        device->setAndRunProgram(bench.cycler->program(3));
+        hold.release();
+        if (replaced)
+            device->reconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QCoreApplication::processEvents();
+        QCOMPARE(notSent.count(), 1);
+        QCOMPARE(bench.cycler->programsReceived(), 0);
+    }
+
     // The link closes while the program is on its way: it is reported as not sent.
     void linkClosedMidUpload() {
         QFETCH_GLOBAL(QString, kind);
@@ -354,6 +421,64 @@ private slots:
         }
         QCOMPARE(notSent.count(), 1);
         QCOMPARE(notChanged.count(), cause == "busy" ? 1 : 0);
+    }
+
+    void commandLostWithReplacedConnection_data() {
+        QTest::addColumn<PCRDevice::Command>("command");
+        QTest::newRow("play") << PCRDevice::Command::Play;
+        QTest::newRow("pause") << PCRDevice::Command::Pause;
+        QTest::newRow("stop") << PCRDevice::Command::Stop;
+        QTest::newRow("restart") << PCRDevice::Command::Restart;
+    }
+
+    // The cable is pulled as a command is given, and the device starts a new connection
+    // (as the poller's list taken just before the unplug has it do) before the old
+    // connection has failed to write the command: the command is told once all the same,
+    // and can be given again.
+    void commandLostWithReplacedConnection() {
+        QFETCH_GLOBAL(QString, kind);
+        QFETCH(PCRDevice::Command, command);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        device->setAndRunProgram(bench.cycler->program(120));
+        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        if (command == PCRDevice::Command::Play) {
+            // Play resumes a paused run.
+            device->pauseClicked();
+            QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_PAUSED, sc_wait);
+        }
+        QSignalSpy notSent(device.data(), &PCRDevice::commandNotSent);
+        const QPointer<Connection> old = device->connection();
+
+        bench.cycler->unplug();
+        switch (command) {
+        case PCRDevice::Command::Play:
+            device->playClicked();
+            break;
+        case PCRDevice::Command::Pause:
+            device->pauseClicked();
+            break;
+        case PCRDevice::Command::Stop:
+            device->cancelClicked();
+            break;
+        case PCRDevice::Command::Restart:
+            device->restartClicked();
+            break;
+        }
+        // The command is on its way to the old connection, which the device now replaces.
+        device->reconnect();
+        QVERIFY(device->connection() && device->connection() != old.data());
+
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        QCOMPARE(notSent.at(0).at(0).value<PCRDevice::Command>(), command);
+        // Nothing more is awaited from the device for it.
+        QVERIFY(!device->stateController()->isStateChanging());
+        // The new connection's attempt ends without telling it again.
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QCoreApplication::processEvents();
+        QCOMPARE(notSent.count(), 1);
+        QVERIFY(!device->isOnline());
     }
 
     // Requests the application makes of its own accord (settings and program reads, the

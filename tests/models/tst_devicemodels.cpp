@@ -282,7 +282,7 @@ private slots:
         m_devices->addDevice(b);
         QCOMPARE(onlineModel->count(), 2);
         QCOMPARE(onlineModel->roleNames().value(2), "isSelected");
-        // A device clears its own mark when its connection starts.
+        // A device is made unmarked.
         QCOMPARE(onlineModel->index(0, 0).data(2), QVariant(false));
         QVERIFY(!onlineModel->index(0, 0).data(-1).isValid());
         QCOMPARE(onlineModel->index(1, 0).data(1).toInt(), b->deviceId());
