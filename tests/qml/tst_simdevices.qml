@@ -302,9 +302,10 @@ Item {
                 tryVerify(() => rowOf(list, "Other unplug") && !rowOf(list, "Other unplug").active,
                           timeout, "the other cycler is shown gone")
             }
-            list.forceLayout()
-            verify(JSON.stringify(rows(list).map(r => r.model.deviceId)) !== JSON.stringify(rowsBefore),
-                   "the rows have moved")
+            tryVerify(() => {
+                list.forceLayout()
+                return JSON.stringify(rows(list).map(r => r.model.deviceId)) !== JSON.stringify(rowsBefore)
+            }, timeout, "the rows have moved")
             tryCompare(list, "currentRow", rowOf(list, name).index, 5000, "the highlight follows " + name)
             compare(openEditor(list, "after the change").textInput.text, "new")
             keyClick("x")
