@@ -813,6 +813,10 @@ ID de BLE: %2</translation>
         <source>The restart command did not reach the device.</source>
         <translation>La orden de reinicio no llegó al dispositivo.</translation>
     </message>
+    <message>
+        <source>The rename command did not reach the device.</source>
+        <translation>La orden de cambio de nombre no llegó al dispositivo.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -813,6 +813,10 @@ ID BLE&#xa0;: %2</translation>
         <source>The restart command did not reach the device.</source>
         <translation>La commande de redémarrage n&apos;a pas atteint l&apos;appareil.</translation>
     </message>
+    <message>
+        <source>The rename command did not reach the device.</source>
+        <translation>La commande de changement de nom n&apos;a pas atteint l&apos;appareil.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

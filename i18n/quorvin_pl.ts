@@ -813,6 +813,10 @@ ID BLE: %2</translation>
         <source>The restart command did not reach the device.</source>
         <translation>Polecenie ponownego uruchomienia nie dotarło do urządzenia.</translation>
     </message>
+    <message>
+        <source>The rename command did not reach the device.</source>
+        <translation>Polecenie zmiany nazwy nie dotarło do urządzenia.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -813,6 +813,10 @@ BLE ID: %2</translation>
         <source>The restart command did not reach the device.</source>
         <translation>Команда перезапуска не дошла до устройства.</translation>
     </message>
+    <message>
+        <source>The rename command did not reach the device.</source>
+        <translation>Команда переименования не дошла до устройства.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>

@@ -105,6 +105,8 @@ signals:
     // A rename or auto-start change that the device did not take within the bounded
     // attempts was dropped: the settings held are the device's own again.
     void settingsChangeNotTaken();
+    // The device took the new name given to it: it is the device's own from now on.
+    void machineNameTaken(QString name);
     // The initialisation sequence goes on: it sent a request to the device, or a frame of
     // an answer arrived.
     void initialisationProgressed();

@@ -567,7 +567,9 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
         setEepromBusy(true);
         ProtocolV3::MachineSettings delivered;
         if (parseDelimetedFromByteArray(&delivered, messageData.mid(1))) {
-            m_pendingSettings.settleWith(delivered);
+            if (m_pendingSettings.settleWith(delivered)) {
+                emit machineNameTaken(QString::fromStdString(delivered.machinename()));
+            }
         }
     }
     if (isInitRequest(messageData)) {

@@ -548,7 +548,9 @@ void ConnectionV4::onSettingsDelivered(const QByteArray& message) {
     }
     // A change is settled once a message that carries it has arrived.
     m_pendingSettings.resetWrites();
-    m_pendingSettings.settleWith(delivered);
+    if (m_pendingSettings.settleWith(delivered)) {
+        emit machineNameTaken(QString::fromStdString(delivered.machinename()));
+    }
 }
 
 void ConnectionV4::handleCtpVersion(const QByteArray& message) {

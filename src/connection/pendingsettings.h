@@ -57,17 +57,21 @@ public:
         }
     }
 
-    // A settings message reached the device: the changes it carries are settled.
+    // A settings message reached the device: the changes it carries are settled. True
+    // when it settles a new name, which the device holds from now on.
     template <typename Settings>
-    void settleWith(const Settings& delivered) {
+    bool settleWith(const Settings& delivered) {
+        bool named = false;
         if (m_name && delivered.machinename() == *m_name) {
             m_name.reset();
+            named = true;
         }
         if constexpr (carriesAutoStart<Settings>()) {
             if (m_autoStart && delivered.autostarton() == (*m_autoStart ? 1U : 0U)) {
                 m_autoStart.reset();
             }
         }
+        return named;
     }
 
 private:

@@ -264,6 +264,7 @@ void PcrCore::addDeviceToModel(const PCRDevicePtr& device, bool hidden) {
     connect(device.data(), &PCRDevice::settingsNotChanged, this,
             &PcrCore::showSettingsNotChangedDialog);
     connect(device.data(), &PCRDevice::commandNotSent, this, &PcrCore::showCommandNotSentDialog);
+    connect(device.data(), &PCRDevice::renameNotSent, this, &PcrCore::showRenameNotSentDialog);
     if (hidden) {
         m_devicesModel->addHiddenDevice(device);
         return;
@@ -334,7 +335,7 @@ int PcrCore::requestRun(const ProgramPtr& program, const PCRDevicePtr& device, b
         const QString text =
             QCoreApplication::translate("PCR::InfoMessages",
                                         qPrintable(PCR::InfoMessages::DEVICE_BUSY_TEXT))
-                .arg(device->machineName());
+                .arg(device->reportedName());
         if (inUpload)
             m_upload.skip(text);
         else
@@ -347,7 +348,7 @@ int PcrCore::requestRun(const ProgramPtr& program, const PCRDevicePtr& device, b
     if (!supportedByDevice(program, device)) {
         qWarning() << "RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE";
         const QString text = QStringLiteral("%1 %2").arg(
-            device->machineName(), tr("does not support this type of protocol."));
+            device->reportedName(), tr("does not support this type of protocol."));
         if (inUpload)
             m_upload.skip(text);
         else
@@ -357,7 +358,7 @@ int PcrCore::requestRun(const ProgramPtr& program, const PCRDevicePtr& device, b
     const int programId = program->programId();
     if (device->isProtocolInProgress() && !force) {
         const ProgramPtr running = device->getProgram();
-        const QString title = tr("%1 is running").arg(device->machineName());
+        const QString title = tr("%1 is running").arg(device->reportedName());
         const QString text =
             running && running->programId() == programId
                 ? tr("Do you want to restart the current protocol \"%1\"?")
@@ -366,7 +367,7 @@ int PcrCore::requestRun(const ProgramPtr& program, const PCRDevicePtr& device, b
                      "\"%2\"?")
                       .arg(running ? running->programName() : QString(), program->programName());
         if (inUpload)
-            m_upload.askAbout(device->deviceId(), device->machineName());
+            m_upload.askAbout(device->deviceId(), device->reportedName());
         emit showRunningProtocolDialog(title, text, programId, device->deviceId(), inUpload);
         qInfo() << "RPR_OTHER_PROTOCOL_IS_RUNNING";
         return RPR_OTHER_PROTOCOL_IS_RUNNING;
@@ -402,7 +403,7 @@ void PcrCore::startMultiUpload(int programId) {
     QList<MultiUpload::Target> marked;
     for (const PCRDevicePtr& device : m_devicesModel->getDevices()) {
         if (device->property(PCR::IS_SELECTED_PROPERTY.constData()).toBool())
-            marked.append({device->deviceId(), device->machineName()});
+            marked.append({device->deviceId(), device->reportedName()});
     }
     // One device marked: a plain run request. When a marked device went away before
     // "Upload", the upload goes on without it and names it.
@@ -613,7 +614,7 @@ void PcrCore::onNewProgramReceived(QByteArray protocol, int protocolVersion) {
             emit showWarningDialog(tr("Protocol parsing issue"),
                                    tr("It is not possible to read a protocol from the %1 device "
                                       "- please run a new protocol.")
-                                       .arg(device->machineName()));
+                                       .arg(device->reportedName()));
         } else {
             m_attemptsCounter.increase(device->deviceId());
             device->getProgramFromDevice();
@@ -665,6 +666,11 @@ void PcrCore::showCommandNotSentDialog(PCRDevice::Command command) {
     emit showWarningDialog(tr("Command not sent"), withSenderName(text));
 }
 
+void PcrCore::showRenameNotSentDialog() {
+    emit showWarningDialog(tr("Command not sent"),
+                           withSenderName(tr("The rename command did not reach the device.")));
+}
+
 void PcrCore::showProtocolNotSentDialog() {
     emit showWarningDialog(tr("Protocol not sent"),
                            withSenderName(tr("Due to connection problem, previously chosen "
@@ -678,7 +684,8 @@ QString PcrCore::senderName() const {
     const auto* device = qobject_cast<const PCRDevice*>(sender());
     if (!device)
         return {};
-    return device->machineName().isEmpty() ? device->bleName() : device->machineName();
+    const QString name = device->reportedName();
+    return name.isEmpty() ? device->bleName() : name;
 }
 
 QString PcrCore::withSenderName(const QString& text) const {

@@ -165,6 +165,8 @@ private slots:
     void showSettingsNotChangedDialog();
     // A run command did not reach the sending device.
     void showCommandNotSentDialog(PCRDevice::Command command);
+    // A new name could not be sent to the sending device.
+    void showRenameNotSentDialog();
     // Writes the whole library to the library file; a failure is shown as a warning.
     void saveLibrary();
     // A settings write failed: told once per run, naming the file.
@@ -186,7 +188,7 @@ private:
     // after the program was deleted.
     static QString goneText(const QString& machineName);
     static QString deletedText(const QString& machineName);
-    // The name of the device that sent the signal; empty for another sender.
+    // The name the device that sent the signal reports; empty for another sender.
     QString senderName() const;
     // A device's warning text after the name of the device that sent the signal.
     QString withSenderName(const QString& text) const;

@@ -247,6 +247,16 @@ void PCRDevice::connectConnectionSignals() {
         },
         queued);
     connect(
+        connection, &Connection::machineNameTaken, this,
+        [this, current](const QString& name) {
+            if (current() && m_renameAwaited) {
+                // A later new name may still be on its way; this one is the device's now.
+                m_renameAwaited = name != m_deviceData.machineName;
+                m_nameBeforeRename = name;
+            }
+        },
+        queued);
+    connect(
         connection, &Connection::programReceived, this,
         [this, current](const QByteArray& message, int generation) {
             if (current()) {
@@ -525,6 +535,7 @@ void PCRDevice::bleNameChanged(QString newName) {
 
 void PCRDevice::updateDeviceData() {
     if (m_connection) {
+        m_renameAwaited = false;
         m_deviceData.machineName = m_connection->machineName();
         m_deviceData.modelName = m_connection->modelName();
         m_deviceData.firmware = m_connection->firmwareVersion();
@@ -571,11 +582,20 @@ void PCRDevice::setMachineName(const QString& name) {
     if (limited == m_deviceData.machineName) {
         return;
     }
-    m_deviceData.machineName = limited;
     if (isConnected()) {
+        if (!m_renameAwaited) {
+            m_nameBeforeRename = m_deviceData.machineName;
+            m_renameAwaited = true;
+        }
         invokeOnConnection("setMachineName", Q_ARG(QString, limited));
     }
+    m_deviceData.machineName = limited;
     emit dataUpdated();
+}
+
+void PCRDevice::tellRenameNotSent() {
+    qWarning() << "The new name did not reach device" << m_deviceId << ": it is not online";
+    emit renameNotSent();
 }
 
 void PCRDevice::setModelName(const QString& name) {

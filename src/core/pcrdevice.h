@@ -109,12 +109,20 @@ public:
     QString bleName() const { return m_bleName; }
 
     Q_INVOKABLE QString machineName() const { return m_deviceData.machineName; }
+    // The name the device reports as its own, which notices name it by: a new name given
+    // to it counts once the device has taken it.
+    QString reportedName() const {
+        return m_renameAwaited ? m_nameBeforeRename : m_deviceData.machineName;
+    }
     QString model() const { return m_deviceData.modelName; }
     QString serialNumber() const { return m_deviceData.serialNumber; }
     QString firmwareVersion() const { return m_deviceData.firmware; }
     bool autoStartOn() const { return m_deviceData.autoStartOn; }
     DeviceData deviceData() const { return m_deviceData; }
     void setMachineName(const QString& name);
+    // A new name given while the device is not online does not reach it: logged, and told
+    // through renameNotSent; the device keeps its name.
+    void tellRenameNotSent();
     void setModelName(const QString& name);
     void setSerialNumber(const QString& serialNumber);
     void setFirmwareVersion(const QString& firmware);
@@ -203,6 +211,8 @@ signals:
     void commandNotSent(PCRDevice::Command command);
     // The device did not take a rename or auto-start change: it keeps its own.
     void settingsNotChanged();
+    // A new name could not be sent: the device was not online.
+    void renameNotSent();
 
 private slots:
     void onDeviceBusyChanged(bool busy);
@@ -300,6 +310,11 @@ private:
     ProgramPtr m_pendingProgram;
     // The command that asked for each run state still on its way to the device.
     QMap<PCRConst::DeviceStatus, Command> m_commandsAsked;
+    // The state shown before a play or restart showed the run as loading.
+    PCRConst::DeviceStatus m_stateBeforeLoading = PCRConst::DS_UNKNOWN;
+    // A new name is on its way to the device, which is still known by the name before.
+    bool m_renameAwaited = false;
+    QString m_nameBeforeRename;
     ProgramDurationEstimator* m_durationEstimator = nullptr;
     // Counts the connections made; a signal of an earlier one is ignored.
     quint64 m_connectionEpoch = 0;

@@ -114,6 +114,7 @@ void PCRDevice::playClicked() {
     if (fromStart) {
         initProgram();
     }
+    m_stateBeforeLoading = state;
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
     requestRunState(fromStart ? PCRConst::DS_RESET : PCRConst::DS_START_UP, Command::Play);
     emit dataUpdated();
@@ -131,6 +132,7 @@ void PCRDevice::restartClicked() {
     if (m_chosenProgram) {
         m_chosenProgram->incParameters();
     }
+    m_stateBeforeLoading = m_stateController->currentState();
     initProgram();
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
     requestRunState(PCRConst::DS_RESET, Command::Restart);
@@ -166,6 +168,13 @@ void PCRDevice::onRunCommandNotSent(int state) {
         // Nothing more is awaited: the device's next report is its state, and the same
         // command can be given again.
         m_stateController->setRequestedState(PCRConst::DS_UNKNOWN);
+    }
+    if ((command == Command::Play || command == Command::Restart) &&
+        m_stateController->currentState() == PCRConst::DS_LOADING) {
+        // The cycler goes on as it was: shown so at once, since no report of a new run
+        // will come, and the same command can be given again.
+        m_stateController->updateCurrentState(m_stateBeforeLoading);
+        onCurrentStateUpdated(m_stateController->currentState());
     }
     emit commandNotSent(command);
 }

@@ -242,8 +242,15 @@ bool DevicesModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!index.isValid() || index.row() < 0 || index.row() >= count() || index.column() != 0)
         return false;
     const PCRDevicePtr device = m_devices.at(index.row());
-    if (!device || !device->isConnectionInitialized())
+    if (!device)
         return false;
+    if (!device->isConnectionInitialized()) {
+        // A name typed for a device that went meanwhile does not reach it; the person is
+        // told, as of any command that did not.
+        if (role == DeviceNameRole)
+            device->tellRenameNotSent();
+        return false;
+    }
     QVariant oldValue;
     QVariant newValue;
     if (role == DeviceNameRole) {

@@ -96,6 +96,7 @@ public:
     virtual void advance(int seconds) = 0;
     virtual void unplug() = 0;
     virtual void silence() = 0;
+    virtual void refuse(bool refusing) = 0;
     virtual int elapsed() const = 0;
     virtual int programTime() const = 0;
     virtual QString status() const = 0;
@@ -109,6 +110,14 @@ class GenerationCycler : public SimCyclers::Cycler {
 public:
     void advance(int seconds) override { sim().advanceBy(quint32(qMax(0, seconds))); }
     int elapsed() const override { return int(sim().elapsed()); }
+    void refuse(bool refusing) override {
+        if constexpr (G::number == 1) {
+            Q_UNUSED(refusing)
+            qWarning() << "SimCyclers: a cycler of generation 1 has no busy answer";
+        } else {
+            sim().peer().setRefusal([refusing](const QByteArray&) { return refusing; });
+        }
+    }
     int programTime() const override { return totalTime(sim().program()); }
     QString status() const override { return G::statusName(sim()); }
     int programsReceived() const override { return sim().programsReceived(); }
@@ -247,6 +256,11 @@ void SimCyclers::unplug(int number) {
 void SimCyclers::silence(int number) {
     if (Cycler* found = cycler(number))
         found->silence();
+}
+
+void SimCyclers::refuse(int number, bool refusing) {
+    if (Cycler* found = cycler(number))
+        found->refuse(refusing);
 }
 
 int SimCyclers::elapsed(int number) const {

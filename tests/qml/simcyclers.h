@@ -43,6 +43,9 @@ public:
     // The cycler starts afresh and hears nothing more from the host, so that a program
     // sent to it is never acknowledged.
     Q_INVOKABLE void silence(int cycler);
+    // While refusing, a cycler of generation 3 or 4 answers every transfer from the host
+    // with DeviceBusy, as firmware too busy to take anything; its state streams on.
+    Q_INVOKABLE void refuse(int cycler, bool refusing);
     // The run time the cycler reports and the whole time of the program it holds.
     Q_INVOKABLE int elapsed(int cycler) const;
     Q_INVOKABLE int programTime(int cycler) const;

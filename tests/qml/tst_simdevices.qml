@@ -249,5 +249,136 @@ Item {
             compare(window.dialogItem, editor)
             compare(OnlineDevicesModel.count, online - 1)
         }
+
+        // The program editor the previous test left open is closed as a person does.
+        function closeEditorLeftOpen() {
+            if (!window.dialogItem)
+                return
+            waitForRendering(window.dialogItem)
+            mouseClick(window.dialogItem.nameField)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !window.dialogItem, timeout, "the editor left open closes")
+        }
+
+        // The editor open on a row, wherever the list has put it.
+        function openEditor(list, what) {
+            list.forceLayout()
+            const editor = rows(list).map(r => findChild(r, "nameEditor")).find(e => e && e.visible)
+            verify(editor, what + ": a name editor is open on row " + list.currentRow + " of "
+                   + rows(list).map(r => r.model.deviceName + (r.editing ? " (editing)" : "")))
+            return editor
+        }
+
+        // A name typed while the list changes under the editor (a cycler plugs in and
+        // initialises, or goes) is kept whole and goes to the cycler the editor was opened for.
+        function test_6_nameTypedWhileTheListChanges_data() {
+            return [{ tag: "a cycler plugs in", change: "plug" }, { tag: "a cycler goes", change: "unplug" }]
+        }
+
+        function test_6_nameTypedWhileTheListChanges(data) {
+            closeEditorLeftOpen()
+            const list = devicesList()
+            const online = OnlineDevicesModel.count
+            const name = "Typed " + data.change
+            const typed = TestCyclers.plug("usb 4", name)
+            const other = TestCyclers.plug("usb 3", "Other " + data.change)
+            tryVerify(() => rowOf(list, name) && rowOf(list, name).active
+                      && rowOf(list, "Other " + data.change) && rowOf(list, "Other " + data.change).active,
+                      timeout, "both cyclers are listed and initialised")
+            waitForRendering(list)
+            mouseClick(child(rowOf(list, name), "editButton"))
+            keySequence(StandardKey.SelectAll)
+            for (const ch of "new")
+                keyClick(ch)
+            compare(openEditor(list, "typed").textInput.text, "new")
+            const rowsBefore = rows(list).map(r => r.model.deviceId)
+            let later = -1
+            if (data.change === "plug") {
+                later = TestCyclers.plug("usb 4", "Later")
+                tryVerify(() => rowOf(list, "Later") && rowOf(list, "Later").active, timeout,
+                          "the new cycler is listed and initialised")
+            } else {
+                TestCyclers.unplug(other)
+                tryVerify(() => rowOf(list, "Other unplug") && !rowOf(list, "Other unplug").active,
+                          timeout, "the other cycler is shown gone")
+            }
+            tryVerify(() => {
+                list.forceLayout()
+                return JSON.stringify(rows(list).map(r => r.model.deviceId)) !== JSON.stringify(rowsBefore)
+            }, timeout, "the rows have moved")
+            tryCompare(list, "currentRow", rowOf(list, name).index, 5000, "the highlight follows " + name)
+            compare(openEditor(list, "after the change").textInput.text, "new")
+            keyClick("x")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => TestCyclers.machineName(typed) === "newx", timeout,
+                      "the cycler takes the typed name, not " + TestCyclers.machineName(typed))
+            tryVerify(() => rowOf(list, "newx") !== undefined, timeout)
+            compare(TestCyclers.machineName(other), "Other " + data.change)
+            if (later !== -1) {
+                compare(TestCyclers.machineName(later), "Later")
+                TestCyclers.unplug(later)
+            }
+            TestCyclers.unplug(typed)
+            if (data.change === "plug")
+                TestCyclers.unplug(other)
+            tryCompare(OnlineDevicesModel, "count", online, timeout)
+            verify(!window.dialogItem, "nothing to tell")
+        }
+
+        // A name typed for a cycler that goes meanwhile does not reach it, and the person
+        // is told so; the device keeps its name.
+        function test_7_nameForAGoneCyclerIsTold() {
+            const list = devicesList()
+            const cycler = TestCyclers.plug("usb 4", "Going USB")
+            tryVerify(() => rowOf(list, "Going USB") && rowOf(list, "Going USB").active, timeout)
+            waitForRendering(list)
+            mouseClick(child(rowOf(list, "Going USB"), "editButton"))
+            keySequence(StandardKey.SelectAll)
+            for (const ch of "Late")
+                keyClick(ch)
+            TestCyclers.unplug(cycler)
+            tryVerify(() => rowOf(list, "Going USB") && !rowOf(list, "Going USB").active, timeout,
+                      "the cycler is shown gone")
+            compare(openEditor(list, "gone").textInput.text, "Late")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => window.dialogItem !== null, timeout, "the person is told")
+            compare(window.dialogItem.title, "Command not sent")
+            compare(window.dialogItem.msg, "Going USB: The rename command did not reach the device.")
+            mouseClick(child(window.dialogItem, "okButton"))
+            tryVerify(() => !window.dialogItem, timeout)
+            compare(TestCyclers.machineName(cycler), "Going USB")
+            verify(rowOf(list, "Going USB") !== undefined, "the device keeps its name")
+        }
+
+        // Deleting the picked device in the last row highlights the row before, as the
+        // Library does.
+        function test_8_deletingTheLastRowPicksTheRowBefore() {
+            const list = devicesList()
+            list.forceLayout()
+            tryVerify(() => rows(list).length === list.count && list.count >= 3, timeout)
+            waitForRendering(list)
+            const last = rows(list)[list.count - 1]
+            verify(!last.active, "the last row is a device that can be deleted")
+            // The mouse wheel brings the last row into view.
+            for (let turns = 0; turns < 20 && last.y + last.height > list.contentY + list.height; ++turns) {
+                mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                tryVerify(() => !list.moving, 5000)
+            }
+            verify(last.y + last.height <= list.contentY + list.height, "the last row is in view")
+            const before = rows(list)[list.count - 2].model.deviceId
+            const count = list.count
+            mouseClick(child(last, "deviceName"))
+            compare(list.currentRow, count - 1)
+            mouseClick(child(last, "deleteButton"))
+            const confirm = child(list, "deleteWindow")
+            verify(confirm.visible)
+            mouseClick(child(confirm, "yesButton"))
+            tryCompare(list, "count", count - 1, timeout)
+            tryCompare(list, "currentRow", count - 2, 5000, "the row before is picked")
+            list.forceLayout()
+            const picked = list.itemAtIndex(list.currentRow)
+            compare(picked.model.deviceId, before)
+            verify(picked.isCurrent)
+        }
     }
 }

@@ -386,6 +386,69 @@ Item {
             tryCompare(page().tabBar, "count", count - 1, timeout)
             verify(!window.dialogItem)
         }
+
+
+        // A command the cycler refuses is told, and the panel's buttons are usable again
+        // at once while the run goes on: the same command is given again, and reaches the
+        // cycler once it takes transfers again.
+        function cleanup() {
+            if (cyclers.busy !== undefined)
+                TestCyclers.refuse(cyclers.busy, false)
+        }
+
+        function test_5_commandNotSentLeavesButtonsUsable_data() {
+            return [{ tag: "pause", button: "playPauseButton", word: "pause", shown: "Paused" },
+                    { tag: "restart", button: "restartButton", word: "restart", shown: "Running" },
+                    { tag: "stop", button: "cancelButton", word: "stop", shown: "Stopped" }]
+        }
+
+        function test_5_commandNotSentLeavesButtonsUsable(data) {
+            if (cyclers.busy === undefined) {
+                cyclers.busy = plugAndWait("usb 4", "Busy USB")
+                tryCompare(statusText(tabOf(runOn("Busy USB"))), "text", "Running", timeout)
+            }
+            const deviceId = tabIdOf("Busy USB")
+            verify(deviceId !== -1)
+            mouseClick(tabButtonOf(deviceId))
+            const tab = tabOf(deviceId)
+            const status = tab.status
+            waitForRendering(tab)
+            // The run of the row before goes on.
+            if (statusText(tab).text === "Paused") {
+                tryVerify(() => status.enabled, timeout)
+                mouseClick(child(status, "playPauseButton"))
+            }
+            tryCompare(statusText(tab), "text", "Running", timeout)
+            tryVerify(() => status.enabled, timeout)
+            tryVerify(() => TestCyclers.status(cyclers.busy) === "RUNNING", timeout,
+                      "the cycler runs, not " + TestCyclers.status(cyclers.busy))
+            TestCyclers.advance(cyclers.busy, 30)
+            verify(TestCyclers.elapsed(cyclers.busy) >= 30, "the run goes on")
+
+            TestCyclers.refuse(cyclers.busy, true)
+            const text = "Busy USB: The " + data.word + " command did not reach the device."
+            for (let attempt = 1; attempt <= 2; ++attempt) {
+                mouseClick(child(status, data.button))
+                tryVerify(() => window.dialogItem && window.dialogItem.msg === text, timeout,
+                          "attempt " + attempt + ": the notice " + text)
+                compare(window.dialogItem.title, "Command not sent")
+                verify(status.enabled, "attempt " + attempt + ": the buttons are usable again")
+                verify(child(status, data.button).enabled)
+                compare(statusText(tab).text, "Running")
+                compare(TestCyclers.status(cyclers.busy), "RUNNING")
+                mouseClick(child(window.dialogItem, "okButton"))
+                tryVerify(() => !window.dialogItem, timeout)
+            }
+
+            TestCyclers.refuse(cyclers.busy, false)
+            mouseClick(child(status, data.button))
+            if (data.tag === "restart")
+                tryVerify(() => TestCyclers.elapsed(cyclers.busy) === 0, timeout, "the run starts again")
+            tryCompare(statusText(tab), "text", data.shown, timeout)
+            compare(TestCyclers.status(cyclers.busy), data.shown.toUpperCase())
+            tryVerify(() => status.enabled, timeout)
+            verify(!window.dialogItem, "no notice once the cycler takes the command")
+        }
     }
 
     // Counts the changes of the Monitor rows, which follow every state of a cycler.

@@ -20,6 +20,10 @@ ListView {
     // The device whose name is being edited, which keeps its editor wherever the
     // list moves it.
     property int editingDeviceId: PCRConst.nullID
+    // The name being typed for it and the cursor in it, kept here while the rows and
+    // their editors come and go.
+    property string editingText
+    property int editingCursor: -1
 
     function askDelete(deviceId, name) {
         deleteDeviceId = deviceId
@@ -57,9 +61,13 @@ ListView {
                 list.currentRow = row
                 list.positionViewAtIndex(row, ListView.Contain)
             } else {
-                // The picked device has gone: the row stays highlighted, now
-                // with the device that took its place.
-                pickRow(list.currentRow)
+                // The picked device has gone: the row stays highlighted, now with
+                // the device that took its place, or the row before when it was
+                // the last one, as in the Library.
+                list.forceLayout()
+                const kept = Math.min(list.currentRow, list.count - 1)
+                list.currentRow = kept
+                pickRow(kept)
             }
         }
     }
@@ -157,7 +165,7 @@ ListView {
             anchors.fill: parent
             anchors.leftMargin: AppStyle.dialogDefaultMargin
             anchors.rightMargin: AppStyle.dialogDefaultMargin
-            visible: !(row.isCurrent && row.editing)
+            visible: !row.editing
 
             Column {
                 anchors.left: parent.left
@@ -228,6 +236,8 @@ ListView {
                     image: "qrc:/resources/images/edit.svg"
                     onClicked: {
                         keeper.pickKey(row.model.deviceId)
+                        list.editingText = row.model.deviceName
+                        list.editingCursor = -1
                         list.currentRow = row.index
                         list.editingDeviceId = row.model.deviceId
                     }
@@ -269,9 +279,16 @@ ListView {
 
         EditListItemView {
             objectName: "nameEditor"
-            visible: row.isCurrent && row.editing
-            editText: row.model.deviceName
+            // Shown on the device's row even while the highlight catches up with a
+            // re-ordered list, so that the typing goes on in it.
+            visible: row.editing
+            editText: list.editingText
+            editCursor: list.editingCursor
             maximumLength: PCRConst.machineNameMaxLength
+            onEdited: (text, cursor) => {
+                list.editingText = text
+                list.editingCursor = cursor
+            }
             onApplyClicked: (text) => {
                 row.model.deviceName = text
                 list.editingDeviceId = PCRConst.nullID

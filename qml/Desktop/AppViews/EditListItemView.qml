@@ -4,33 +4,43 @@ import Common.AppControls
 
 // An inline edit row for a list item. The maximum length counts UTF-8 bytes;
 // an empty text is never applied.
+//
+// A list's rows and their editors come and go while a person types (the list re-orders
+// itself, a row's delegate is made anew), so the text being typed and the cursor are
+// kept by the list: the editor shown takes them (editText, editCursor) and reports
+// every change of them (edited).
 Item {
     id: row
 
     property string editText
+    // The cursor in editText; -1 puts it at the end.
+    property int editCursor: -1
     property int maximumLength: 32767
     readonly property alias textInput: input
 
     signal applyClicked(string text)
     signal canceled()
+    signal edited(string text, int cursor)
 
     function apply() {
         if (input.text.length > 0)
             applyClicked(input.text)
     }
 
+    // Shows the kept text and cursor; the text is set only when it differs, so that an
+    // editor that goes on showing keeps its selection.
+    function takeKeptText() {
+        const cursor = editCursor
+        if (input.text !== editText)
+            input.text = editText
+        input.cursorPosition = cursor >= 0 ? Math.min(cursor, input.text.length) : input.text.length
+        input.forceActiveFocus()
+    }
+
     anchors.fill: parent
 
-    onVisibleChanged: {
-        input.text = editText
-        if (visible)
-            input.forceActiveFocus()
-    }
-    Component.onCompleted: {
-        input.text = editText
-        if (visible)
-            input.forceActiveFocus()
-    }
+    onVisibleChanged: if (visible) takeKeptText()
+    Component.onCompleted: if (visible) takeKeptText()
 
     Rectangle {
         anchors.fill: parent
@@ -66,7 +76,10 @@ Item {
         onTextChanged: {
             if (PCRConst.byteLength(text) > row.maximumLength)
                 text = PCRConst.trimToByteLength(text, row.maximumLength)
+            else if (row.visible)
+                row.edited(text, cursorPosition)
         }
+        onCursorPositionChanged: if (row.visible) row.edited(text, cursorPosition)
         Keys.onReturnPressed: row.apply()
         Keys.onEnterPressed: row.apply()
         Keys.onEscapePressed: row.canceled()

@@ -5,7 +5,9 @@ import Common.Utility
 import PCR.Program
 
 // The run's status with play/pause, restart and cancel, the progress and the
-// remaining time. A press disables the panel until the device reports a new status.
+// remaining time. A press disables the panel until the device reports a new status,
+// or until it tells that the command did not reach the cycler: then no new status
+// comes, and the same command can be given again.
 Rectangle {
     id: panel
 
@@ -24,6 +26,10 @@ Rectangle {
     }
 
     onStatusChanged: changePending = false
+    Connections {
+        target: panel.row ? panel.row.deviceObject : null
+        function onCommandNotSent() { panel.changePending = false }
+    }
     enabled: !readOnly && !changePending
     color: AppStyle.backgroundGrey
     height: 150
