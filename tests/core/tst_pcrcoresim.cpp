@@ -646,104 +646,107 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("IS SAME PROTOCOL:  true"), sc_wait);
         QCOMPARE(device->getChosenProgram(), run);
         QCOMPARE(warnings.size(), 0);
-        // A notice names a device by the name the device reports: a new name counts once the
-        // device has taken it, never while it is on its way nor after the device refused it.
-        void noticeNamesDeviceByItsOwnName_data() {
-            QTest::addColumn<QString>("taken");
-            QTest::addColumn<QString>("refused");
-            QTest::newRow("new name refused") << QString() << "New name";
-            QTest::newRow("another bench's name refused") << QString() << "Bench B";
-            QTest::newRow("a name taken, then one refused") << "Taken name"
-                                                            << "New name";
+        core.reset();
+    }
+
+    // A notice names a device by the name the device reports: a new name counts once the
+    // device has taken it, never while it is on its way nor after the device refused it.
+    void noticeNamesDeviceByItsOwnName_data() {
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("new name refused") << QString() << "New name";
+        QTest::newRow("another bench's name refused") << QString() << "Bench B";
+        QTest::newRow("a name taken, then one refused") << "Taken name"
+                                                        << "New name";
+    }
+
+    void noticeNamesDeviceByItsOwnName() {
+        QFETCH(QString, taken);
+        QFETCH(QString, refused);
+        UsbRig rig;
+        UsbCycler<Generation4>& live = rig.plug<Generation4>("Live usb 4");
+        rig.plug<Generation4>("Bench B");
+        auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
+        core->start();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 2, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, "Live usb 4"), sc_wait);
+        const PCRDevicePtr device = deviceNamed(*core, "Live usb 4");
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        const int id = core->addProgram("Long", pcrSteps(600, 3), Program::PT_PCR);
+        QCOMPARE(core->runProgram(id, false, device->deviceId()), int(PcrCore::RPR_SUCCESS));
+        QTRY_COMPARE_WITH_TIMEOUT(device->currentStatusType(), PCRConst::DS_RUNNING, sc_wait);
+        DevicesModel& devices = *core->devicesModel();
+        const QModelIndex row = devices.index(int(devices.getDevices().indexOf(device)), 0);
+        QString own = "Live usb 4";
+        if (!taken.isEmpty()) {
+            QVERIFY(devices.setData(row, taken, DevicesModel::DeviceNameRole));
+            QTRY_COMPARE_WITH_TIMEOUT(live.machineName(), taken, sc_wait);
+            own = taken;
         }
-
-        void noticeNamesDeviceByItsOwnName() {
-            QFETCH(QString, taken);
-            QFETCH(QString, refused);
-            UsbRig rig;
-            UsbCycler<Generation4>& live = rig.plug<Generation4>("Live usb 4");
-            rig.plug<Generation4>("Bench B");
-            auto core = std::make_unique<PcrCore>(nullptr, sc_checkerPoll);
-            core->start();
-            QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 2, sc_wait);
-            QTRY_VERIFY_WITH_TIMEOUT(deviceNamed(*core, "Live usb 4"), sc_wait);
-            const PCRDevicePtr device = deviceNamed(*core, "Live usb 4");
-            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
-            const int id = core->addProgram("Long", pcrSteps(600, 3), Program::PT_PCR);
-            QCOMPARE(core->runProgram(id, false, device->deviceId()), int(PcrCore::RPR_SUCCESS));
-            QTRY_COMPARE_WITH_TIMEOUT(device->currentStatusType(), PCRConst::DS_RUNNING, sc_wait);
-            DevicesModel& devices = *core->devicesModel();
-            const QModelIndex row = devices.index(int(devices.getDevices().indexOf(device)), 0);
-            QString own = "Live usb 4";
-            if (!taken.isEmpty()) {
-                QVERIFY(devices.setData(row, taken, DevicesModel::DeviceNameRole));
-                QTRY_COMPARE_WITH_TIMEOUT(live.machineName(), taken, sc_wait);
-                own = taken;
-            }
-            QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
-            // The stop waits behind the rename that the cycler refuses.
-            QVERIFY(live.refuseSettings());
-            QVERIFY(devices.setData(row, refused, DevicesModel::DeviceNameRole));
-            device->cancelClicked();
-            const auto titles = [&warning] {
-                QStringList found;
-                for (const QList<QVariant>& notice : warning)
-                    found.append(notice.at(0).toString());
-                return found;
-            };
-            QTRY_VERIFY_WITH_TIMEOUT(titles().contains("Settings not changed"), sc_wait);
-            QCOMPARE(device->machineName(), own);
-            QVERIFY2(titles().contains("Command not sent"), qPrintable(titles().join(", ")));
-            for (const QList<QVariant>& notice : warning) {
-                if (notice.at(0).toString() != "Command not sent" &&
-                    notice.at(0).toString() != "Settings not changed")
-                    continue; // about the other bench
-                const QString text = notice.at(1).toString();
-                QVERIFY2(text.startsWith(own + ": ") || text.contains(" " + own + " "),
-                         qPrintable(text));
-                QVERIFY2(!text.contains(refused), qPrintable(text));
-            }
-            core.reset();
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        // The stop waits behind the rename that the cycler refuses.
+        QVERIFY(live.refuseSettings());
+        QVERIFY(devices.setData(row, refused, DevicesModel::DeviceNameRole));
+        device->cancelClicked();
+        const auto titles = [&warning] {
+            QStringList found;
+            for (const QList<QVariant>& notice : warning)
+                found.append(notice.at(0).toString());
+            return found;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(titles().contains("Settings not changed"), sc_wait);
+        QCOMPARE(device->machineName(), own);
+        QVERIFY2(titles().contains("Command not sent"), qPrintable(titles().join(", ")));
+        for (const QList<QVariant>& notice : warning) {
+            if (notice.at(0).toString() != "Command not sent" &&
+                notice.at(0).toString() != "Settings not changed")
+                continue; // about the other bench
+            const QString text = notice.at(1).toString();
+            QVERIFY2(text.startsWith(own + ": ") || text.contains(" " + own + " "),
+                     qPrintable(text));
+            QVERIFY2(!text.contains(refused), qPrintable(text));
         }
+        core.reset();
+    }
 
-        // A generation-3 cycler writing its program memory refuses runs until it is ready.
-        void generation3Busy() {
-            auto made = std::make_unique<UsbCycler<Generation3>>();
-            SimDeviceV3& sim = made->sim();
-            Rig rig(std::move(made));
-            auto core = rig.startCore();
-            QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
-            QCOMPARE(core->activeFirmware(), int(PcrCore::AF_ver_3));
-            const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
-            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
-            const int id = core->addProgram("Gen3", pcrSteps(1, 1), Program::PT_PCR);
+    // A generation-3 cycler writing its program memory refuses runs until it is ready.
+    void generation3Busy() {
+        auto made = std::make_unique<UsbCycler<Generation3>>();
+        SimDeviceV3& sim = made->sim();
+        Rig rig(std::move(made));
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QCOMPARE(core->activeFirmware(), int(PcrCore::AF_ver_3));
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        const int id = core->addProgram("Gen3", pcrSteps(1, 1), Program::PT_PCR);
 
-            sim.holdEeprom();
-            QTRY_VERIFY_WITH_TIMEOUT(device->getEepromBusy(), sc_wait);
-            QSignalSpy info(core.get(), &PcrCore::showInfoDialog);
-            QCOMPARE(core->runProgram(id, true), int(PcrCore::RPR_EEPROM_BUSY));
-            QCOMPARE(info.size(), 1);
-            QCOMPARE(info.first().at(0).toString(), "Device is busy");
-            QCOMPARE(info.first().at(1).toString(),
-                     QString("The %1 device is busy, try again in a moment.")
-                         .arg(device->machineName()));
-            // In the user's language.
-            QTranslator french;
-            QVERIFY(french.load(QStringLiteral(":/i18n/quorvin_fr.qm")));
-            QCoreApplication::installTranslator(&french);
-            QCOMPARE(core->runProgram(id, true), int(PcrCore::RPR_EEPROM_BUSY));
-            QCoreApplication::removeTranslator(&french);
-            QCOMPARE(info.size(), 2);
-            QCOMPARE(info.last().at(0).toString(), "Appareil occupé");
-            QCOMPARE(info.last().at(1).toString(),
-                     QString("L'appareil %1 est occupé, réessayez dans un instant.")
-                         .arg(device->machineName()));
-            sim.releaseEeprom();
-            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
-            QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
-            core.reset();
-        }
-    };
+        sim.holdEeprom();
+        QTRY_VERIFY_WITH_TIMEOUT(device->getEepromBusy(), sc_wait);
+        QSignalSpy info(core.get(), &PcrCore::showInfoDialog);
+        QCOMPARE(core->runProgram(id, true), int(PcrCore::RPR_EEPROM_BUSY));
+        QCOMPARE(info.size(), 1);
+        QCOMPARE(info.first().at(0).toString(), "Device is busy");
+        QCOMPARE(
+            info.first().at(1).toString(),
+            QString("The %1 device is busy, try again in a moment.").arg(device->machineName()));
+        // In the user's language.
+        QTranslator french;
+        QVERIFY(french.load(QStringLiteral(":/i18n/quorvin_fr.qm")));
+        QCoreApplication::installTranslator(&french);
+        QCOMPARE(core->runProgram(id, true), int(PcrCore::RPR_EEPROM_BUSY));
+        QCoreApplication::removeTranslator(&french);
+        QCOMPARE(info.size(), 2);
+        QCOMPARE(info.last().at(0).toString(), "Appareil occupé");
+        QCOMPARE(info.last().at(1).toString(),
+                 QString("L'appareil %1 est occupé, réessayez dans un instant.")
+                     .arg(device->machineName()));
+        sim.releaseEeprom();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
+        core.reset();
+    }
+};
 
-    QTEST_MAIN(TstPcrCoreSim)
+QTEST_MAIN(TstPcrCoreSim)
 #include "tst_pcrcoresim.moc"
