@@ -103,6 +103,14 @@ void SimCtpPeer::sendPayload(const QByteArray& payload) {
     startNext();
 }
 
+void SimCtpPeer::sendPayloadAfter(int delay, const QByteArray& payload) {
+    if (delay <= 0) {
+        sendPayload(payload);
+        return;
+    }
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, payload] { sendPayload(payload); });
+}
+
 void SimCtpPeer::sendDeviceBusy() {
     output(control(++m_counter, sc_typeBusy), false);
 }

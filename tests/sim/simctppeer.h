@@ -34,6 +34,9 @@ public:
     SimCtpPeer(int maxFrameSize, int resendTimeout, QObject* parent = nullptr);
 
     void sendPayload(const QByteArray& payload);
+    // Sends the payload after delay milliseconds (at once when not positive), as a device
+    // that begins its answer late.
+    void sendPayloadAfter(int delay, const QByteArray& payload);
     // One received buffer (a report without its transport bytes, or a bare frame).
     void receiveBytes(const QByteArray& buffer);
     void sendDeviceBusy();

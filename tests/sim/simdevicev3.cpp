@@ -177,13 +177,7 @@ void SimDeviceV3::handlePayload(const QByteArray& payload) {
 }
 
 void SimDeviceV3::answer(int type, const google::protobuf::MessageLite& message) {
-    if (m_config.answerDelay <= 0) {
-        sendMessage(type, message);
-        return;
-    }
-    const QByteArray payload = SimMessageFraming::frame(type, message);
-    QTimer::singleShot(m_config.answerDelay, Qt::PreciseTimer, this,
-                       [this, payload] { m_peer.sendPayload(payload); });
+    m_peer.sendPayloadAfter(m_config.answerDelay, SimMessageFraming::frame(type, message));
 }
 
 void SimDeviceV3::handleAction(const ProtocolV3::Action& action) {

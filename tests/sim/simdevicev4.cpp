@@ -141,13 +141,7 @@ void SimDeviceV4::handlePayload(const QByteArray& payload) {
 }
 
 void SimDeviceV4::answer(int type, const google::protobuf::MessageLite& message) {
-    if (m_config.answerDelay <= 0) {
-        sendMessage(type, message);
-        return;
-    }
-    const QByteArray payload = SimMessageFraming::frame(type, message);
-    QTimer::singleShot(m_config.answerDelay, Qt::PreciseTimer, this,
-                       [this, payload] { m_peer.sendPayload(payload); });
+    m_peer.sendPayloadAfter(m_config.answerDelay, SimMessageFraming::frame(type, message));
 }
 
 void SimDeviceV4::handleAction(const ProtocolV4::Action& action) {
