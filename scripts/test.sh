@@ -18,7 +18,16 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 ||
+    { print_failures "$dir"; return 1; }
+}
+
+# The failed checks of a suite again, at the end of the output, where a reader of a
+# long CI log looks first.
+print_failures() {
+  local log=$1/Testing/Temporary/LastTest.log
+  echo "== failed checks in $1 =="
+  grep -E -A1 '^(FAIL!|QFATAL|Received a fatal error)' "$log" | tail -n 80 || true
 }
 
 # The default generator too: its custom commands (generated sources) need their
@@ -52,4 +61,5 @@ echo "== ThreadSanitizer build of the threaded tests =="
 cmake -S . -B build-tsan -G Ninja "${release_flags[@]}" -DQUORVIN_TSAN=ON \
     -DQUORVIN_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target threaded_tests
-ctest --test-dir build-tsan -L threaded --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir build-tsan -L threaded --output-on-failure -j "$jobs" --timeout 600 ||
+  { print_failures build-tsan; exit 1; }

@@ -1,9 +1,13 @@
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 
 #include "apprunner.h"
 #include "unprivilegeduser.h"
@@ -20,6 +24,28 @@ private:
         if (!runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs))
             qWarning().noquote() << process->readAllStandardError();
         return process;
+    }
+
+    // Waits until the process's main thread sleeps in a poll, which after "Main window
+    // loaded" is the event loop's. False if that is not seen in time.
+    static bool waitUntilInEventLoop(const QProcess& process) {
+        const qint64 pid = process.processId();
+        QFile syscall(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid));
+        const QDeadlineTimer deadline(sc_startTimeoutMs);
+        while (!deadline.hasExpired()) {
+            if (syscall.open(QIODevice::ReadOnly)) {
+                const QByteArray number = syscall.readAll().split(' ').value(0);
+                syscall.close();
+#ifdef SYS_poll
+                if (number == QByteArray::number(SYS_poll))
+                    return true;
+#endif
+                if (number == QByteArray::number(SYS_ppoll))
+                    return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
     }
 
     static void stop(QProcess* process) {
@@ -227,7 +253,11 @@ private slots:
     void faultIsReportedWithABacktrace() {
         AppRunner runner;
         QProcess* process = startAndWait(runner);
-        ::kill(pid_t(process->processId()), SIGSEGV);
+        // The fault is the main thread's, taken in the event loop (under load the log
+        // line before the loop can be read well before the loop runs).
+        QVERIFY(waitUntilInEventLoop(*process));
+        const auto pid = pid_t(process->processId());
+        QCOMPARE(::syscall(SYS_tgkill, pid, pid, SIGSEGV), 0L);
         QVERIFY(process->waitForFinished(30000));
         QCOMPARE(process->exitStatus(), QProcess::CrashExit);
         QCOMPARE(process->exitCode(), int(SIGSEGV));
