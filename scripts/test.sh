@@ -10,6 +10,25 @@ bash scripts/format-check.sh
 python3 scripts/check-translations.py
 
 jobs=$(nproc)
+# The CPU time a container may use can be far below the processors it sees; the
+# tests, which run the application's timers against simulated cyclers, then run at
+# most four to a processor the quota gives.
+quota_cpus() {
+  local quota period
+  if [ -r /sys/fs/cgroup/cpu.max ]; then
+    read -r quota period < /sys/fs/cgroup/cpu.max
+  elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ]; then
+    quota=$(cat /sys/fs/cgroup/cpu/cpu.cfs_quota_us)
+    period=$(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us)
+  fi
+  case ${quota:-max} in max | -1) return 1 ;; esac
+  echo $(((quota + period - 1) / period))
+}
+test_jobs=$jobs
+if cpus=$(quota_cpus) && [ $((cpus * 4)) -lt "$test_jobs" ]; then
+  test_jobs=$((cpus * 4))
+fi
+echo "building with $jobs jobs, testing with $test_jobs"
 # Line tables are all the debug information the tests need (the sanitizers' stacks
 # and the crash report name files, lines and functions from them); fuller debug
 # information costs a fifth more compile time on every source.
@@ -18,7 +37,7 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 ||
+  ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --timeout 300 ||
     { print_failures "$dir"; return 1; }
 }
 
@@ -61,5 +80,5 @@ echo "== ThreadSanitizer build of the threaded tests =="
 cmake -S . -B build-tsan -G Ninja "${release_flags[@]}" -DQUORVIN_TSAN=ON \
     -DQUORVIN_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target threaded_tests
-ctest --test-dir build-tsan -L threaded --output-on-failure -j "$jobs" --timeout 600 ||
+ctest --test-dir build-tsan -L threaded --output-on-failure -j "$test_jobs" --timeout 600 ||
   { print_failures build-tsan; exit 1; }

@@ -6,6 +6,7 @@
 #include "core/programv3.h"
 #include "flexprograms.h"
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "protocol/protoio.h"
 #include "simdevicev3.h"
 
@@ -61,6 +62,7 @@ private slots:
 
     void initialisationSequence() {
         LogCapture log;
+        ManualTimers timers; // nothing is asked again: every request is asked once
         Rig rig;
         rig.open();
         QVERIFY2(rig.ready(), "the connection did not initialise");

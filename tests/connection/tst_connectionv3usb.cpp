@@ -148,6 +148,7 @@ private slots:
 
     void initialisationSequence() {
         LogCapture log;
+        ManualTimers timers; // nothing is asked again: every request is asked once
         Rig rig;
         QVERIFY2(rig.waitInitialised(), "the connection did not initialise");
         ConnectionRecorder& recorder = *rig.recorder;

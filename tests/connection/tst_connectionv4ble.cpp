@@ -14,6 +14,7 @@
 #include "flexprograms.h"
 #include "logcapture.h"
 #include "logging/mlog.h"
+#include "manualtimers.h"
 #include "protocol/protoio.h"
 #include "simdevicev4.h"
 
@@ -65,6 +66,7 @@ private slots:
 
     void initialisationSequence() {
         LogCapture log;
+        ManualTimers timers; // nothing is asked again: every request is asked once
         Rig rig;
         rig.open();
         QVERIFY2(rig.initialised(), "the connection did not initialise");

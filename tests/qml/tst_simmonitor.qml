@@ -331,6 +331,11 @@ Item {
             window.showDialog("RunDialog.qml", { protocolId: programId })
             list = child(window.dialogItem, "deviceList")
             tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
+            // A generation-3 cycler stores the program it runs: until it has, it is busy
+            // and left out rather than asked about.
+            tryVerify(() => !list.itemAtIndex(0).model.eepromBusy
+                            && !list.itemAtIndex(1).model.eepromBusy, timeout,
+                      "the devices are no longer busy")
             waitForRendering(list)
             mouseClick(list.itemAtIndex(0))
             mouseClick(list.itemAtIndex(1))
