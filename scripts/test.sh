@@ -46,7 +46,7 @@ run_suite() {
 print_failures() {
   local log=$1/Testing/Temporary/LastTest.log
   echo "== failed checks in $1 =="
-  grep -E -A1 '^(FAIL!|QFATAL|Received a fatal error)' "$log" | tail -n 80 || true
+  grep -E -A3 '^(FAIL!|QFATAL|Received a fatal error)' "$log" | tail -n 80 || true
 }
 
 # The default generator too: its custom commands (generated sources) need their
