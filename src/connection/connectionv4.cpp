@@ -145,10 +145,12 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
 // ---- Initialisation sequence ----
 
 void ConnectionV4::startInitialisation() {
+    m_stateStreamFailures = 0;
     enterInitStep(InitStep::SoftwareSettings);
 }
 
 void ConnectionV4::resetInitialisation() {
+    m_stateStreamFailures = 0;
     if (m_initRetry) {
         m_initRetry->reset();
     }
@@ -615,10 +617,33 @@ void ConnectionV4::onTransferFailed(const QByteArray& payload) {
     if (isInitRequest(payload)) {
         m_initRetry->retry();
     }
+    if (isAction<ProtocolV4::Action>(payload, ProtocolV4::ACTION,
+                                     ProtocolV4::START_SEND_CURRENT_STATE)) {
+        stateStreamNotDelivered();
+    }
     if (CtpMessages::typeOf(payload) == ProtocolV4::MACHINE_SETTINGS &&
         m_pendingSettings.writesExhausted()) {
         dropRefusedSettings();
     }
+}
+
+void ConnectionV4::stateStreamNotDelivered() {
+    // Without the stream the device is never heard of again: no state, no run followed.
+    if (!isConnected() || !isDeviceInitialized()) {
+        return;
+    }
+    if (++m_stateStreamFailures < InitialisationRetry::sc_attempts) {
+        qCWarning(CTPLogs).nospace()
+            << "The request for the state stream was not delivered; asked again, attempt "
+            << m_stateStreamFailures + 1 << " of " << InitialisationRetry::sc_attempts;
+        sendEnablePCRStates();
+        return;
+    }
+    qCWarning(CTPLogs).nospace() << "The device did not take the request for its state stream in "
+                                 << InitialisationRetry::sc_attempts
+                                 << " attempts; it sends no state";
+    m_stateStreamFailures = 0;
+    emit initialisationFailed();
 }
 
 void ConnectionV4::dropRefusedSettings() {

@@ -21,7 +21,8 @@ class TPManager;
 // asked again, a bounded number of times, and a device that never answers is logged and
 // reported by initialisationFailed. An answer moves the sequence on only in the step that
 // asked for it; a late answer to a request asked again before its step was answered is
-// logged and dropped.
+// logged and dropped. A request for the state stream that is not delivered is asked
+// again, as often as a step; a device that never takes it is reported the same way.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. Machine settings are written back only after the device's own settings have
@@ -139,6 +140,8 @@ private:
     bool settingsWriteUnderWay() const;
     void onSettingsDelivered(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
+    // The request for the state stream was not delivered: asks again, or gives up.
+    void stateStreamNotDelivered();
     // The device did not take a settings change in the bounded attempts.
     void dropRefusedSettings();
     void reportNotSent(const QByteArray& payload, const char* reason);
@@ -159,4 +162,6 @@ private:
     InitStep m_initStep = InitStep::SoftwareSettings;
     // Changes not yet confirmed by the device.
     PendingSettings m_pendingSettings;
+    // Requests for the state stream not delivered since the attempt began.
+    int m_stateStreamFailures = 0;
 };

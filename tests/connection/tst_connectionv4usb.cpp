@@ -1,4 +1,5 @@
 #include <functional>
+#include <memory>
 
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
@@ -400,6 +401,57 @@ private slots:
             QVERIFY(rig.waitInitialised());
             QCOMPARE(rig.usb.device().receivedLog().count(request), 2);
         }
+    }
+
+    // A cycler that stops listening once it has sent its program, as firmware busy for
+    // longer than a transfer is announced: the request for its state stream, the last
+    // of the initialisation, is not delivered. It is asked again, as often as a step,
+    // until the cycler listens again and streams; one that never listens again is
+    // reported, and asked nothing more.
+    void stateStreamNotDelivered_data() {
+        QTest::addColumn<bool>("listensAgain");
+        QTest::newRow("listens again") << true;
+        QTest::newRow("never listens again") << false;
+    }
+
+    void stateStreamNotDelivered() {
+        QFETCH(bool, listensAgain);
+        LogCapture log;
+        auto deafened = std::make_shared<bool>(false);
+        Rig rig(g_entry, sc_lossyResend, [deafened](SimUsbDevice& usb) {
+            QObject::connect(&usb.device(), &SimDeviceV4::payloadSent, &usb,
+                             [&usb, deafened](const QByteArray& payload) {
+                                 if (!*deafened && !payload.isEmpty() &&
+                                     quint8(payload[0]) == ProtocolV4::PCR_PROTOCOL) {
+                                     *deafened = true;
+                                     usb.setIgnoringHost(true);
+                                 }
+                             });
+        });
+        QVERIFY(rig.waitInitialised());
+        QTRY_VERIFY_WITH_TIMEOUT(*deafened, sc_wait);
+        const int action = int(ProtocolV4::ACTION);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(action), 1, sc_wait);
+        const QString given = QStringLiteral("did not take the request for its state stream");
+        if (listensAgain) {
+            rig.usb.setIgnoringHost(false);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("The request for the state stream "
+                                                              "was not delivered; asked again, "
+                                                              "attempt 2 of 3")));
+            QVERIFY(!log.contains(given));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtWarningMsg, given), sc_wait);
+            // One more transfer's time: nothing more is asked.
+            QTest::qWait(8 * sc_lossyResend);
+            QCOMPARE(rig.recorder->notSent.count(action), InitialisationRetry::sc_attempts);
+            QCOMPARE(log.count(given), 1);
+            QVERIFY(!rig.usb.device().isStreaming());
+        }
+        QCOMPARE(
+            rig.usb.device().receivedLog().count(QStringLiteral("ACTION START_SEND_CURRENT_STATE")),
+            listensAgain ? 1 : 0);
     }
 
     // A program upload while the device streams its state, then the program read back.

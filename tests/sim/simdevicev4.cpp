@@ -53,6 +53,7 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
     connect(&m_stateTimer, &QTimer::timeout, this, &SimDeviceV4::advance);
     connect(&m_peer, &SimCtpPeer::frameOut, this, &SimDeviceV4::frameOut);
     connect(&m_peer, &SimCtpPeer::payloadReceived, this, &SimDeviceV4::handlePayload);
+    connect(&m_peer, &SimCtpPeer::payloadSent, this, &SimDeviceV4::payloadSent);
     m_peer.setRefusal([this](const QByteArray& payload) {
         return m_config.refusesSettings && !payload.isEmpty() &&
                static_cast<quint8>(payload[0]) == ProtocolV4::MACHINE_SETTINGS;

@@ -83,6 +83,8 @@ public slots:
 signals:
     void frameOut(QByteArray frame);
     void messageReceived(QString name);
+    // A payload the device sent was confirmed by the host.
+    void payloadSent(QByteArray payload);
     void stateQueued(quint32 timeInSec);
 
 private:

@@ -82,7 +82,14 @@ int SimHidDevice::hostWrite(const unsigned char* data, std::size_t length) {
     if (m_ignoringHost.load()) {
         return int(length);
     }
+    // Also a report still on its way when the device stopped listening is not heard.
     QMetaObject::invokeMethod(
-        this, [this, bytes] { m_toDevice.send(bytes); }, Qt::QueuedConnection);
+        this,
+        [this, bytes] {
+            if (!m_ignoringHost.load()) {
+                m_toDevice.send(bytes);
+            }
+        },
+        Qt::QueuedConnection);
     return int(length);
 }
