@@ -793,6 +793,10 @@ private slots:
         LogCapture log;
         Rig rig;
         QVERIFY(rig.waitInitialised());
+        // The initialisation's last transfer, the request for the state stream, is
+        // confirmed first: its confirmation rightly clears a busy mark set before it.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.nothingToSend(), sc_wait);
         rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
         rig.usb.device().sendRawPayload(QByteArray::fromHex("0700000000"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isDeviceBusy(), sc_wait);
