@@ -216,6 +216,9 @@ private slots:
         device->restartClicked();
         QCOMPARE(run->usedCount(), used + 1);
         QCOMPARE(device->stateController()->requestedState(), PCRConst::DS_RESET);
+        // States of the run before, read before the restart was written, may still show
+        // it running: the restart is awaited at the cycler itself.
+        QTRY_COMPARE_WITH_TIMEOUT(bench.cycler->stateRequests(), requests + 5, sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
         QCOMPARE(bench.cycler->stateRequests(), requests + 5);
         QCOMPARE(bench.cycler->programsReceived(), 1);
@@ -235,8 +238,10 @@ private slots:
         bench.cycler->unplug();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
-        QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
+        // The connection marks the device uninitialised before it closes the link, in
+        // its own thread: shown offline once the link is closed.
         QTRY_VERIFY_WITH_TIMEOUT(!bench.cycler->linkOpen(), sc_wait);
+        QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
         const int points = device->getTempChartData()->count();
         const int id = device->deviceId();
 
