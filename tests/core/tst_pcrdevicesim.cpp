@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -112,6 +114,13 @@ private:
     bool m_holding = false;
 };
 
+constexpr const char* sc_kinds[] = {"usb 1", "usb 3", "usb 4", "ble 3", "ble 4"};
+
+bool chosen(const char* kind) {
+    const QString only = qEnvironmentVariable("QUORVIN_SIM_KIND");
+    return only.isEmpty() || only == QLatin1String(kind);
+}
+
 PCRConst::DeviceStatus current(const PCRDevicePtr& device) {
     return device->stateController()->currentState();
 }
@@ -121,13 +130,19 @@ class TstPcrDeviceSim : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every kind, or the one named by QUORVIN_SIM_KIND: CTest runs each kind as an entry
+    // of its own, so that the kinds run side by side.
     void initTestCase_data() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"usb 1", "usb 3", "usb 4", "ble 3", "ble 4"})
-            QTest::newRow(kind) << QString(kind);
+        for (const char* kind : sc_kinds) {
+            if (chosen(kind))
+                QTest::newRow(kind) << QString(kind);
+        }
     }
 
     void initTestCase() {
+        QVERIFY2(std::any_of(std::begin(sc_kinds), std::end(sc_kinds), chosen),
+                 "QUORVIN_SIM_KIND names no simulated cycler");
         AppLocalStorage::initialize();
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
     }
