@@ -544,9 +544,6 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
     }
     setIsDeviceInitialized(true);
     emit dataUpdated();
-    if (m_pendingSettings.takeDropped()) {
-        emit settingsChangeNotTaken();
-    }
     getProgramFromDevice();
     writeSettingsWhenPossible();
 }
@@ -595,9 +592,8 @@ void ConnectionV3::dropRefusedSettings() {
     qWarning().nospace() << "The device did not take the machine settings in "
                          << PendingSettings::sc_maxWrites
                          << " attempts; the change is dropped and its own settings are read again";
-    // Told once the device's own settings are held again, so that the notice names it.
-    m_pendingSettings.drop();
     m_settingsWriteWaiting = false;
+    giveUpSettingsChange(m_pendingSettings);
     getMachineSettings();
 }
 

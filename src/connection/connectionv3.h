@@ -29,8 +29,8 @@ class TPManager;
 // program is sent whatever the memory's flag says; a rename or auto-start change asked
 // for while the memory is busy waits and is sent when it is ready, and settings are
 // written back only after the device's own have arrived. A settings change that the
-// device does not take in a few attempts is dropped, reported, and the device's own
-// settings are read again.
+// device does not take in a few attempts is dropped and reported at once, the device is
+// shown with the settings it last confirmed, and its own settings are read again.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. The getters may be read from any thread (under the connection's lock).

@@ -511,9 +511,6 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
     }
     m_machineSettingsReceived = true;
     emit dataUpdated();
-    if (m_pendingSettings.takeDropped()) {
-        emit settingsChangeNotTaken();
-    }
     writeBackPendingSettings();
     if (answer == InitAnswer::Awaited) {
         m_initRetry->answered();
@@ -650,7 +647,6 @@ void ConnectionV4::dropRefusedSettings() {
     qCWarning(CTPLogs).nospace()
         << "The device did not take the machine settings in " << PendingSettings::sc_maxWrites
         << " attempts; the change is dropped and its own settings are read again";
-    // Told once the device's own settings are held again, so that the notice names it.
-    m_pendingSettings.drop();
+    giveUpSettingsChange(m_pendingSettings);
     getMachineSettings();
 }

@@ -29,8 +29,9 @@ class TPManager;
 // arrived. A rename or auto-start change stays pending until the device has confirmed a
 // settings message that carries it: it is merged into every machine settings received
 // meanwhile, and a write that is not delivered is sent again once the device is heard
-// or confirms a transfer, a bounded number of times: then the change is dropped, the
-// device's own settings are read again and the drop is reported. Every payload that is
+// or confirms a transfer, a bounded number of times: then the change is dropped and
+// reported at once, the device is shown with the settings it last confirmed, and its own
+// settings are read again. Every payload that is
 // not delivered is reported through messageNotSent.
 class ConnectionV4
     : public CtpGenerationConnection<ProtocolV4::PCRState, ProtocolV4::MachineSettings,

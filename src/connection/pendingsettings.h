@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -13,8 +14,10 @@
 // in the connection's thread only.
 //
 // The writes of a change that are not delivered are counted: after sc_maxWrites of them
-// the change is dropped, and the connection tells the user once the device's own
-// settings have been read back.
+// the change is dropped and the connection tells the user at once. The name and auto
+// start the device last confirmed (reported in its settings, or taken in a settings
+// message delivered to it) are kept, so that a dropped change leaves the device shown
+// as it is, whether or not its settings can be read again.
 class PendingSettings {
 public:
     static constexpr int sc_maxWrites = 3;
@@ -36,17 +39,27 @@ public:
     void resetWrites() { m_writes = 0; }
     // The writes handed to the link reached the bound without one being delivered.
     bool writesExhausted() const { return m_writes >= sc_maxWrites; }
-    // Drops the changes the device did not take; takeDropped answers true once after.
-    void drop() {
+    // Drops the changes the device did not take: the held settings get back the name and
+    // auto start the device last confirmed.
+    template <typename Settings>
+    void dropFrom(Settings& held) {
         clear();
         m_writes = 0;
-        m_dropped = true;
+        if (m_confirmedName) {
+            held.set_machinename(*m_confirmedName);
+        }
+        if constexpr (carriesAutoStart<Settings>()) {
+            if (m_confirmedAutoStart) {
+                held.set_autostarton(*m_confirmedAutoStart);
+            }
+        }
     }
-    bool takeDropped() { return std::exchange(m_dropped, false); }
 
-    // Lays the changes over settings received from the device.
+    // Lays the changes over settings received from the device, after noting the name and
+    // auto start the device reports in them as the ones it holds.
     template <typename Settings>
-    void mergeInto(Settings& settings) const {
+    void mergeInto(Settings& settings) {
+        confirm(settings);
         if (m_name) {
             settings.set_machinename(*m_name);
         }
@@ -61,6 +74,7 @@ public:
     // when it settles a new name, which the device holds from now on.
     template <typename Settings>
     bool settleWith(const Settings& delivered) {
+        confirm(delivered);
         bool named = false;
         if (m_name && delivered.machinename() == *m_name) {
             m_name.reset();
@@ -75,6 +89,15 @@ public:
     }
 
 private:
+    // The device holds these settings: its own, or a message it has taken.
+    template <typename Settings>
+    void confirm(const Settings& settings) {
+        m_confirmedName = settings.machinename();
+        if constexpr (carriesAutoStart<Settings>()) {
+            m_confirmedAutoStart = settings.autostarton();
+        }
+    }
+
     template <typename Settings, typename = void>
     struct AutoStartField : std::false_type {};
     template <typename Settings>
@@ -89,5 +112,6 @@ private:
     std::optional<std::string> m_name;
     std::optional<bool> m_autoStart;
     int m_writes = 0;
-    bool m_dropped = false;
+    std::optional<std::string> m_confirmedName;
+    std::optional<std::uint32_t> m_confirmedAutoStart;
 };

@@ -94,7 +94,11 @@ public:
     // From now on the cycler answers every settings write with DeviceBusy; false for
     // generation 1, which has no busy answer.
     virtual bool refuseSettings() { return false; }
-    // Settings writes the cycler answered with DeviceBusy.
+    // While on, the cycler takes nothing it is sent, as one busy for a while: generations
+    // 3 and 4 answer every transfer with DeviceBusy, generation 1 (which has no busy
+    // answer) takes its settings in but keeps its own.
+    virtual void refuseEverything(bool) = 0;
+    // Transfers the cycler answered with DeviceBusy.
     virtual int refusedPayloads() const { return 0; }
     // From now on the cycler goes on reporting its old run after a reset, as firmware
     // that did not take it; false where the application does not filter stale states.
@@ -179,6 +183,12 @@ public:
             sim().config().refusesSettings = true;
             return true;
         }
+    }
+    void refuseEverything(bool on) override {
+        if constexpr (G::number == 1)
+            sim().config().keepsOldName = on;
+        else
+            sim().config().refusesTransfers = on;
     }
     int refusedPayloads() const override {
         if constexpr (G::number == 1)

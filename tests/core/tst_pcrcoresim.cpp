@@ -651,18 +651,23 @@ private slots:
 
     // A notice names a device by the name the device reports: a new name counts once the
     // device has taken it, never while it is on its way nor after the device refused it.
+    // The Devices page shows it by that name too, also once the cycler takes transfers
+    // again; a cycler busy for every transfer cannot even be asked its settings again.
     void noticeNamesDeviceByItsOwnName_data() {
         QTest::addColumn<QString>("taken");
         QTest::addColumn<QString>("refused");
-        QTest::newRow("new name refused") << QString() << "New name";
-        QTest::newRow("another bench's name refused") << QString() << "Bench B";
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("new name refused") << QString() << "New name" << false;
+        QTest::newRow("another bench's name refused") << QString() << "Bench B" << false;
         QTest::newRow("a name taken, then one refused") << "Taken name"
-                                                        << "New name";
+                                                        << "New name" << false;
+        QTest::newRow("new name given to a busy cycler") << QString() << "New name" << true;
     }
 
     void noticeNamesDeviceByItsOwnName() {
         QFETCH(QString, taken);
         QFETCH(QString, refused);
+        QFETCH(bool, busy);
         UsbRig rig;
         UsbCycler<Generation4>& live = rig.plug<Generation4>("Live usb 4");
         rig.plug<Generation4>("Bench B");
@@ -685,7 +690,10 @@ private slots:
         }
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
         // The stop waits behind the rename that the cycler refuses.
-        QVERIFY(live.refuseSettings());
+        if (busy)
+            live.refuseEverything(true);
+        else
+            QVERIFY(live.refuseSettings());
         QVERIFY(devices.setData(row, refused, DevicesModel::DeviceNameRole));
         device->cancelClicked();
         const auto titles = [&warning] {
@@ -706,6 +714,14 @@ private slots:
                      qPrintable(text));
             QVERIFY2(!text.contains(refused), qPrintable(text));
         }
+        QCOMPARE(devices.data(row, DevicesModel::DeviceNameRole).toString(), own);
+
+        // The cycler takes transfers again: a stop reaches it, and the name stays its own.
+        live.refuseEverything(false);
+        device->cancelClicked();
+        QTRY_VERIFY_WITH_TIMEOUT(live.stopped(), sc_wait);
+        QCOMPARE(live.machineName(), own);
+        QCOMPARE(devices.data(row, DevicesModel::DeviceNameRole).toString(), own);
         core.reset();
     }
 

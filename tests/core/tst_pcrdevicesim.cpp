@@ -597,6 +597,54 @@ private slots:
         QCOMPARE(busy.last().at(0).toBool(), false);
     }
 
+    void settingsChangeNeverTaken_data() {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("rename") << true;
+        QTest::newRow("auto start") << false;
+    }
+
+    // A cycler busy for a while just after a program was sent takes neither a rename nor
+    // an auto-start change, nor the read of its own settings: the change is given up, told
+    // once, and the device is shown with the settings the cycler keeps, also once the
+    // cycler takes transfers again.
+    void settingsChangeNeverTaken() {
+        QFETCH_GLOBAL(QString, kind);
+        QFETCH(bool, rename);
+        Bench bench(kind);
+        if (!rename && !bench.cycler->hasAutoStart())
+            QSKIP("Generation 1 has no auto start");
+        auto device = bench.onlineDevice();
+        device->setAndRunProgram(bench.cycler->program(120));
+        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        const QString own = bench.cycler->machineName();
+        const bool autoStart = bench.cycler->autoStartOn();
+        QCOMPARE(device->machineName(), own);
+        QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        bench.cycler->refuseEverything(true);
+        if (rename)
+            device->setMachineName("Refused");
+        else
+            device->setAutoStartOn(!autoStart);
+        QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
+        QCOMPARE(device->machineName(), own);
+        QCOMPARE(device->reportedName(), own);
+        QCOMPARE(device->autoStartOn(), autoStart);
+
+        // The cycler takes transfers again: a stop reaches it, and the device is still
+        // shown as the cycler is.
+        bench.cycler->refuseEverything(false);
+        device->cancelClicked();
+        QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_STOPPED, sc_wait);
+        QVERIFY(bench.cycler->stopped());
+        QCOMPARE(bench.cycler->machineName(), own);
+        QCOMPARE(bench.cycler->autoStartOn(), autoStart);
+        QCOMPARE(device->machineName(), own);
+        QCOMPARE(device->reportedName(), own);
+        QCOMPARE(device->autoStartOn(), autoStart);
+        QCOMPARE(notChanged.count(), 1);
+    }
+
     // Destroyed in any state, the device ends its connection and thread and leaves no
     // link open.
     void destroyInAnyState_data() {

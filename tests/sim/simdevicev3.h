@@ -26,6 +26,8 @@ public:
         bool readyAtLink = true;      // reports its memory ready when the application arrives
         bool silentEeprom = false;    // never reports its memory's state
         bool refusesSettings = false; // answers every settings write with DeviceBusy
+        // Answers every payload with DeviceBusy, as while busy (just after a program).
+        bool refusesTransfers = false;
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };

@@ -55,6 +55,9 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
     connect(&m_peer, &SimCtpPeer::payloadReceived, this, &SimDeviceV4::handlePayload);
     connect(&m_peer, &SimCtpPeer::payloadSent, this, &SimDeviceV4::payloadSent);
     m_peer.setRefusal([this](const QByteArray& payload) {
+        if (m_config.refusesTransfers) {
+            return true;
+        }
         return m_config.refusesSettings && !payload.isEmpty() &&
                static_cast<quint8>(payload[0]) == ProtocolV4::MACHINE_SETTINGS;
     });

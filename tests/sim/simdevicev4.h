@@ -24,6 +24,8 @@ public:
         // Stops streaming its state when the link drops, until asked again.
         bool stopsStreamingOnLinkLoss = false;
         bool refusesSettings = false; // answers every settings write with DeviceBusy
+        // Answers every payload with DeviceBusy, as while busy (just after a program).
+        bool refusesTransfers = false;
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };
