@@ -105,6 +105,9 @@ public:
     virtual void releaseProgramAnswers() = 0;
     // Program answers kept back so far.
     virtual int heldProgramAnswers() const = 0;
+    // The cycler takes the next request for its program and never answers it; false for
+    // generation 1, whose requests the application cannot tell delivered.
+    virtual bool skipNextProgramAnswer() { return false; }
 };
 
 using SimGenerations::bytesOf;
@@ -197,6 +200,14 @@ public:
     void holdProgramAnswers() override { sim().holdProgramAnswers(); }
     void releaseProgramAnswers() override { sim().releaseProgramAnswers(); }
     int heldProgramAnswers() const override { return sim().heldProgramAnswers(); }
+    bool skipNextProgramAnswer() override {
+        if constexpr (G::number == 3) {
+            sim().ignoreNextAction(ProtocolV3::GET_CURRENT_PROGRAM);
+        } else if constexpr (G::number == 4) {
+            sim().ignoreNextAction(ProtocolV4::GET_CURRENT_PROGRAM);
+        }
+        return G::number != 1;
+    }
     // The simulated firmware.
     virtual typename G::Sim& sim() const = 0;
 };
