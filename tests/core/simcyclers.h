@@ -94,6 +94,9 @@ public:
     // From now on the cycler answers every settings write with DeviceBusy; false for
     // generation 1, which has no busy answer.
     virtual bool refuseSettings() { return false; }
+    // From now on the cycler answers every program sent with DeviceBusy; false for
+    // generation 1, which has no busy answer.
+    virtual bool refusePrograms() { return false; }
     // Settings writes the cycler answered with DeviceBusy.
     virtual int refusedPayloads() const { return 0; }
     // From now on the cycler goes on reporting its old run after a reset, as firmware
@@ -180,6 +183,14 @@ public:
             return false;
         } else {
             sim().config().refusesSettings = true;
+            return true;
+        }
+    }
+    bool refusePrograms() override {
+        if constexpr (G::number == 1) {
+            return false;
+        } else {
+            sim().config().refusesPrograms = true;
             return true;
         }
     }

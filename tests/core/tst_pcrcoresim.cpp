@@ -649,6 +649,44 @@ private slots:
         core.reset();
     }
 
+    void readAnsweredAfterRefusedUpload_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    // A read asked before a run that the cycler refuses is answered once the run's
+    // program is known not to have reached it: the answer is taken, and the device names
+    // the program the cycler goes on holding, as the person is told.
+    void readAnsweredAfterRefusedUpload() {
+        QFETCH(QString, kind);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        cycler.store(cycler.program(10, 2, "Stored PCR"));
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        cycler.holdProgramAnswers();
+        device->getProgramFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 1, sc_wait);
+
+        QVERIFY(cycler.refusePrograms());
+        QSignalSpy warnings(core.get(), &PcrCore::showWarningDialog);
+        const int id = core->addProgram("Person's run", pcrSteps(60, 1), Program::PT_PCR);
+        QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
+        QTRY_VERIFY_WITH_TIMEOUT(!warnings.isEmpty(), sc_wait);
+        QCOMPARE(warnings.first().at(0).toString(), "Protocol not sent");
+        cycler.releaseProgramAnswers();
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        QCOMPARE(cycler.programsReceived(), 0);
+        core.reset();
+    }
+
     void answerAfterUploadTaken_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("atConnection");

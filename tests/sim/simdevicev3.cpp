@@ -60,8 +60,9 @@ SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
     connect(&m_peer, &SimCtpPeer::frameOut, this, &SimDeviceV3::frameOut);
     connect(&m_peer, &SimCtpPeer::payloadReceived, this, &SimDeviceV3::handlePayload);
     m_peer.setRefusal([this](const QByteArray& payload) {
-        return m_config.refusesSettings && !payload.isEmpty() &&
-               static_cast<quint8>(payload[0]) == ProtocolV3::MACHINE_SETTINGS;
+        const int type = payload.isEmpty() ? -1 : static_cast<quint8>(payload[0]);
+        return (m_config.refusesSettings && type == ProtocolV3::MACHINE_SETTINGS) ||
+               (m_config.refusesPrograms && type == ProtocolV3::PCR_PROTOCOL);
     });
 }
 

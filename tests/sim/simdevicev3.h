@@ -26,6 +26,7 @@ public:
         bool readyAtLink = true;      // reports its memory ready when the application arrives
         bool silentEeprom = false;    // never reports its memory's state
         bool refusesSettings = false; // answers every settings write with DeviceBusy
+        bool refusesPrograms = false; // answers every program sent with DeviceBusy
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };

@@ -55,8 +55,9 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
     connect(&m_peer, &SimCtpPeer::payloadReceived, this, &SimDeviceV4::handlePayload);
     connect(&m_peer, &SimCtpPeer::payloadSent, this, &SimDeviceV4::payloadSent);
     m_peer.setRefusal([this](const QByteArray& payload) {
-        return m_config.refusesSettings && !payload.isEmpty() &&
-               static_cast<quint8>(payload[0]) == ProtocolV4::MACHINE_SETTINGS;
+        const int type = payload.isEmpty() ? -1 : static_cast<quint8>(payload[0]);
+        return (m_config.refusesSettings && type == ProtocolV4::MACHINE_SETTINGS) ||
+               (m_config.refusesPrograms && type == ProtocolV4::PCR_PROTOCOL);
     });
 }
 

@@ -24,6 +24,7 @@ public:
         // Stops streaming its state when the link drops, until asked again.
         bool stopsStreamingOnLinkLoss = false;
         bool refusesSettings = false; // answers every settings write with DeviceBusy
+        bool refusesPrograms = false; // answers every program sent with DeviceBusy
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };
