@@ -725,6 +725,8 @@ private slots:
         }
         QSignalSpy warnings(core.get(), &PcrCore::showWarningDialog);
         for (int upload = 1; upload <= 2; ++upload) {
+            // A generation-3 cycler stores each program before it takes the next one.
+            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
             const int id = core->addProgram(QStringLiteral("Person's run %1").arg(upload).toUtf8(),
                                             pcrSteps(60, 1), Program::PT_PCR);
             QCOMPARE(core->runProgram(id, true, device->deviceId()), int(PcrCore::RPR_SUCCESS));
