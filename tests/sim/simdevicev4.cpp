@@ -75,6 +75,7 @@ void SimDeviceV4::sendMessage(int type, const google::protobuf::MessageLite& mes
 
 void SimDeviceV4::linkLost() {
     m_peer.reset();
+    m_heldProgramAnswers.clear();
     if (m_config.stopsStreamingOnLinkLoss) {
         m_stateTimer.stop();
     }

@@ -58,7 +58,8 @@ public:
     void sendRawPayload(const QByteArray& payload);
     // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
     void powerCycle();
-    // The radio link dropped: the transfers start afresh, and the stream stops when the
+    // The radio link dropped: the transfers start afresh, the answers kept back are lost
+    // with it, and the stream stops when the
     // firmware is made so.
     void linkLost();
     // Sends one state now.
