@@ -20,6 +20,17 @@ Connection::Connection(QObject* parent)
     , m_timerId(PCRConst::nullID()) {
     Q_UNUSED(g_chartDataType)
     qRegisterMetaType<PCRConst::DeviceStatus>("PCRConst::DeviceStatus");
+    // The program message has the same type number in every generation.
+    static_assert(int(ProtocolV1::PCR_PROTOCOL) == int(ProtocolV4::PCR_PROTOCOL) &&
+                  int(ProtocolV3::PCR_PROTOCOL) == int(ProtocolV4::PCR_PROTOCOL));
+    connect(
+        this, &Connection::messageNotSent, this,
+        [this](int messageType) {
+            if (messageType == ProtocolV4::PCR_PROTOCOL) {
+                programUploadEnded();
+            }
+        },
+        Qt::DirectConnection);
 }
 
 Connection::~Connection() {
@@ -138,10 +149,30 @@ void Connection::programReadNotSent() {
     }
 }
 
+void Connection::programAnswersLost() {
+    m_programReads.removeIf([](const ProgramRead& read) { return read.delivered; });
+}
+
 void Connection::programUploadHandedOver() {
     for (ProgramRead& read : m_programReads) {
         read.beforeUpload = true;
     }
+}
+
+void Connection::programUploadEnded() {
+    for (ProgramRead& read : m_programReads) {
+        read.beforeUpload = false;
+    }
+}
+
+qsizetype Connection::firstDeliveredReadAfterUpload() const {
+    for (qsizetype i = 0; i < m_programReads.size(); ++i) {
+        const ProgramRead& read = m_programReads.at(i);
+        if (!read.beforeUpload && read.delivered) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void Connection::programAnswerDropped() {
@@ -151,13 +182,24 @@ void Connection::programAnswerDropped() {
 }
 
 void Connection::relayProgramAnswer(const QByteArray& message, int protocolVersion) {
-    // A program the device sends unasked is its answer to no read.
-    const bool beforeUpload = !m_programReads.isEmpty() && m_programReads.takeFirst().beforeUpload;
-    if (beforeUpload) {
+    // Once the device has a read asked after the upload, an answer may be the one to it:
+    // it is taken, as the answer to that read, and the reads asked before the upload that
+    // are still awaited were left unanswered. Taking it as a late answer to one of those
+    // would drop the answer to every later read by one, and after every later upload.
+    const qsizetype after = firstDeliveredReadAfterUpload();
+    if (after > 0) {
+        qInfo() << "The device answered a read of its program asked after the program was"
+                   " sent;"
+                << after << "read(s) asked before it were left unanswered";
+    }
+    if (after >= 0) {
+        m_programReads.remove(0, after + 1);
+    } else if (!m_programReads.isEmpty() && m_programReads.takeFirst().beforeUpload) {
         qInfo() << "The program received answers a read asked before the program was sent;"
                    " it is not taken as the device's answer to that upload";
         return;
     }
+    // A program the device sends unasked is its answer to no read.
     emit programReceived(message, protocolVersion);
 }
 

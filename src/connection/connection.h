@@ -148,17 +148,23 @@ protected:
 
     // The reads of the device's program, kept so that a program the device reports is
     // taken as the answer to the read that asked for it. The device answers its reads in
-    // the order they were asked. Called in the connection's thread.
+    // the order they were asked, but may leave one unanswered. Called in the connection's
+    // thread.
     // A read was handed to the link; it is delivered once the device confirmed it.
     void programReadAsked();
     void programReadDelivered();
     // A read that did not reach the device awaits no answer.
     void programReadNotSent();
+    // The link was taken up again without being closed (the silence watchdog's
+    // reconnection): the answers to the reads the device had were lost with the old link.
+    void programAnswersLost();
     // The user's program is handed to the link: the reads awaiting an answer were asked
-    // before it, and their answers tell of the program it replaces.
+    // before it, and their answers tell of the program it replaces. The mark lasts as
+    // long as the upload: until the program did not reach the device, or until the device
+    // answers a read asked after it.
     void programUploadHandedOver();
     // A program the device reported: passed on with programReceived, unless it answers a
-    // read asked before the latest upload was handed over, which is logged and dropped.
+    // read asked before the upload under way, which is logged and dropped.
     void relayProgramAnswer(const QByteArray& message, int protocolVersion);
     // A program answer dropped before it was relayed (a late answer to a read asked
     // again) still answers the oldest read.
@@ -176,6 +182,12 @@ private:
     };
     // At most this many reads are awaited; an older one is taken as never answered.
     static constexpr int sc_maxProgramReads = 16;
+
+    // The upload under way has ended: the reads asked before it are ordinary reads again.
+    void programUploadEnded();
+    // The oldest read the device has that was asked after the upload under way (or while
+    // none was), or -1 when there is none.
+    qsizetype firstDeliveredReadAfterUpload() const;
 
     // The reads awaiting an answer, oldest first.
     QList<ProgramRead> m_programReads;

@@ -66,6 +66,9 @@ void ConnectionV3BLE::connectDevice() {
 void ConnectionV3BLE::connected() {
     qInfo() << "BLE CONNECTED";
     m_link.setInterfaceConnected();
+    // Also after the watchdog's reconnection, which keeps the handle: the device answers
+    // nothing it was asked on the old link.
+    programAnswersLost();
     startInitialisation();
 }
 

@@ -63,6 +63,9 @@ void ConnectionV4BLE::connectDevice() {
 void ConnectionV4BLE::connected() {
     qInfo() << "BLE CONNECTED";
     m_link.setInterfaceConnected();
+    // Also after the watchdog's reconnection, which keeps the handle: the device answers
+    // nothing it was asked on the old link.
+    programAnswersLost();
     startInitialisation();
 }
 

@@ -283,4 +283,38 @@ void reconnectionsCountAgainstTheStep(Rig& rig, const QString& request) {
     QVERIFY2(asked <= InitialisationRetry::sc_attempts, qPrintable(QString::number(asked)));
 }
 
+// The watchdog takes a silent link up again without closing it: the answer to a read
+// of the program that the device owed on the old link is lost with it and no longer
+// awaited, so a program the device reports during the next upload is passed on. The rig
+// is open and ready; upload is a program of the device's generation.
+template <typename Rig>
+void readLostWithWatchdogReconnection(Rig& rig, const ProgramPtr& upload) {
+    rig.device.holdProgramAnswers();
+    rig.connection->getProgramFromDevice();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.heldProgramAnswers(), 1, Rig::sc_wait);
+    // The device confirmed the read before it sent these states.
+    const qsizetype points = rig.chart->size();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 1, Rig::sc_wait);
+    const qsizetype handleChanges = rig.handle->size();
+    LogCapture log;
+    SimFaults silent;
+    silent.loss = 1.0;
+    rig.cycler.setFaults(silent);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtWarningMsg, QStringLiteral("BLE watchdog timeout")),
+                             Rig::sc_wait);
+    rig.cycler.setFaults(SimFaults());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.heldProgramAnswers(), 0, Rig::sc_wait);
+    const qsizetype again = rig.chart->size();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > again + 1, Rig::sc_wait);
+    QCOMPARE(rig.handle->size(), handleChanges);
+
+    rig.connection->setProgram(upload);
+    rig.connection->sendCurrentProgram();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.programsReceived(), 1, Rig::sc_wait);
+    const qsizetype programs = rig.programs->size();
+    // The program message has the same type number in generations 3 and 4.
+    rig.device.sendMessage(ProtocolV4::PCR_PROTOCOL, rig.device.program());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.programs->size(), programs + 1, Rig::sc_wait);
+}
+
 } // namespace BleTransportChecks

@@ -205,6 +205,15 @@ private slots:
         BleTransportChecks::deviceUnavailable(rig);
     }
 
+    void readLostWithWatchdogReconnection() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.ready());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.programRequestsAnswered(), sc_wait);
+        BleTransportChecks::readLostWithWatchdogReconnection(
+            rig, ProgramPtr(new ProgramV3(ProtoIO::serializeDelimited(programV3(40, "Flex 40")))));
+    }
+
     void destroyedWhileInitialised() {
         Rig rig;
         BleTransportChecks::destroyedWhileInitialised(rig);

@@ -239,6 +239,15 @@ private slots:
         BleTransportChecks::deviceUnavailable(rig);
     }
 
+    void readLostWithWatchdogReconnection() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.programRequestsAnswered(), sc_wait);
+        BleTransportChecks::readLostWithWatchdogReconnection(
+            rig, ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(programV4()))));
+    }
+
     void destroyedWhileInitialised() {
         Rig rig;
         BleTransportChecks::destroyedWhileInitialised(rig);

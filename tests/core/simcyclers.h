@@ -98,6 +98,9 @@ public:
     // 3 and 4 answer every transfer with DeviceBusy, generation 1 (which has no busy
     // answer) takes its settings in but keeps its own.
     virtual void refuseEverything(bool) = 0;
+    // From now on the cycler answers every program sent with DeviceBusy; false for
+    // generation 1, which has no busy answer.
+    virtual bool refusePrograms() { return false; }
     // Transfers the cycler answered with DeviceBusy.
     virtual int refusedPayloads() const { return 0; }
     // From now on the cycler goes on reporting its old run after a reset, as firmware
@@ -109,6 +112,9 @@ public:
     virtual void releaseProgramAnswers() = 0;
     // Program answers kept back so far.
     virtual int heldProgramAnswers() const = 0;
+    // The cycler takes the next request for its program and never answers it; false for
+    // generation 1, whose requests the application cannot tell delivered.
+    virtual bool skipNextProgramAnswer() { return false; }
 };
 
 using SimGenerations::bytesOf;
@@ -190,6 +196,14 @@ public:
         else
             sim().config().refusesTransfers = on;
     }
+    bool refusePrograms() override {
+        if constexpr (G::number == 1) {
+            return false;
+        } else {
+            sim().config().refusesPrograms = true;
+            return true;
+        }
+    }
     int refusedPayloads() const override {
         if constexpr (G::number == 1)
             return 0;
@@ -207,6 +221,14 @@ public:
     void holdProgramAnswers() override { sim().holdProgramAnswers(); }
     void releaseProgramAnswers() override { sim().releaseProgramAnswers(); }
     int heldProgramAnswers() const override { return sim().heldProgramAnswers(); }
+    bool skipNextProgramAnswer() override {
+        if constexpr (G::number == 3) {
+            sim().ignoreNextAction(ProtocolV3::GET_CURRENT_PROGRAM);
+        } else if constexpr (G::number == 4) {
+            sim().ignoreNextAction(ProtocolV4::GET_CURRENT_PROGRAM);
+        }
+        return G::number != 1;
+    }
     // The simulated firmware.
     virtual typename G::Sim& sim() const = 0;
 };

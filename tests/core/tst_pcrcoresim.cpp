@@ -649,6 +649,101 @@ private slots:
         core.reset();
     }
 
+    void readAnsweredAfterRefusedUpload_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    // A read asked before a run that the cycler refuses is answered once the run's
+    // program is known not to have reached it: the answer is taken, and the device names
+    // the program the cycler goes on holding, as the person is told.
+    void readAnsweredAfterRefusedUpload() {
+        QFETCH(QString, kind);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        cycler.store(cycler.program(10, 2, "Stored PCR"));
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        cycler.holdProgramAnswers();
+        device->getProgramFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 1, sc_wait);
+
+        QVERIFY(cycler.refusePrograms());
+        QSignalSpy warnings(core.get(), &PcrCore::showWarningDialog);
+        const int id = core->addProgram("Person's run", pcrSteps(60, 1), Program::PT_PCR);
+        QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
+        QTRY_VERIFY_WITH_TIMEOUT(!warnings.isEmpty(), sc_wait);
+        QCOMPARE(warnings.first().at(0).toString(), "Protocol not sent");
+        cycler.releaseProgramAnswers();
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        QCOMPARE(cycler.programsReceived(), 0);
+        core.reset();
+    }
+
+    void answerAfterUploadTaken_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("atConnection");
+        for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, read never answered").arg(kind)))
+                << QString(kind) << false;
+        // Generation 4 asks again for the program its initialisation was not answered.
+        QTest::newRow("usb 4, initialisation read asked again") << "usb 4" << true;
+        QTest::newRow("ble 4, initialisation read asked again") << "ble 4" << true;
+    }
+
+    // A read of the program that the cycler never answers costs no later answer: after
+    // each upload, the answer to a read asked after it is taken, and the device names the
+    // program the cycler reports.
+    void answerAfterUploadTaken() {
+        QFETCH(QString, kind);
+        QFETCH(bool, atConnection);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        cycler.store(cycler.program(10, 2, "Stored PCR"));
+        if (atConnection)
+            QVERIFY(cycler.skipNextProgramAnswer());
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        if (!atConnection) {
+            const int reads = cycler.programReads();
+            QVERIFY(cycler.skipNextProgramAnswer());
+            device->getProgramFromDevice();
+            QTRY_COMPARE_WITH_TIMEOUT(cycler.programReads(), reads + 1, sc_wait);
+        }
+        QSignalSpy warnings(core.get(), &PcrCore::showWarningDialog);
+        for (int upload = 1; upload <= 2; ++upload) {
+            // A generation-3 cycler stores each program before it takes the next one.
+            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+            const int id = core->addProgram(QStringLiteral("Person's run %1").arg(upload).toUtf8(),
+                                            pcrSteps(60, 1), Program::PT_PCR);
+            QCOMPARE(core->runProgram(id, true, device->deviceId()), int(PcrCore::RPR_SUCCESS));
+            QTRY_COMPARE_WITH_TIMEOUT(cycler.programsReceived(), upload, sc_wait);
+            QTRY_COMPARE_WITH_TIMEOUT(device->currentStatusType(), PCRConst::DS_RUNNING, sc_wait);
+            QCOMPARE(device->getProgram()->programName(),
+                     QStringLiteral("Person's run %1").arg(upload));
+            // The person starts another program at the cycler.
+            const QString other = QStringLiteral("Started at the cycler %1").arg(upload);
+            cycler.store(cycler.program(10, 2, other));
+            device->getProgramFromDevice();
+            QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), other, sc_wait);
+        }
+        QCOMPARE(warnings.size(), 0);
+        core.reset();
+    }
+
     // A notice names a device by the name the device reports: a new name counts once the
     // device has taken it, never while it is on its way nor after the device refused it.
     // The Devices page shows it by that name too, also once the cycler takes transfers

@@ -63,8 +63,9 @@ SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
         if (m_config.refusesTransfers) {
             return true;
         }
-        return m_config.refusesSettings && !payload.isEmpty() &&
-               static_cast<quint8>(payload[0]) == ProtocolV3::MACHINE_SETTINGS;
+        const int type = payload.isEmpty() ? -1 : static_cast<quint8>(payload[0]);
+        return (m_config.refusesSettings && type == ProtocolV3::MACHINE_SETTINGS) ||
+               (m_config.refusesPrograms && type == ProtocolV3::PCR_PROTOCOL);
     });
 }
 

@@ -28,6 +28,7 @@ public:
         bool refusesSettings = false; // answers every settings write with DeviceBusy
         // Answers every payload with DeviceBusy, as while busy (just after a program).
         bool refusesTransfers = false;
+        bool refusesPrograms = false; // answers every program sent with DeviceBusy
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };
@@ -64,8 +65,12 @@ public:
     void releaseEeprom();
     // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
     void powerCycle();
-    // The radio link dropped: the transfers start afresh.
-    void linkLost() { m_peer.reset(); }
+    // The radio link dropped: the transfers start afresh, and the answers kept back are
+    // lost with it.
+    void linkLost() {
+        m_peer.reset();
+        m_heldProgramAnswers.clear();
+    }
     void sendState();
     // The run goes on by the given seconds (when it runs) and the state is sent, as
     // at the end of a state period.

@@ -58,8 +58,9 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
         if (m_config.refusesTransfers) {
             return true;
         }
-        return m_config.refusesSettings && !payload.isEmpty() &&
-               static_cast<quint8>(payload[0]) == ProtocolV4::MACHINE_SETTINGS;
+        const int type = payload.isEmpty() ? -1 : static_cast<quint8>(payload[0]);
+        return (m_config.refusesSettings && type == ProtocolV4::MACHINE_SETTINGS) ||
+               (m_config.refusesPrograms && type == ProtocolV4::PCR_PROTOCOL);
     });
 }
 
@@ -77,6 +78,7 @@ void SimDeviceV4::sendMessage(int type, const google::protobuf::MessageLite& mes
 
 void SimDeviceV4::linkLost() {
     m_peer.reset();
+    m_heldProgramAnswers.clear();
     if (m_config.stopsStreamingOnLinkLoss) {
         m_stateTimer.stop();
     }

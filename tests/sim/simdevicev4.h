@@ -26,6 +26,7 @@ public:
         bool refusesSettings = false; // answers every settings write with DeviceBusy
         // Answers every payload with DeviceBusy, as while busy (just after a program).
         bool refusesTransfers = false;
+        bool refusesPrograms = false; // answers every program sent with DeviceBusy
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };
@@ -59,7 +60,8 @@ public:
     void sendRawPayload(const QByteArray& payload);
     // Power cycle: forgets the link (CTP state, streaming), keeps settings and program.
     void powerCycle();
-    // The radio link dropped: the transfers start afresh, and the stream stops when the
+    // The radio link dropped: the transfers start afresh, the answers kept back are lost
+    // with it, and the stream stops when the
     // firmware is made so.
     void linkLost();
     // Sends one state now.
