@@ -94,8 +94,11 @@ public:
     // From now on the cycler answers every settings write with DeviceBusy; false for
     // generation 1, which has no busy answer.
     virtual bool refuseSettings() { return false; }
-    // Settings writes the cycler answered with DeviceBusy.
+    // Payloads the cycler answered with DeviceBusy.
     virtual int refusedPayloads() const { return 0; }
+    // From now on the cycler answers every request for its state stream with DeviceBusy;
+    // false below generation 4, which is never asked for it.
+    virtual bool refuseStateStream() { return false; }
     // From now on the cycler goes on reporting its old run after a reset, as firmware
     // that did not take it; false where the application does not filter stale states.
     virtual bool keepOldRunAfterReset() { return false; }
@@ -178,6 +181,14 @@ public:
         } else {
             sim().config().refusesSettings = true;
             return true;
+        }
+    }
+    bool refuseStateStream() override {
+        if constexpr (G::number == 4) {
+            sim().config().refusesStateStream = true;
+            return true;
+        } else {
+            return false;
         }
     }
     int refusedPayloads() const override {

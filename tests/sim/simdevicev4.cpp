@@ -55,9 +55,17 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
     connect(&m_peer, &SimCtpPeer::payloadReceived, this, &SimDeviceV4::handlePayload);
     connect(&m_peer, &SimCtpPeer::payloadSent, this, &SimDeviceV4::payloadSent);
     m_peer.setRefusal([this](const QByteArray& payload) {
-        return m_config.refusesSettings && !payload.isEmpty() &&
-               static_cast<quint8>(payload[0]) == ProtocolV4::MACHINE_SETTINGS;
+        return (m_config.refusesSettings && !payload.isEmpty() &&
+                static_cast<quint8>(payload[0]) == ProtocolV4::MACHINE_SETTINGS) ||
+               (m_config.refusesStateStream && isStateStreamRequest(payload));
     });
+}
+
+bool SimDeviceV4::isStateStreamRequest(const QByteArray& payload) {
+    ProtocolV4::Action action;
+    return !payload.isEmpty() && static_cast<quint8>(payload[0]) == ProtocolV4::ACTION &&
+           SimMessageFraming::read(payload, action) &&
+           action.type() == ProtocolV4::START_SEND_CURRENT_STATE;
 }
 
 void SimDeviceV4::receiveBytes(const QByteArray& bytes) {

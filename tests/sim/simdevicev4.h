@@ -24,6 +24,8 @@ public:
         // Stops streaming its state when the link drops, until asked again.
         bool stopsStreamingOnLinkLoss = false;
         bool refusesSettings = false; // answers every settings write with DeviceBusy
+        // Answers every request for its state stream with DeviceBusy.
+        bool refusesStateStream = false;
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };
@@ -35,6 +37,8 @@ public:
     // A stored program the application cannot read (five holds, no cycle step), for a
     // cycler whose program cannot be read back: give it with setProgram.
     static ProtocolV4::PCRProtocol unreadableProgram();
+    // The payload asks for the state stream (START_SEND_CURRENT_STATE).
+    static bool isStateStreamRequest(const QByteArray& payload);
 
     SimCtpPeer& peer() { return m_peer; }
     Config& config() { return m_config; }
