@@ -24,6 +24,7 @@ struct BleLinkTimings {
     int connecting = PCR::BleUtils::CONNECTING_TIMEOUT_MS;        // longest set-up or close
     int reconnectPause = PCR::BleUtils::RECONNECTING_TIMEOUT_MS;  // between two attempts
     int reconnectWindow = PCR::BleUtils::REINITIALIZE_TIMEOUT_MS; // reconnection window
+    int attempt = PCR::BleUtils::ATTEMPT_TIMEOUT_MS; // longest connection attempt, all told
 };
 
 // One Bluetooth LE link, in the central role, to a generation-3 or -4 device: it

@@ -35,6 +35,10 @@ public:
     static constexpr int CONNECTING_TIMEOUT_MS = 15000;
     static constexpr int RECONNECTING_TIMEOUT_MS = 1000;
     static constexpr int REINITIALIZE_TIMEOUT_MS = 15000;
+    // Longest connection attempt, set-up and initialisation together, whatever the device
+    // sends: twice and more the time a stored program of 8 kB takes at 60 ms a frame
+    // (about a minute and a half).
+    static constexpr int ATTEMPT_TIMEOUT_MS = 16 * CONNECTING_TIMEOUT_MS;
     static constexpr const char* ESP32_VELA8_MODEL_NAME = "v8ER";
     static constexpr const char* ESP32_VELA16_MODEL_NAME = "v16ER";
 

@@ -8,6 +8,8 @@ BleTransportLink::BleTransportLink(const QBluetoothDeviceInfo& deviceInfo,
     m_link->setExpectedService(service);
     m_setupTimer.setSingleShot(true);
     m_setupTimer.setInterval(timings.connecting);
+    m_attemptTimer.setSingleShot(true);
+    m_attemptTimer.setInterval(timings.attempt);
 }
 
 BleTransportLink::InitStep BleTransportLink::initStep() const {
@@ -27,13 +29,19 @@ bool BleTransportLink::startAttempt() {
         return false;
     }
     m_setupTimer.start();
+    m_attemptTimer.start();
     return true;
 }
 
-void BleTransportLink::logSetupTimeout() const {
+void BleTransportLink::endAttempt() {
+    m_setupTimer.stop();
+    m_attemptTimer.stop();
+}
+
+void BleTransportLink::logTimeout(const QTimer& timer) const {
     qCWarning(BLELogs).nospace() << "BLE device " << connectionID()
-                                 << " not connected and initialised within "
-                                 << m_setupTimer.interval() << " ms; the link is closed";
+                                 << " not connected and initialised within " << timer.interval()
+                                 << " ms; the link is closed";
 }
 
 void BleTransportLink::logInitialisationFailed() const {

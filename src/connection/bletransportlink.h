@@ -17,10 +17,14 @@
 // A connection attempt must end with the device initialised within the connecting
 // time: a device that connects but never answers its initialisation would otherwise
 // stay "connecting" for ever. Once the link carries, the connecting time counts from
-// the initialisation's last request sent or the last frame of an answer received, so
-// that an answer still arriving (a long stored program) is never cut off. When the time
-// runs out, or when the initialisation gives up because one step went unanswered in all
-// its attempts, the transport reports the failed connection once and closes the link.
+// the initialisation's last request sent or the last new data of an answer received, so
+// that an answer still arriving (a long stored program) is never cut off; an answer
+// announced again and again without its data does not extend it. Whatever the device
+// sends, the attempt as a whole ends within its own bound (BleLinkTimings::attempt).
+// When a time runs out, or when the initialisation gives up because one step went
+// unanswered in all its attempts, the transport reports the failed connection once and
+// closes the link. So it does when a device shown initialised never takes the request
+// for its state stream: without it the device is never heard of again.
 class BleTransportLink {
 public:
     static constexpr int sc_frameSize = PCR::BleUtils::BLE_DATA_SIZE;
@@ -60,14 +64,15 @@ public:
                          &Transport::connectingFailed);
         QObject::connect(link, &BLEDevice::nameChanged, transport, &Transport::bleNameChanged);
         // The attempt has ended, one way or the other.
-        QObject::connect(link, &BLEDevice::connectingFailed, &m_setupTimer, &QTimer::stop);
-        QObject::connect(link, &BLEDevice::disconnected, &m_setupTimer, &QTimer::stop);
+        QObject::connect(link, &BLEDevice::connectingFailed, &m_setupTimer,
+                         [this] { endAttempt(); });
+        QObject::connect(link, &BLEDevice::disconnected, &m_setupTimer, [this] { endAttempt(); });
         // The sequence has ended, also for a device that reports no name and so is not
         // shown as initialised: it keeps its link.
         QObject::connect(transport, &Transport::deviceInitFinished, &m_setupTimer,
                          [this, transport] {
                              if (transport->Connection::isDeviceInitialized()) {
-                                 m_setupTimer.stop();
+                                 endAttempt();
                              }
                          });
         // The connecting time follows the initialisation: it counts again from each
@@ -78,18 +83,22 @@ public:
             }
         });
         QObject::connect(&m_setupTimer, &QTimer::timeout, transport, [this, transport] {
-            logSetupTimeout();
+            logTimeout(m_setupTimer);
+            failAttempt(transport);
+        });
+        QObject::connect(&m_attemptTimer, &QTimer::timeout, transport, [this, transport] {
+            logTimeout(m_attemptTimer);
             failAttempt(transport);
         });
         // Queued: the sequence gives up from inside the engine's signals, which the reset
-        // must not run under.
+        // must not run under. Also after the attempt, while the device is shown initialised:
+        // the request for its state stream was never taken.
         QObject::connect(
             transport, &Transport::initialisationFailed, &m_setupTimer,
             [this, transport] {
-                if (!m_setupTimer.isActive()) {
+                if (!m_attemptTimer.isActive() && !transport->isDeviceInitialized()) {
                     return; // the attempt has ended already; the sequence logged it
                 }
-                m_setupTimer.stop();
                 logInitialisationFailed();
                 failAttempt(transport);
             },
@@ -107,7 +116,7 @@ public:
     bool writeFrame(const QByteArray& frame) const;
     void uninitialize();
     void release() {
-        m_setupTimer.stop();
+        endAttempt();
         m_link.reset();
     }
     // The link exists and names a device.
@@ -122,15 +131,21 @@ private:
     // Ends the attempt: the transport resets before the device hears of it, as on a
     // failure of the link itself, then the link is closed.
     template <typename Transport>
-    static void failAttempt(Transport* transport) {
+    void failAttempt(Transport* transport) {
+        endAttempt();
         transport->resetConnection();
         emit transport->connectingFailed();
         transport->disconnectHandle();
     }
-    void logSetupTimeout() const;
+    // The attempt has ended: neither of its times runs any more.
+    void endAttempt();
+    void logTimeout(const QTimer& timer) const;
     void logInitialisationFailed() const;
 
     QSharedPointer<BLEDevice> m_link;
     bool m_interfaceConnected = false;
+    // The connecting time, which follows the initialisation's progress.
     QTimer m_setupTimer;
+    // The bound of the whole attempt, which nothing extends.
+    QTimer m_attemptTimer;
 };

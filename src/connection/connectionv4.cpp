@@ -10,6 +10,7 @@
 #include "protocol/ctpmanager.h"
 #include "protocol/protoio.h"
 #include "utils/helpers.h"
+#include "utils/oneshottimer.h"
 
 namespace {
 bool isMessageTypeV4(int type) {
@@ -140,17 +141,27 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
     // After the payload's own handler, which may have taken it as the answer.
     connect(m_tpManager, &TPManager::receptionEnded, m_initRetry,
             &InitialisationRetry::receptionEnded);
+    // A device that refused the request, busy, is asked again after a resend period, as
+    // the engine would resend a frame, rather than at once.
+    m_stateStreamRetry = OneShotTimer::create(QStringLiteral("stateStreamRetry"),
+                                              m_tpManager->resendTimeout(), this);
+    connect(m_stateStreamRetry, &OneShotTimer::timeout, this, [this] {
+        if (isConnected() && isDeviceInitialized()) {
+            sendEnablePCRStates();
+        }
+    });
 }
 
 // ---- Initialisation sequence ----
 
 void ConnectionV4::startInitialisation() {
-    m_stateStreamFailures = 0;
+    // Also when the link came back on its own: the requests for the state stream not
+    // taken so far still count, as a step's unanswered asks do.
     enterInitStep(InitStep::SoftwareSettings);
 }
 
 void ConnectionV4::resetInitialisation() {
-    m_stateStreamFailures = 0;
+    forgetStateStreamFailures();
     if (m_initRetry) {
         m_initRetry->reset();
     }
@@ -586,6 +597,11 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
                                      ProtocolV4::GET_CURRENT_PROGRAM)) {
         programReadDelivered();
     }
+    if (isAction<ProtocolV4::Action>(messageData, ProtocolV4::ACTION,
+                                     ProtocolV4::START_SEND_CURRENT_STATE)) {
+        // Taken: a request for the stream on a later link counts afresh.
+        forgetStateStreamFailures();
+    }
     if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
             m_initRetry->answered();
@@ -633,14 +649,22 @@ void ConnectionV4::stateStreamNotDelivered() {
         qCWarning(CTPLogs).nospace()
             << "The request for the state stream was not delivered; asked again, attempt "
             << m_stateStreamFailures + 1 << " of " << InitialisationRetry::sc_attempts;
-        sendEnablePCRStates();
+        m_stateStreamRetry->start();
         return;
     }
     qCWarning(CTPLogs).nospace() << "The device did not take the request for its state stream in "
                                  << InitialisationRetry::sc_attempts
                                  << " attempts; it sends no state";
-    m_stateStreamFailures = 0;
+    forgetStateStreamFailures();
+    emit stateStreamNotTaken();
     emit initialisationFailed();
+}
+
+void ConnectionV4::forgetStateStreamFailures() {
+    m_stateStreamFailures = 0;
+    if (m_stateStreamRetry) {
+        m_stateStreamRetry->stop();
+    }
 }
 
 void ConnectionV4::dropRefusedSettings() {

@@ -9,6 +9,7 @@
 #include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv4.0.h"
 
+class OneShotTimer;
 class TPManager;
 
 // The transport-independent connection of generation-4 devices. It holds the device's
@@ -21,8 +22,9 @@ class TPManager;
 // asked again, a bounded number of times, and a device that never answers is logged and
 // reported by initialisationFailed. An answer moves the sequence on only in the step that
 // asked for it; a late answer to a request asked again before its step was answered is
-// logged and dropped. A request for the state stream that is not delivered is asked
-// again, as often as a step; a device that never takes it is reported the same way.
+// logged and dropped. A request for the state stream that is not delivered (refused
+// by a busy device or never confirmed) is asked again after a resend period, as often
+// as a step; a device that never takes it is reported the same way.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. Machine settings are written back only after the device's own settings have
@@ -60,6 +62,9 @@ public:
 
 signals:
     void deviceBusyChanged(bool busy);
+    // The device, shown initialised, never took the request for its state stream: it is
+    // never heard of again. Reported by initialisationFailed too.
+    void stateStreamNotTaken();
 
 public slots:
     void sendAction(ProtocolV4::Action* action) override;
@@ -143,6 +148,8 @@ private:
     void onTransferFailed(const QByteArray& payload);
     // The request for the state stream was not delivered: asks again, or gives up.
     void stateStreamNotDelivered();
+    // The request for the state stream is asked no more, and its count starts afresh.
+    void forgetStateStreamFailures();
     // The device did not take a settings change in the bounded attempts.
     void dropRefusedSettings();
     void reportNotSent(const QByteArray& payload, const char* reason);
@@ -165,4 +172,6 @@ private:
     PendingSettings m_pendingSettings;
     // Requests for the state stream not delivered since the attempt began.
     int m_stateStreamFailures = 0;
+    // Asks for the state stream again; made with the engine.
+    OneShotTimer* m_stateStreamRetry = nullptr;
 };

@@ -55,6 +55,8 @@ void InitialisationRetry::retry() {
 }
 
 void InitialisationRetry::askAgain() {
+    // Also while the wait was prolonged for a payload arriving.
+    m_answerTimer->stop();
     m_answerDue = false;
     if (!m_stillNeeded()) {
         finish();
@@ -82,9 +84,14 @@ bool InitialisationRetry::countUnanswered() {
 }
 
 void InitialisationRetry::onAnswerWaitOver() {
-    if (isActive() && m_answerArriving && m_answerArriving()) {
-        // Perhaps the answer, perhaps another payload: decided when it has ended.
+    // Perhaps the answer, perhaps another payload: decided when it has ended, as long as
+    // its new data keeps coming. A payload announced again and again without its data
+    // never ends, and is no answer.
+    const bool arriving = isActive() && m_answerArriving && m_answerArriving();
+    if (arriving && (!m_answerDue || m_dataSinceWait)) {
         m_answerDue = true;
+        m_dataSinceWait = false;
+        m_answerTimer->start();
         return;
     }
     askAgain();
@@ -98,6 +105,7 @@ void InitialisationRetry::receptionEnded() {
 
 void InitialisationRetry::answerFrameReceived() {
     if (isActive()) {
+        m_dataSinceWait = true;
         emit progressed();
     }
 }

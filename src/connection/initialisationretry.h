@@ -29,11 +29,13 @@ class OneShotTimer;
 // The wait covers only the time a device takes to begin its answer: the answer's own
 // length (seconds for a stored program over Bluetooth LE) never counts against it. A
 // wait that ends while answerArriving says that a payload is being received asks again
-// only once that payload has ended (receptionEnded) without being the answer. A link
+// only once that payload has ended (receptionEnded) without being the answer, or once a
+// whole wait has passed without new data of it (answerFrameReceived): a payload
+// announced again and again without its data is no answer. A link
 // that is taken for lost after a silence (Bluetooth LE) waits fewer resend timeouts, so
 // that a request the device missed is asked again before the link is torn down.
-// Each request sent and each frame of a payload received while a step is under way is
-// reported by progressed(), which the connecting time of a link follows.
+// Each request sent and each new data of a payload received while a step is under way
+// is reported by progressed(), which the connecting time of a link follows.
 class InitialisationRetry : public QObject {
     Q_OBJECT
 
@@ -70,13 +72,13 @@ public:
     void reset();
     // The payload the engine was receiving has ended (and was handled).
     void receptionEnded();
-    // A frame of a payload from the device arrived.
+    // New data of a payload from the device arrived.
     void answerFrameReceived();
     bool isActive() const { return !m_step.isEmpty(); }
     const QString& step() const { return m_step; }
 
 signals:
-    // The sequence goes on: a request was sent, or a frame of an answer arrived.
+    // The sequence goes on: a request was sent, or new data of an answer arrived.
     void progressed();
     // A step went unanswered in all its attempts: the device stays uninitialised.
     void gaveUp();
@@ -98,8 +100,11 @@ private:
     std::function<void()> m_request;
     // Asks of the step under way that the device may still answer.
     int m_outstanding = 0;
-    // The wait for the answer ended while a payload was arriving.
+    // The wait for the answer ended while a payload was arriving: it is prolonged by
+    // one wait at a time while new data of the payload comes.
     bool m_answerDue = false;
+    // New data of a payload arrived since the wait was last prolonged.
+    bool m_dataSinceWait = false;
     // Unanswered asks of each step in the attempt.
     QHash<QString, int> m_unanswered;
     // Answers still expected to asks of steps already answered.

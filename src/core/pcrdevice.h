@@ -205,6 +205,8 @@ signals:
     void eepromBusyChanged(bool busy);
     void deviceBusyChanged(bool busy);
     void deviceUnavailable();
+    // The connection could not be made: a Bluetooth LE attempt that failed, or a device
+    // that never took the request for its state stream.
     void connectingFailed();
     void protocolNotSent();
     // A run command of the user did not reach the device.

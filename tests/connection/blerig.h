@@ -26,6 +26,9 @@ inline BleLinkTimings scaledBleTimings() {
     timings.connecting = 3000;
     timings.reconnectPause = 20;
     timings.reconnectWindow = 600;
+    // As many connecting times as with the real times.
+    timings.attempt = PCR::BleUtils::ATTEMPT_TIMEOUT_MS / PCR::BleUtils::CONNECTING_TIMEOUT_MS *
+                      timings.connecting;
     return timings;
 }
 
@@ -96,6 +99,19 @@ private:
 // Checks that both Bluetooth LE transports must pass; each is called from a test slot
 // with a fresh rig and ends the test on the first failure.
 namespace BleTransportChecks {
+
+// A cycler that announces its answers again and again without ever sending their data:
+// no progress, so the attempt ends with the device shown not connected, reported once.
+template <typename Rig>
+void answersAnnouncedWithoutData(Rig& rig) {
+    rig.device.peer().setKeepAnnouncing(true);
+    rig.open();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, Rig::sc_wait);
+    QVERIFY(!rig.connection->isDeviceInitialized());
+    QVERIFY(rig.device.peer().counters().reannouncements > InitialisationRetry::sc_attempts);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), Rig::sc_wait);
+    QCOMPARE(rig.failed->size(), 1);
+}
 
 // The link's frames are padded to 20 bytes on their way out.
 template <typename Rig>

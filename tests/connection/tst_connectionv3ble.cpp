@@ -190,6 +190,11 @@ private slots:
             rig, QStringLiteral("void ConnectionV3BLE::resetConnection()"));
     }
 
+    void answersAnnouncedWithoutData() {
+        Rig rig;
+        BleTransportChecks::answersAnnouncedWithoutData(rig);
+    }
+
     void connectingFailedRelayed() {
         Rig rig;
         BleTransportChecks::connectingFailedRelayed(rig);

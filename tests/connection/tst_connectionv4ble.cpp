@@ -41,11 +41,20 @@ SimDeviceV4::Config simConfig() {
 
 class Rig : public BleRig<ConnectionV4BLE, SimDeviceV4> {
 public:
-    Rig()
-        : BleRig(4, simConfig(), [](const QBluetoothDeviceInfo& info) {
-            return new ConnectionV4BLE(info, nullptr, scaledBleTimings(), sc_resend);
+    explicit Rig(const BleLinkTimings& timings = scaledBleTimings())
+        : BleRig(4, simConfig(), [timings](const QBluetoothDeviceInfo& info) {
+            return new ConnectionV4BLE(info, nullptr, timings, sc_resend);
         }) {}
 };
+
+// A stored program of 8 kB, the longest a cycler holds.
+ProtocolV4::PCRProtocol programOf8kB() {
+    int steps = 300;
+    while (programV4(steps).ByteSizeLong() < 8192) {
+        steps += 10;
+    }
+    return programV4(steps);
+}
 } // namespace
 
 class TestConnectionV4Ble : public QObject {
@@ -204,6 +213,82 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > 3, sc_wait);
         QVERIFY(!rig.connection->isDeviceInitialized());
         BleTransportChecks::keepsLinkPastConnectingTime(rig);
+    }
+
+    void answersAnnouncedWithoutData() {
+        Rig rig;
+        BleTransportChecks::answersAnnouncedWithoutData(rig);
+    }
+
+    // An answer that keeps bringing new data keeps the connecting time from running out,
+    // but not the bound of the attempt: a stored program of 8 kB that takes longer than
+    // the bound ends the attempt at the bound, the device shown not connected.
+    void attemptBound() {
+        LogCapture log;
+        BleLinkTimings timings = scaledBleTimings();
+        timings.attempt = 2 * timings.connecting;
+        Rig rig(timings);
+        rig.device.setProgram(programOf8kB());
+        rig.cycler.setLatency(10);
+        QElapsedTimer clock;
+        clock.start();
+        rig.open();
+        QVERIFY(QTest::qWaitFor(
+            [&rig] { return rig.connection->isDeviceInitialized() || !rig.failed->isEmpty(); },
+            sc_wait + 6 * timings.attempt));
+        QCOMPARE(rig.failed->size(), 1);
+        QVERIFY2(clock.elapsed() >= timings.attempt * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(log.contains(QtWarningMsg, QStringLiteral("within %1 ms").arg(timings.attempt)));
+        QVERIFY(!rig.connection->isDeviceInitialized());
+        QCOMPARE(rig.programs->size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+        QCOMPARE(rig.failed->size(), 1);
+    }
+
+    // The request for the state stream, the last of the initialisation, refused busy: asked
+    // again after a resend period, as often as a step; a cycler that never takes it has its
+    // link closed and the failed connection reported once.
+    void stateStreamRefusedBusy_data() {
+        QTest::addColumn<bool>("takenAtLast");
+        QTest::newRow("taken at the third request") << true;
+        QTest::newRow("never taken") << false;
+    }
+
+    void stateStreamRefusedBusy() {
+        QFETCH(bool, takenAtLast);
+        Rig rig;
+        QList<qint64> refusals;
+        QElapsedTimer clock;
+        clock.start();
+        rig.device.peer().setRefusal([&](const QByteArray& payload) {
+            const bool refused =
+                SimDeviceV4::isStateStreamRequest(payload) && (!takenAtLast || refusals.size() < 2);
+            if (refused) {
+                refusals.append(clock.elapsed());
+            }
+            return refused;
+        });
+        rig.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!refusals.isEmpty(), sc_wait);
+        if (takenAtLast) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.device.isStreaming(), sc_wait);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.chart->isEmpty(), sc_wait);
+            QVERIFY(rig.connection->isDeviceInitialized());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, sc_wait);
+            QVERIFY(!rig.connection->isDeviceInitialized());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+            QVERIFY(!rig.device.isStreaming());
+        }
+        QCOMPARE(refusals.size(), takenAtLast ? 2 : InitialisationRetry::sc_attempts);
+        for (qsizetype i = 1; i < refusals.size(); ++i) {
+            const qint64 gap = refusals.at(i) - refusals.at(i - 1);
+            QVERIFY2(gap >= sc_resend * 9 / 10, qPrintable(QString::number(gap)));
+        }
+        // Told once: nothing more comes for a connecting time.
+        QTest::qWait(scaledBleTimings().connecting);
+        QCOMPARE(rig.failed->size(), takenAtLast ? 0 : 1);
     }
 
     void reconnectionsCountAgainstTheStep() {

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -59,11 +60,14 @@ public:
             connect(
                 v4, &ConnectionV4::messageNotSent, this, [this](int type) { notSent.append(type); },
                 queued);
+            connect(
+                v4, &ConnectionV4::stateStreamNotTaken, this, [this] { ++streamNotTaken; }, queued);
         }
     }
 
     QList<bool> busy;
     QList<int> notSent;
+    int streamNotTaken = 0;
 };
 
 // A simulated generation-4 cycler on the simulated USB link, and a connection to it in
@@ -403,22 +407,44 @@ private slots:
         }
     }
 
-    // A cycler that stops listening once it has sent its program, as firmware busy for
-    // longer than a transfer is announced: the request for its state stream, the last
-    // of the initialisation, is not delivered. It is asked again, as often as a step,
-    // until the cycler listens again and streams; one that never listens again is
-    // reported, and asked nothing more.
+    // The request for the state stream, the last of the initialisation, is not taken:
+    // a cycler that stops listening once it has sent its program, as firmware busy for
+    // longer than a transfer is announced, or one that refuses the request as busy. It is
+    // asked again after a resend period, as often as a step, until the cycler takes it
+    // and streams; one that never takes it is reported once, and asked nothing more.
     void stateStreamNotDelivered_data() {
+        QTest::addColumn<bool>("refusedBusy");
         QTest::addColumn<bool>("listensAgain");
-        QTest::newRow("listens again") << true;
-        QTest::newRow("never listens again") << false;
+        QTest::addColumn<int>("resendTimeout");
+        QTest::newRow("deaf, listens again") << false << true << sc_lossyResend;
+        QTest::newRow("deaf, never listens again") << false << false << sc_lossyResend;
+        // A resend period far longer than a refusal takes to come back.
+        QTest::newRow("refused busy, then taken") << true << true << sc_resend;
+        QTest::newRow("refused busy for good") << true << false << sc_resend;
     }
 
     void stateStreamNotDelivered() {
+        QFETCH(bool, refusedBusy);
         QFETCH(bool, listensAgain);
+        QFETCH(int, resendTimeout);
         LogCapture log;
         auto deafened = std::make_shared<bool>(false);
-        Rig rig(g_entry, sc_lossyResend, [deafened](SimUsbDevice& usb) {
+        // When the cycler refused each request for the stream.
+        auto refusals = std::make_shared<QList<qint64>>();
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        Rig rig(g_entry, resendTimeout, [=](SimUsbDevice& usb) {
+            if (refusedBusy) {
+                usb.device().peer().setRefusal([=](const QByteArray& payload) {
+                    const bool refused = SimDeviceV4::isStateStreamRequest(payload) &&
+                                         (!listensAgain || refusals->size() < 2);
+                    if (refused) {
+                        refusals->append(clock->elapsed());
+                    }
+                    return refused;
+                });
+                return;
+            }
             QObject::connect(&usb.device(), &SimDeviceV4::payloadSent, &usb,
                              [&usb, deafened](const QByteArray& payload) {
                                  if (!*deafened && !payload.isEmpty() &&
@@ -429,9 +455,11 @@ private slots:
                              });
         });
         QVERIFY(rig.waitInitialised());
-        QTRY_VERIFY_WITH_TIMEOUT(*deafened, sc_wait);
         const int action = int(ProtocolV4::ACTION);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(action), 1, sc_wait);
+        if (!refusedBusy) {
+            QTRY_VERIFY_WITH_TIMEOUT(*deafened, sc_wait);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(action), 1, sc_wait);
+        }
         const QString given = QStringLiteral("did not take the request for its state stream");
         if (listensAgain) {
             rig.usb.setIgnoringHost(false);
@@ -441,17 +469,28 @@ private slots:
                                                               "was not delivered; asked again, "
                                                               "attempt 2 of 3")));
             QVERIFY(!log.contains(given));
+            QCOMPARE(rig.recorder->streamNotTaken, 0);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtWarningMsg, given), sc_wait);
+            QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->streamNotTaken, 1, sc_wait);
             // One more transfer's time: nothing more is asked.
             QTest::qWait(8 * sc_lossyResend);
             QCOMPARE(rig.recorder->notSent.count(action), InitialisationRetry::sc_attempts);
             QCOMPARE(log.count(given), 1);
+            QCOMPARE(rig.recorder->streamNotTaken, 1);
             QVERIFY(!rig.usb.device().isStreaming());
         }
         QCOMPARE(
             rig.usb.device().receivedLog().count(QStringLiteral("ACTION START_SEND_CURRENT_STATE")),
             listensAgain ? 1 : 0);
+        if (refusedBusy) {
+            // Each refusal was followed by a resend period before the request went again.
+            QCOMPARE(refusals->size(), listensAgain ? 2 : InitialisationRetry::sc_attempts);
+            for (qsizetype i = 1; i < refusals->size(); ++i) {
+                const qint64 gap = refusals->at(i) - refusals->at(i - 1);
+                QVERIFY2(gap >= resendTimeout * 9 / 10, qPrintable(QString::number(gap)));
+            }
+        }
     }
 
     // A program upload while the device streams its state, then the program read back.

@@ -8,9 +8,10 @@
 #include "realtimeble.h"
 
 // The bounds of a Bluetooth LE connection attempt at the real times of the link and the
-// frame speeds of a real cycler: a cycler that never answers one initialisation step is
-// told within a minute, an answer that comes late is taken only in its own step, and a
-// closed link asks nothing more. Each row runs for seconds.
+// frame speeds of a real cycler: a cycler that never answers one initialisation step, or
+// announces its answers without their data, or never takes the request for its state
+// stream, is told within a minute, an answer that comes late is taken only in its own
+// step, and a closed link asks nothing more. Each row runs for seconds.
 
 using PCR::BleUtils;
 
@@ -140,6 +141,43 @@ private slots:
         rig->device.ignoreAction(ProtocolV3::GET_MACHINE_SETTINGS);
         RealtimeBle::open(*rig, 60);
         checkToldOnce(*rig, QStringLiteral("ACTION GET_MACHINE_SETTINGS"));
+    }
+
+    // A cycler that announces its answers again and again, at its own resend period,
+    // without ever sending their data: no progress, so it is told within a minute.
+    void generation4AnswersAnnouncedWithoutData() {
+        auto rig = RealtimeBle::makeRigV4();
+        rig->device.peer().setKeepAnnouncing(true);
+        RealtimeBle::open(*rig, 60);
+        checkToldOnce(*rig, QStringLiteral("ACTION GET_CTP_VER"));
+    }
+
+    // A cycler that refuses the request for its state stream, the last of the
+    // initialisation, as busy: asked again after each resend period and told once.
+    void generation4StateStreamRefusedBusy() {
+        auto rig = RealtimeBle::makeRigV4();
+        QList<qint64> refusals;
+        QElapsedTimer clock;
+        clock.start();
+        rig->device.peer().setRefusal([&refusals, &clock](const QByteArray& payload) {
+            const bool refused = SimDeviceV4::isStateStreamRequest(payload);
+            if (refused) {
+                refusals.append(clock.elapsed());
+            }
+            return refused;
+        });
+        RealtimeBle::open(*rig, 45);
+        QVERIFY(QTest::qWaitFor([&rig] { return !rig->failed->isEmpty(); }, sc_toldWithin));
+        QVERIFY(!rig->connection->isDeviceInitialized());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->peripheral.isConnected(), sc_rowWait);
+        QVERIFY(!rig->device.isStreaming());
+        QCOMPARE(refusals.size(), InitialisationRetry::sc_attempts);
+        for (qsizetype i = 1; i < refusals.size(); ++i) {
+            const qint64 gap = refusals.at(i) - refusals.at(i - 1);
+            QVERIFY2(gap >= BleTransportLink::sc_resendTimeout * 9 / 10,
+                     qPrintable(QString::number(gap)));
+        }
+        QCOMPARE(rig->failed->size(), 1);
     }
 
     // Every answer begins after the wait for it has ended: each request is asked once

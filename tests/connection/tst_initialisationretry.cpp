@@ -17,8 +17,9 @@ using PCR::BleUtils;
 namespace {
 // Longest a row may take: the connecting time twice over, to see any failure happen.
 constexpr int sc_rowWait = 2 * BleUtils::CONNECTING_TIMEOUT_MS + 10000;
-// A stored program of several kilobytes takes half a minute at the slowest frame speed.
-constexpr int sc_longAnswerWait = 90000;
+// A stored program of several kilobytes takes half a minute and more at the slowest frame
+// speed, one of 8 kB a minute and a half: it arrives within the bound of the attempt.
+constexpr int sc_longAnswerWait = BleUtils::ATTEMPT_TIMEOUT_MS + 10000;
 constexpr int sc_none = -1;
 
 // Runs the connection until the device is initialised or the connection failed, then
@@ -59,6 +60,9 @@ private slots:
             << sc_none << QStringLiteral("ACTION GET_CURRENT_PROGRAM") << 60 << 40;
         QTest::newRow("none, program of several kilobytes, 60 ms")
             << sc_none << QStringLiteral("ACTION GET_CURRENT_PROGRAM") << 60 << 140;
+        // The longest a cycler holds: 8 kB.
+        QTest::newRow("none, stored program of 8 kB, 60 ms")
+            << sc_none << QStringLiteral("ACTION GET_CURRENT_PROGRAM") << 60 << 345;
         QTest::newRow("CTP version, 30 ms")
             << int(ProtocolV4::GET_CTP_VER) << QStringLiteral("ACTION GET_CTP_VER") << 30 << 0;
         QTest::newRow("machine settings, 45 ms")

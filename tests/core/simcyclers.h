@@ -103,6 +103,9 @@ public:
     virtual bool refusePrograms() { return false; }
     // Transfers the cycler answered with DeviceBusy.
     virtual int refusedPayloads() const { return 0; }
+    // From now on the cycler answers every request for its state stream with DeviceBusy;
+    // false below generation 4, which is never asked for it.
+    virtual bool refuseStateStream() { return false; }
     // From now on the cycler goes on reporting its old run after a reset, as firmware
     // that did not take it; false where the application does not filter stale states.
     virtual bool keepOldRunAfterReset() { return false; }
@@ -202,6 +205,14 @@ public:
         } else {
             sim().config().refusesPrograms = true;
             return true;
+        }
+    }
+    bool refuseStateStream() override {
+        if constexpr (G::number == 4) {
+            sim().config().refusesStateStream = true;
+            return true;
+        } else {
+            return false;
         }
     }
     int refusedPayloads() const override {

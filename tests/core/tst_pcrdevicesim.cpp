@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include "connection/initialisationretry.h"
 #include "core/applocalstorage.h"
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrdevice.h"
@@ -550,6 +551,25 @@ private slots:
         QCOMPARE(failed.count() + unavailable.count(), 1);
         QVERIFY(!device->isConnecting());
         QVERIFY(!device->isOnline());
+    }
+
+    // A generation-4 cycler that refuses the request for its state stream, the last of
+    // its initialisation, every time: the person is told once, over USB as over
+    // Bluetooth LE, and the device is not shown online.
+    void stateStreamNeverTakenTold() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (!bench.cycler->refuseStateStream())
+            QSKIP("Only generation 4 is asked for its state stream");
+        const PCRDevicePtr device = bench.device();
+        QSignalSpy failed(device.data(), &PCRDevice::connectingFailed);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, sc_wait);
+        QCOMPARE(bench.cycler->refusedPayloads(), InitialisationRetry::sc_attempts);
+        // Told once: nothing more comes for several connecting times.
+        QTest::qWait(3 * bleTimings().connecting);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(bench.cycler->refusedPayloads(), InitialisationRetry::sc_attempts);
+        QCOMPARE(bench.cycler->stateRequests(), 0);
     }
 
     void deviceBusy_data() {

@@ -546,6 +546,42 @@ private slots:
         QCOMPARE(countOfType(frames, FT_ACK_MES), 1);
     }
 
+    // Only new data of a payload from the device is progress: neither an announcement,
+    // repeated or under a new id, nor a chunk sent again, nor the data of a payload
+    // announced anew up to where its earlier reception had got. Once the payload is
+    // taken, the same bytes announced again are a payload of their own.
+    void receptionProgressOnlyByNewData() {
+        TPManager engine(20);
+        QSignalSpy progress(&engine, &TPManager::receptionProgressed);
+        QSignalSpy payloads(&engine, &TPManager::payload);
+        const QByteArray payload(30, 'p');
+        const QList<QByteArray> chunks{payload.left(14), payload.mid(14, 14), payload.mid(28)};
+        const auto announce = [&](quint8 id) {
+            engine.receiveTPData(AckMes::build(id, payload).toByteArray());
+        };
+        const auto send = [&](quint8 id, int chunk) {
+            engine.receiveTPData(DataN::build(id, chunks.at(chunk)).toByteArray());
+        };
+        announce(1);
+        announce(1);
+        announce(2);
+        QCOMPARE(progress.size(), 0);
+        send(3, 0);
+        QCOMPARE(progress.size(), 1);
+        send(3, 0);
+        QCOMPARE(progress.size(), 1);
+        announce(4);
+        send(5, 0);
+        QCOMPARE(progress.size(), 1);
+        send(6, 1);
+        send(7, 2);
+        QCOMPARE(progress.size(), 3);
+        QCOMPARE(payloads.size(), 1);
+        announce(8);
+        send(9, 0);
+        QCOMPARE(progress.size(), 4);
+    }
+
     // Ids run 1 ... 0x7C, 0x7F ... 0xFF, 0x00 ... and never take 0x7D or 0x7E.
     void idSequence() {
         TPManager engine(31, nullptr, 10000);

@@ -60,8 +60,16 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
         }
         const int type = payload.isEmpty() ? -1 : static_cast<quint8>(payload[0]);
         return (m_config.refusesSettings && type == ProtocolV4::MACHINE_SETTINGS) ||
-               (m_config.refusesPrograms && type == ProtocolV4::PCR_PROTOCOL);
+               (m_config.refusesPrograms && type == ProtocolV4::PCR_PROTOCOL) ||
+               (m_config.refusesStateStream && isStateStreamRequest(payload));
     });
+}
+
+bool SimDeviceV4::isStateStreamRequest(const QByteArray& payload) {
+    ProtocolV4::Action action;
+    return !payload.isEmpty() && static_cast<quint8>(payload[0]) == ProtocolV4::ACTION &&
+           SimMessageFraming::read(payload, action) &&
+           action.type() == ProtocolV4::START_SEND_CURRENT_STATE;
 }
 
 void SimDeviceV4::receiveBytes(const QByteArray& bytes) {

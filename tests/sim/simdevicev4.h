@@ -27,6 +27,8 @@ public:
         // Answers every payload with DeviceBusy, as while busy (just after a program).
         bool refusesTransfers = false;
         bool refusesPrograms = false; // answers every program sent with DeviceBusy
+        // Answers every request for its state stream with DeviceBusy.
+        bool refusesStateStream = false;
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
     };
@@ -38,6 +40,8 @@ public:
     // A stored program the application cannot read (five holds, no cycle step), for a
     // cycler whose program cannot be read back: give it with setProgram.
     static ProtocolV4::PCRProtocol unreadableProgram();
+    // The payload asks for the state stream (START_SEND_CURRENT_STATE).
+    static bool isStateStreamRequest(const QByteArray& payload);
 
     SimCtpPeer& peer() { return m_peer; }
     Config& config() { return m_config; }
