@@ -437,6 +437,13 @@ QString AppLocalStorage::exportTargetError(const QString& path, bool logRefusal)
             qWarning() << "Export refused, the target is a file of the application:" << path;
         return tr("Cannot open file to write: %1").arg(own);
     }
+    // A link another user planted in a shared folder is not followed to the
+    // user's own files, and the user is asked nothing about replacing it.
+    if (const QString link = SafeFile::refusedLink(path); !link.isEmpty()) {
+        if (logRefusal)
+            qWarning() << "Export refused:" << link;
+        return tr("Cannot open file to write: %1").arg(link);
+    }
     // A folder, FIFO or device in the file's place is never replaced.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {

@@ -19,6 +19,7 @@
 
 QString AppSettings::s_keptAsidePath;
 QString AppSettings::s_leftInPlacePath;
+bool AppSettings::s_valuesKept = false;
 
 AppSettings::AppSettings(const QString& fileName)
     : QSettings(setAsideUnusable(fileName), QSettings::IniFormat)
@@ -44,6 +45,11 @@ AppSettings* AppSettings::instance() {
 QString AppSettings::keptAsidePath() {
     instance();
     return s_keptAsidePath;
+}
+
+bool AppSettings::valuesKept() {
+    instance();
+    return s_valuesKept;
 }
 
 QString AppSettings::leftInPlacePath() {
@@ -169,14 +175,14 @@ bool isApplicationKey(const QString& key) {
     return settings.keyToValue(key.toLatin1().constData()) >= 0;
 }
 
-// Whether Qt writes the settings read back as it read them. A key read from an
-// empty section ("[]") or with doubled slashes is held under a name that Qt
-// cannot look up (it normalises every name it is given) and is written back
-// under another one: every later write would then differ from what is held.
-bool writesBackAsRead(const QSettings& stored) {
-    const QStringList keys = stored.allKeys();
-    return std::all_of(keys.cbegin(), keys.cend(),
-                       [&](const QString& key) { return stored.contains(key); });
+// The application's keys among the settings, sorted.
+QStringList applicationKeys(const QSettings& settings) {
+    QStringList keys = settings.allKeys();
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [](const QString& key) { return !isApplicationKey(key); }),
+               keys.end());
+    keys.sort();
+    return keys;
 }
 
 // Why a file that Qt can open cannot be used as the settings file; empty when it can.
@@ -187,11 +193,73 @@ QString unusableReason(const QSettings& stored, bool holdsSomething) {
     if (keys.isEmpty() && stored.status() != QSettings::NoError)
         return QStringLiteral("no setting in it can be read");
     // Random bytes, a picture or text in another encoding give Qt keys of
-    // their own, none of them the application's.
+    // their own, none of them the application's (a key of an empty section is
+    // held under a name of its own too).
     if (holdsSomething && std::none_of(keys.cbegin(), keys.cend(), isApplicationKey))
         return QStringLiteral("none of the application's settings is in it");
-    if (!writesBackAsRead(stored))
-        return QStringLiteral("its settings would be written back under other names");
+    return {};
+}
+
+// The values of the settings file that Qt writes back as it read them, the
+// application's own always among them. A key with doubled slashes or of a
+// section that Qt writes under another name ("[%GenEral]" comes back as
+// "[%General]") is written back under another key: every later write would then
+// differ from what is held. Qt's way of writing is tried on a copy of the file,
+// which is read again. Every value is given when no copy can be made.
+QVariantMap valuesWrittenBackAsRead(const QString& path, const QSettings& stored) {
+    QVariantMap values;
+    for (const QString& key : stored.allKeys())
+        if (stored.contains(key) || isApplicationKey(key))
+            values.insert(key, stored.value(key));
+    const QString copy = freshName(path);
+    if (SafeFile::copy(path, copy)) {
+        {
+            // A change and its undoing, each written, make Qt write the file anew.
+            const QString probe = QStringLiteral("writeBackProbe");
+            QSettings rewritten(copy, QSettings::IniFormat);
+            rewritten.setValue(probe, 0);
+            rewritten.sync();
+            rewritten.remove(probe);
+            rewritten.sync();
+        }
+        readThroughNewName(copy, [&](const QSettings& again) {
+            for (auto it = values.begin(); it != values.end();) {
+                if (!isApplicationKey(it.key()) && again.value(it.key()) != it.value())
+                    it = values.erase(it);
+                else
+                    ++it;
+            }
+        });
+    }
+    QFile::remove(copy);
+    return values;
+}
+
+// Writes the values to a new file that replaces the one at the path, which is
+// kept aside. Returns where it was kept; empty, with the file left as it was,
+// when the new one could not be written whole or the old one not set aside.
+QString writeAnew(const QString& path, const QVariantMap& values) {
+    const QString fresh = freshName(path);
+    {
+        QSettings written(fresh, QSettings::IniFormat);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            written.setValue(it.key(), it.value());
+        written.sync();
+    }
+    bool whole = false;
+    readThroughNewName(fresh, [&](const QSettings& stored) {
+        whole = stored.status() == QSettings::NoError &&
+                std::all_of(values.keyBegin(), values.keyEnd(), [&](const QString& key) {
+                    return stored.value(key) == values.value(key);
+                });
+    });
+    const QString kept = whole ? SafeFile::moveAside(path) : QString();
+    if (!kept.isEmpty() &&
+        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0)
+        return kept;
+    if (!kept.isEmpty())
+        std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
+    QFile::remove(fresh);
     return {};
 }
 } // namespace
@@ -201,17 +269,33 @@ QString AppSettings::setAsideUnusable(const QString& path) {
     if (!info.exists() && !info.isSymLink())
         return path;
     QString reason;
+    QVariantMap values;
+    bool writtenBackAsRead = true;
     {
         QFile file;
         if (SafeFile::openForReading(file, path, &reason)) {
             const bool holdsSomething = !file.read(sc_contentProbeBytes).trimmed().isEmpty();
             readThroughNewName(path, [&](const QSettings& stored) {
                 reason = unusableReason(stored, holdsSomething);
+                if (reason.isEmpty()) {
+                    values = valuesWrittenBackAsRead(path, stored);
+                    writtenBackAsRead = values.size() == stored.allKeys().size();
+                }
             });
         }
     }
-    if (reason.isEmpty())
+    if (reason.isEmpty() && writtenBackAsRead)
         return path;
+    if (reason.isEmpty()) {
+        // Only the lines that Qt would write back under other keys are left out.
+        qCritical() << "Settings file holds lines that cannot be written back as read:" << path;
+        s_keptAsidePath = writeAnew(path, values);
+        if (s_keptAsidePath.isEmpty())
+            qCritical() << "Settings file could not be written anew, it is used as it is:" << path;
+        else
+            s_valuesKept = true;
+        return path;
+    }
     qCritical() << "Settings file cannot be used:" << path << reason;
     s_keptAsidePath = SafeFile::moveAside(path);
     if (!s_keptAsidePath.isEmpty())
@@ -232,9 +316,11 @@ bool AppSettings::event(QEvent* event) {
 
 bool AppSettings::isStoredWhole() const {
     bool whole = false;
+    // Judged on the application's keys alone: other lines of the file may be
+    // held under names that Qt writes back differently.
     readThroughNewName(m_filePath, [&](const QSettings& stored) {
-        const QStringList keys = allKeys();
-        whole = stored.status() == QSettings::NoError && stored.allKeys().size() == keys.size() &&
+        const QStringList keys = applicationKeys(*this);
+        whole = applicationKeys(stored) == keys &&
                 std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
                     return stored.value(key).toString() == QSettings::value(key).toString();
                 });

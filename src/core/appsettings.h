@@ -23,6 +23,10 @@ public:
     // Where a settings file that could not be used at start was kept aside
     // ("<name>.bad-yyyyMMdd-HHmmss"); empty when none was.
     static QString keptAsidePath();
+    // Whether the file kept aside was written anew with the values of the
+    // application's settings it held: only lines that Qt would write back under
+    // other keys were left out. Otherwise the defaults are used.
+    static bool valuesKept();
     // A settings file that could not be used at start and could not be set aside
     // either (a FIFO in a folder the user cannot write): it is never opened, the
     // settings of the run stay in memory with their defaults and every write is
@@ -45,18 +49,18 @@ private:
     explicit AppSettings(const QString& fileName);
     // Sets aside a file at the path that cannot be read as settings (not a
     // regular file, unreadable, not one value in it readable, something in it but
-    // none of the application's settings, or settings that Qt would write back
-    // under other names) before Qt's settings object reads it: a FIFO would hold
-    // it, a file of which nothing can be used is replaced by its first write, and
-    // one written back under other names would never match what is held, so that
-    // every write would count as failed. A file with some lines Qt cannot parse
-    // is kept for the values it reads. Returns the path
-    // for Qt's settings object: empty, which keeps the settings in memory only,
-    // when an unusable file could not be set aside.
+    // none of the application's settings) before Qt's settings object reads it:
+    // a FIFO would hold it, and a file of which nothing can be used is replaced by
+    // its first write. A file with some lines Qt cannot parse is kept for the
+    // values it reads; one with lines that Qt would write back under other keys
+    // is kept aside and written anew without them, the application's values
+    // kept. Returns the path for Qt's settings object: empty, which keeps the
+    // settings in memory only, when an unusable file could not be set aside.
     static QString setAsideUnusable(const QString& path);
     QVariant _value(const QString& key, const QVariant& defaultValue) const;
     bool _setValue(const QString& key, const QVariant& value);
-    // Whether the file on disk holds every key and value of the settings.
+    // Whether the file on disk holds every key and value of the application's
+    // settings.
     bool isStoredWhole() const;
 
     // The settings file, also when Qt's settings object was given none.
@@ -64,6 +68,7 @@ private:
 
     static QString s_keptAsidePath;
     static QString s_leftInPlacePath;
+    static bool s_valuesKept;
 };
 
 // Key of the language id, shared by the translation loader and the language list.

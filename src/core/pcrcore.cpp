@@ -103,7 +103,12 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
 
     connect(m_localStorage, &AppLocalStorage::fileSetAside, this, &PcrCore::onStorageFileSetAside);
     const QString settingsKept = AppSettings::keptAsidePath();
-    if (!settingsKept.isEmpty())
+    if (!settingsKept.isEmpty() && AppSettings::valuesKept())
+        warnLater(tr("Settings file written anew"),
+                  tr("Some lines of the settings file could not be kept and were left out; the "
+                     "settings were kept. The old file was kept as %1.")
+                      .arg(settingsKept));
+    else if (!settingsKept.isEmpty())
         warnLater(tr("Settings not loaded"),
                   tr("The settings file could not be read; the default settings are used. The "
                      "old file was kept as %1.")

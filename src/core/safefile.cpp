@@ -16,6 +16,9 @@
 
 namespace {
 constexpr qint64 sc_chunkSize = 256 * 1024;
+// More links in a row than the kernel follows end the walk: nothing is written
+// through them anyway.
+constexpr int sc_maxLinks = 40;
 } // namespace
 
 qint64 SafeFile::s_writeLimit = -1;
@@ -28,6 +31,10 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
             *errorText = text;
         return false;
     };
+    // QSaveFile follows a link itself (a temporary file and a rename in the
+    // target's folder), so the kernel's rule never applies to it.
+    if (const QString refused = refusedLink(path); !refused.isEmpty())
+        return fail(refused);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());
 
@@ -56,6 +63,28 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
         return false;
     }
     return true;
+}
+
+QString SafeFile::refusedLink(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < sc_maxLinks && !current.isEmpty(); ++hops) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat link {};
+        if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return {};
+        const QString folder = QFileInfo(current).absolutePath();
+        struct stat owner {};
+        if (::stat(QFile::encodeName(folder).constData(), &owner) != 0)
+            return {};
+        if ((owner.st_mode & S_IWOTH) && link.st_uid != ::geteuid() && link.st_uid != owner.st_uid)
+            return QCoreApplication::translate(
+                       "SafeFile", "%1 is a link that another user made in a folder open to "
+                                   "everyone")
+                .arg(current);
+        // The next step on the way, as the write follows it.
+        current = QFile::symLinkTarget(current);
+    }
+    return {};
 }
 
 bool SafeFile::openForReading(QFile& file, const QString& path, QString* errorText) {

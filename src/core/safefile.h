@@ -14,7 +14,16 @@ public:
     // that replaces the target only when everything was written. On failure
     // the target keeps its old content, the error text is given and false is
     // returned.
+    // A path that is a symbolic link is followed, as far as refusedLink() allows.
     static bool write(const QString& path, const QByteArray& content, QString* errorText = nullptr);
+
+    // Why a write to the path must not follow the symbolic link there, naming the
+    // link; empty when the path is no link or every link on its way may be
+    // followed. A link in a folder that every user can write is followed only
+    // when the user or the folder's owner made it, as the kernel's protected
+    // symbolic links rule has it for its own lookups: another user could have
+    // planted it to have the user's own file replaced.
+    static QString refusedLink(const QString& path);
 
     // Opens a regular file for reading without ever waiting: a FIFO, a device
     // or a folder at the path is refused at once (opening a FIFO to read would

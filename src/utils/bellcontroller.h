@@ -16,7 +16,9 @@ public:
     explicit BellController(QObject* parent = nullptr);
     ~BellController() override;
 
-    // The process-wide bell, created at the first call.
+    // The process-wide bell, created at the first call. A process ending while
+    // its sound still loads waits for the load (bounded) as the application
+    // object is destroyed.
     static BellController* instance();
 
     bool activeForAll() const { return m_activeForAll; }
@@ -31,6 +33,10 @@ signals:
     void activeForAllChanged(bool activeForAll);
 
 private:
+    // Lets a load of the sound under way finish; run when the application
+    // object is destroyed.
+    static void finishLoading();
+
     const QString m_soundPath;
     bool m_activeForAll = true;
     int m_ringCount = 0;

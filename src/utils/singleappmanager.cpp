@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QThread>
 
 const QLatin1String SingleAppManager::sc_serverNameTemplate("%1_SINGLE-APP-SERVER");
 const QLatin1String SingleAppManager::sc_pingCommand("PING!");
@@ -26,11 +28,58 @@ constexpr int sc_disconnectTimeoutMs = 2000;
 // removes a lock file that is in use.
 constexpr int sc_lockAttempts = 5;
 
-// The lock file lies beside the socket; a bare server name (no runtime folder)
-// is a socket in the temporary folder.
+// A start that finds the lock held asks the holder this long to answer: an
+// instance that has just taken the lock opens its server a moment later.
+constexpr int sc_answerWaitMs = 5000;
+constexpr int sc_answerRetryMs = 100;
+// Names tried for a folder of the user's own in the temporary folder, where
+// another user may have taken the first ones.
+constexpr int sc_ownFolderAttempts = 10;
+
+// The lock file lies beside the socket; a bare server name is a socket in the
+// temporary folder.
 QString lockFilePath(const QString& serverName) {
     const QString name = serverName + QStringLiteral(".lock");
     return QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name);
+}
+
+// Whether the folder at the path is the user's alone: a folder, no link, owned
+// by the user, and open to nobody else (made so when the user owns it).
+bool isOwnFolder(const QByteArray& path) {
+    struct stat status {};
+    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid())
+        return false;
+    return (status.st_mode & 07777) == S_IRWXU || ::chmod(path.constData(), S_IRWXU) == 0;
+}
+
+// A folder of the user's own in the temporary folder, named by the user id, for
+// where the system gives no runtime folder; empty (with the reason given) when
+// none can be had. The name is the same for every start of the user, so that
+// they meet, and never one another user's.
+QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
+    const QString stem =
+        QDir::temp().filePath(QStringLiteral("%1-%2").arg(applicationName).arg(::geteuid()));
+    int error = 0;
+    for (int attempt = 0; attempt < sc_ownFolderAttempts; ++attempt) {
+        const QString path =
+            attempt == 0 ? stem : QStringLiteral("%1-%2").arg(stem).arg(attempt + 1);
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            error = errno;
+            break;
+        }
+        if (isOwnFolder(name))
+            return path;
+        qWarning() << "Not the user's own folder, another is used:" << path;
+    }
+    *errorText = QCoreApplication::translate("SingleAppManager",
+                                             "no folder of the user's own could be made in %1 (%2)")
+                     .arg(QDir::tempPath(),
+                          error ? QString::fromLocal8Bit(std::strerror(error))
+                                : QCoreApplication::translate(
+                                      "SingleAppManager", "the names are taken by other users"));
+    return {};
 }
 } // namespace
 
@@ -55,14 +104,23 @@ void SingleAppManager::showCannotRun(const QString& reason) {
     box.exec();
 }
 
-QString SingleAppManager::serverNameFor(const QString& applicationName) {
+QString SingleAppManager::serverNameFor(const QString& applicationName, QString* errorText) {
     const QString name = QString(sc_serverNameTemplate).arg(applicationName);
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString error;
+    // Qt gives none when the one it would use is taken by another user.
+    if (runtime.isEmpty())
+        runtime = ownTemporaryFolder(applicationName, &error);
+    if (errorText)
+        *errorText = error;
+    return runtime.isEmpty() ? QString() : QDir(runtime).filePath(name);
 }
 
 SingleAppManager::SingleAppManager(QObject* parent)
-    : SingleAppManager(serverNameFor(QCoreApplication::applicationName()), parent) {}
+    : SingleAppManager(QString(), parent) {
+    m_serverName = serverNameFor(QCoreApplication::applicationName(), &m_folderError);
+    m_lockPath = lockFilePath(m_serverName);
+}
 
 SingleAppManager::SingleAppManager(const QString& serverName, QObject* parent)
     : QObject(parent)
@@ -80,12 +138,22 @@ SingleAppManager::~SingleAppManager() {
 }
 
 bool SingleAppManager::canRun() {
-    if (!takeLock()) {
+    const QDeadlineTimer answerDeadline(sc_answerWaitMs);
+    while (!takeLock()) {
         if (!m_lockError.isEmpty())
             return false;
         // Another instance holds the lock: tell it, and give way.
-        isAnotherRunned();
-        return false;
+        if (isAnotherRunned())
+            return false;
+        // It does not answer (yet): once it has ended, the lock is free.
+        if (answerDeadline.hasExpired()) {
+            failLock(tr("another instance holds its lock file %1 but does not answer; end it "
+                        "and start again")
+                         .arg(m_lockPath));
+            qCritical().noquote() << "Single-instance lock held:" << m_lockError;
+            return false;
+        }
+        QThread::msleep(sc_answerRetryMs);
     }
     // With the lock held no other instance runs; one that cannot be raised
     // through the socket is better than none starting at all.
@@ -98,6 +166,11 @@ bool SingleAppManager::takeLock() {
     if (m_lockFd >= 0)
         return true;
     m_lockError.clear();
+    if (!m_folderError.isEmpty()) {
+        failLock(m_folderError);
+        qCritical().noquote() << "Single-instance lock could not be made:" << m_lockError;
+        return false;
+    }
     for (int attempt = 0; attempt < sc_lockAttempts; ++attempt) {
         switch (lockOnce()) {
         case Lock::Taken:

@@ -21,14 +21,17 @@ public:
 
     static SingleAppManager* instance();
     // True when this process may run; false when another instance holds the lock
-    // or no lock could be made, and this process must exit. In the second case
-    // the user is told why in a window (in a widgets application) and the log.
+    // or no lock could be made, and this process must exit. Unless the instance
+    // holding the lock answered (and raises its windows), the user is told why in
+    // a window (in a widgets application) and the log.
     static bool tryRun();
 
     explicit SingleAppManager(QObject* parent = nullptr);
     explicit SingleAppManager(const QString& serverName, QObject* parent = nullptr);
     ~SingleAppManager() override;
 
+    // Takes the lock, or pings the instance holding it; an instance that does
+    // not answer within a few seconds counts as a lock that cannot be had.
     bool canRun();
     bool isAnotherRunned();
     bool createServer();
@@ -43,8 +46,10 @@ public:
     // Tells the user in a modal window that the application cannot start, and why.
     static void showCannotRun(const QString& reason);
     // The server name for an application: a socket in the user's runtime folder,
-    // so two users never meet.
-    static QString serverNameFor(const QString& applicationName);
+    // so two users never meet. Where the system gives none, a folder of the
+    // user's own in the temporary folder, named by the user id, is used. Empty,
+    // with the reason given, when there is no such folder either.
+    static QString serverNameFor(const QString& applicationName, QString* errorText = nullptr);
 
 signals:
     void anotherAppStarted();
@@ -62,6 +67,8 @@ private:
     QString m_serverName;
     QString m_lockPath;
     QString m_lockError;
+    // Why no folder of the user's own holds the lock; empty when one does.
+    QString m_folderError;
     // The open lock file whose system lock this process holds; -1 when none.
     int m_lockFd = -1;
 };

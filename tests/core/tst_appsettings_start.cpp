@@ -202,39 +202,56 @@ private slots:
     }
 
     // Files Qt reads without an error that hold none of the application's
-    // settings, or that Qt would write back under other keys: each is kept aside
-    // once with the user told, the settings are written anew, and every later
-    // write is taken, at this start and the next.
+    // settings: each is kept aside once with the user told, the settings are
+    // written anew, and every later write is taken, at this start and the next.
+    // One whose other lines Qt would write back under other keys is kept aside
+    // once too, and written anew with the application's values but without them.
     void fileWithoutTheApplicationsKeysIsSetAside_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("setAside");
-        QTest::addColumn<int>("langId"); // stored after the start; -1: none
+        QTest::addColumn<QString>("told");       // the title of the notice; empty: none
+        QTest::addColumn<int>("langId");         // stored after the start; -1: none
+        QTest::addColumn<QByteArray>("dropped"); // not in the file after the start
+        const QString notLoaded = QStringLiteral("Settings not loaded");
+        const QString writtenAnew = QStringLiteral("Settings file written anew");
         QByteArray utf16("\xFF\xFE", 2);
         for (const char c : QByteArray("[General]\r\nlangId=2\r\nbellActiveForAll=false\r\n"))
             utf16 += QByteArray(1, c) + QByteArray(1, '\0');
         QTest::newRow("random bytes")
-            << QByteArray("\x8f\x03=\xc1\x00\x7f\xe2K=\x19\n\xa4\x05\x00=x", 17) << true << -1;
+            << QByteArray("\x8f\x03=\xc1\x00\x7f\xe2K=\x19\n\xa4\x05\x00=x", 17) << notLoaded << -1
+            << QByteArray();
         QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x01=",
                                                21)
-                                 << true << -1;
-        QTest::newRow("UTF-16") << utf16 << true << -1;
-        QTest::newRow("empty section") << QByteArray("[]\nlangId=2\n") << true << -1;
+                                 << notLoaded << -1 << QByteArray();
+        QTest::newRow("UTF-16") << utf16 << notLoaded << -1 << QByteArray();
+        // Qt holds a key of an empty section under a name of its own.
+        QTest::newRow("empty section")
+            << QByteArray("[]\nlangId=2\n") << notLoaded << -1 << QByteArray();
         QTest::newRow("byte order mark and empty section")
-            << QByteArray("\xEF\xBB\xBF[]\nlangId=2\n") << true << -1;
+            << QByteArray("\xEF\xBB\xBF[]\nlangId=2\n") << notLoaded << -1 << QByteArray();
         // Qt takes a general section of any case for its own and writes it back
         // as it read it: the values are kept.
         QTest::newRow("section of another case")
-            << QByteArray("[general]\nlangId=2\n[General]\nbellActiveForAll=false\n") << false << 2;
-        QTest::newRow("another section only") << QByteArray("[Window]\nlangId=2\n") << true << -1;
+            << QByteArray("[general]\nlangId=2\n[General]\nbellActiveForAll=false\n") << QString()
+            << 2 << QByteArray();
+        QTest::newRow("another section only")
+            << QByteArray("[Window]\nlangId=2\n") << notLoaded << -1 << QByteArray();
         // The application's keys beside others: nothing to set aside.
         QTest::newRow("other keys beside")
-            << QByteArray("[General]\nlangId=2\n\n[Window]\nwidth=3\n") << false << 2;
+            << QByteArray("[General]\nlangId=2\n\n[Window]\nwidth=3\n") << QString() << 2
+            << QByteArray();
+        QTest::newRow("key with doubled slashes beside")
+            << QByteArray("[General]\nlangId=3\nbellActiveForAll=false\na//b=1\n") << writtenAnew
+            << 3 << QByteArray("b=1");
+        QTest::newRow("section written back under another name beside")
+            << QByteArray("langId=2\n[%GenEral]\nx=1\n") << writtenAnew << 2 << QByteArray("x=1");
     }
 
     void fileWithoutTheApplicationsKeysIsSetAside() {
         QFETCH(QByteArray, content);
-        QFETCH(bool, setAside);
+        QFETCH(QString, told);
         QFETCH(int, langId);
+        QFETCH(QByteArray, dropped);
+        const bool setAside = !told.isEmpty();
         const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
         writeFile(path, content);
 
@@ -245,7 +262,7 @@ private slots:
         if (setAside) {
             const QString kept = AppLocalStorage::storageDir().filePath(aside.first());
             QCOMPARE(run.warnings.size(), 2);
-            QCOMPARE(run.warnings.at(0), "Settings not loaded");
+            QCOMPARE(run.warnings.at(0), told);
             QVERIFY2(run.warnings.at(1).contains(kept), qPrintable(run.warnings.at(1)));
             QFile file(kept);
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -258,6 +275,10 @@ private slots:
             QCOMPARE(stored.status(), QSettings::NoError);
             QVERIFY(stored.contains("ShowDnaChart"));
             QCOMPARE(stored.value("langId", -1).toInt(), langId);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            QVERIFY2(dropped.isEmpty() || !text.contains(dropped), text.constData());
         };
         checkStored();
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QBluetoothAddress>
 #include <QBluetoothUuid>
 #include <QPointer>
@@ -26,6 +28,7 @@
 #include "models/protocolsmodel.h"
 #include "programtestdata.h"
 #include "protocol/protoio.h"
+#include "unprivilegeduser.h"
 #include "utils/bellcontroller.h"
 
 // The controller with its models, storage thread and devices, each device on a
@@ -779,6 +782,75 @@ private slots:
         }
         if (kind == "folder")
             QVERIFY(QFileInfo(target).isDir());
+    }
+
+    // A link in a folder open to every user is followed by an export only when the
+    // user made it: one that another user planted there is refused, naming the
+    // link, without a question and without touching what it points to.
+    void exportsFollowOnlyTheUsersOwnLinksInASharedFolder_data() {
+        QTest::addColumn<QString>("chosen"); // in the shared folder
+        QTest::addColumn<QString>("link");   // in the shared folder, to the user's home
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("run data, another user's link") << "run"
+                                                       << "run.csv" << true << false;
+        QTest::newRow("run data, another user's dangling link") << "run"
+                                                                << "run.csv" << true << true;
+        QTest::newRow("library, another user's link") << "lib.plfx"
+                                                      << "lib.plf" << true << false;
+        QTest::newRow("library, another user's dangling link") << "lib"
+                                                               << "lib.plfx" << true << true;
+        QTest::newRow("run data, own link") << "run"
+                                            << "run.csv" << false << false;
+    }
+
+    void exportsFollowOnlyTheUsersOwnLinksInASharedFolder() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, link);
+        QFETCH(bool, foreign);
+        QFETCH(bool, dangling);
+        if (foreign && !UnprivilegedUser::switches())
+            QSKIP("Needs a link made by another user than the one running the test");
+        const QTemporaryDir home(QDir::home().filePath("user-XXXXXX"));
+        const QDir shared(home.filePath("shared"));
+        QVERIFY(QDir().mkpath(shared.path()));
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+        const QString own = home.filePath("important.txt");
+        if (!dangling) {
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write("mine\n"), 5);
+        }
+        const QString linkPath = shared.filePath(link);
+        QVERIFY(QFile::link(own, linkPath));
+        if (foreign)
+            QVERIFY(UnprivilegedUser::give(linkPath));
+        core().addProgram("Plain", stepsOf(TestData::pcrPart()), Program::PT_PCR);
+        const PCRDevicePtr device = discover("100");
+        const bool runData = link.endsWith(".csv");
+        const QString url = QUrl::fromLocalFile(shared.filePath(chosen)).toString();
+
+        const QStringList asked =
+            runData ? core().existingRunDataFiles(url) : core().existingExportFiles(url);
+        QSignalSpy warning(&core(), &PcrCore::showWarningDialog);
+        if (runData)
+            QCOMPARE(core().exportRunData(url, device->deviceId()), !foreign);
+        else
+            core().exportProtocols(url);
+        if (!foreign) {
+            QCOMPARE(asked, QStringList{linkPath});
+            QCOMPARE(warning.size(), 0);
+            QVERIFY(readAll(own).startsWith("\"time\",\"temp\"\n"));
+            return;
+        }
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(warning.size(), 1);
+        const QString text = warning.first().at(1).toString();
+        QVERIFY2(text.contains(linkPath), qPrintable(text));
+        QCOMPARE(QFileInfo::exists(own), !dangling);
+        if (!dangling)
+            QCOMPARE(readAll(own), "mine\n");
+        QVERIFY(QFileInfo(linkPath).isSymLink());
     }
 
     // Import sources that are no readable file: refused at once, never waited on.

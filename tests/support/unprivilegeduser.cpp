@@ -28,5 +28,5 @@ QStringList UnprivilegedUser::arguments(const QString& program, const QStringLis
 }
 
 bool UnprivilegedUser::give(const QString& path) {
-    return !switches() || ::chown(QFile::encodeName(path).constData(), sc_userId, sc_groupId) == 0;
+    return !switches() || ::lchown(QFile::encodeName(path).constData(), sc_userId, sc_groupId) == 0;
 }

@@ -14,7 +14,7 @@ public:
     // The program and the arguments that start the program as the user.
     static QString program(const QString& program);
     static QStringList arguments(const QString& program, const QStringList& arguments = {});
-    // Gives a file or folder (not what is in it) to the user; true when the
-    // user owns it afterwards or no user id is switched.
+    // Gives a file, folder or link (not what is in it or what it points to) to
+    // the user; true when the user owns it afterwards or no user id is switched.
     static bool give(const QString& path);
 };

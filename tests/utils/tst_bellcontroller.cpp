@@ -1,14 +1,30 @@
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSoundEffect>
 #include <QTest>
+#include <QTimer>
 
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"
 #include "utils/bellcontroller.h"
 
 namespace {
+const char* const sc_childVariable = "QUORVIN_BELL_CHILD";
+
+// The child: makes the bell, which starts loading its sound, and ends after the
+// milliseconds the variable gives.
+int runChild(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    AppLocalStorage::initialize();
+    BellController::instance();
+    QTimer::singleShot(qEnvironmentVariableIntValue(sc_childVariable), &app,
+                       &QCoreApplication::quit);
+    return QApplication::exec();
+}
+
 QString settingsPath() {
     return AppLocalStorage::storageDir().filePath(QStringLiteral("settings.ini"));
 }
@@ -86,6 +102,26 @@ private slots:
         QVERIFY(soundLoadFinished(again));
     }
 
+    // A process that ends while Qt still loads the bell's sound ends all the same.
+    void processEndsWhileTheSoundLoads() {
+        // Ended at moments spread over the load.
+        constexpr int children = 40;
+        std::vector<std::unique_ptr<QProcess>> processes;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (int i = 0; i < children; ++i) {
+            environment.insert(sc_childVariable, QString::number(i));
+            processes.push_back(std::make_unique<QProcess>());
+            processes.back()->setProcessEnvironment(environment);
+            processes.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+            processes.back()->start(QCoreApplication::applicationFilePath());
+        }
+        for (const auto& process : processes) {
+            QVERIFY(process->waitForFinished(60000));
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process->exitCode(), 0);
+        }
+    }
+
     // The sound is compiled in as plain PCM, which every audio backend plays.
     void soundIsPlainPcmWave() {
         QFile file(QStringLiteral(":/resources/alarms.wav"));
@@ -98,5 +134,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstBellController)
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsSet(sc_childVariable))
+        return runChild(argc, argv);
+    QApplication app(argc, argv);
+    TstBellController test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_bellcontroller.moc"

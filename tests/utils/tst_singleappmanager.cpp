@@ -1,8 +1,12 @@
 #include <memory>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <QApplication>
+#include <QDir>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,17 +31,29 @@ QByteArray nextLine(QProcess* process) {
     return process->readLine().trimmed();
 }
 
-// Starts the helper as an ordinary user with its own server name, optionally
-// with no file allowed to grow (a file size limit of 0), and lets it go.
+// How a helper start ended, for a failure message.
+QString outcome(QProcess* process) {
+    return QStringLiteral("state %1, exit status %2, code %3, error %4: %5")
+        .arg(process->state())
+        .arg(process->exitStatus())
+        .arg(process->exitCode())
+        .arg(process->error())
+        .arg(QString::fromLocal8Bit(process->readAllStandardError()));
+}
+
+// Starts the helper as an ordinary user with its own server name (the user's
+// own one when none is given), optionally with no file allowed to grow (a file
+// size limit of 0), and lets it go.
 QProcess* startAsUser(AppRunner& runner, const QString& serverName, bool sizeLimit) {
     const QString helper = QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER);
-    QProcess* process = sizeLimit
-                            ? runner.start(UnprivilegedUser::arguments(
-                                               QStringLiteral("prlimit"),
-                                               {QStringLiteral("--fsize=0"), helper, serverName}),
-                                           UnprivilegedUser::program(QStringLiteral("prlimit")))
-                            : runner.start(UnprivilegedUser::arguments(helper, {serverName}),
-                                           UnprivilegedUser::program(helper));
+    const QStringList name = serverName.isEmpty() ? QStringList() : QStringList{serverName};
+    QProcess* process =
+        sizeLimit ? runner.start(UnprivilegedUser::arguments(
+                                     QStringLiteral("prlimit"),
+                                     QStringList{QStringLiteral("--fsize=0"), helper} + name),
+                                 UnprivilegedUser::program(QStringLiteral("prlimit")))
+                  : runner.start(UnprivilegedUser::arguments(helper, name),
+                                 UnprivilegedUser::program(helper));
     if (nextLine(process) != "ready")
         return process;
     process->write("go\n");
@@ -53,6 +69,45 @@ bool giveFolder(const QTemporaryDir& folder, QFile::Permissions permissions) {
 
 const QFile::Permissions sc_ownFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// While it lives, this process has no runtime folder from Qt: none is set, and
+// the one Qt would make in the temporary folder (which it sets) is taken by
+// something else.
+class NoRuntimeFolder {
+public:
+    explicit NoRuntimeFolder(const QString& temporary)
+        : m_runtime(qgetenv("XDG_RUNTIME_DIR"))
+        , m_temporary(qgetenv("TMPDIR")) {
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        takeQtsRuntimeFolder(temporary);
+    }
+    ~NoRuntimeFolder() {
+        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        qputenv("TMPDIR", m_temporary);
+    }
+    NoRuntimeFolder(const NoRuntimeFolder&) = delete;
+    NoRuntimeFolder& operator=(const NoRuntimeFolder&) = delete;
+
+    // A file at the name of Qt's runtime folder for every user of the tests.
+    static void takeQtsRuntimeFolder(const QString& temporary) {
+        const passwd* own = ::getpwuid(::geteuid());
+        const QStringList users{QStringLiteral("nobody"),
+                                own ? QString::fromLocal8Bit(own->pw_name) : QString()};
+        for (const QString& user : users)
+            QFile(QDir(temporary).filePath(QStringLiteral("runtime-") + user))
+                .open(QIODevice::WriteOnly);
+    }
+
+private:
+    const QByteArray m_runtime;
+    const QByteArray m_temporary;
+};
+
+// A temporary folder open to every user, as /tmp is.
+bool shareFolder(const QTemporaryDir& folder) {
+    return folder.isValid() && ::chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0;
+}
 } // namespace
 
 class TstSingleAppManager : public QObject {
@@ -68,6 +123,71 @@ private slots:
         const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"));
         QVERIFY(name.endsWith(QLatin1String("/Quorvin_SINGLE-APP-SERVER")));
         QVERIFY(name.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+    }
+
+    // Where Qt gives no runtime folder, the server lives in a folder of the user's
+    // own in the temporary folder, named by the user id and open to nobody else;
+    // one at that name that is not the user's alone is passed over.
+    void ownFolderWhereQtGivesNoRuntimeFolder_data() {
+        QTest::addColumn<QString>("found"); // what stands at the folder's name
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("the user's folder open to others") << "open folder";
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a link to a folder of the user") << "link";
+        QTest::newRow("another user's folder") << "foreign folder";
+    }
+
+    void ownFolderWhereQtGivesNoRuntimeFolder() {
+        QFETCH(QString, found);
+        if (found == "foreign folder" && !UnprivilegedUser::switches())
+            QSKIP("Needs a folder of another user than the one running the test");
+        QTemporaryDir temporary;
+        QVERIFY(shareFolder(temporary));
+        const NoRuntimeFolder noRuntime(temporary.path());
+        QVERIFY(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
+        const QString first = temporary.filePath(QStringLiteral("Quorvin-%1").arg(::geteuid()));
+        const QByteArray firstName = QFile::encodeName(first);
+        QTemporaryDir elsewhere;
+        if (found == "open folder")
+            QVERIFY(::mkdir(firstName.constData(), 0777) == 0 &&
+                    ::chmod(firstName.constData(), 0777) == 0);
+        else if (found == "file")
+            QVERIFY(QFile(first).open(QIODevice::WriteOnly));
+        else if (found == "link")
+            QVERIFY(QFile::link(elsewhere.path(), first));
+        else if (found == "foreign folder")
+            QVERIFY(QDir().mkdir(first) && UnprivilegedUser::give(first));
+
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"));
+        QVERIFY(name.endsWith(QLatin1String("/Quorvin_SINGLE-APP-SERVER")));
+        const QString folder = QFileInfo(name).path();
+        QCOMPARE(folder == first, found == "nothing" || found == "open folder");
+        QVERIFY2(folder.startsWith(first), qPrintable(folder));
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_uid, ::geteuid());
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+        // Every start of the user finds the same one.
+        QCOMPARE(SingleAppManager::serverNameFor(QStringLiteral("Quorvin")), name);
+    }
+
+    // Two users without runtime folders from Qt, in one temporary folder, both run.
+    void usersWithoutRuntimeFoldersNeverBlockEachOther() {
+        if (!UnprivilegedUser::switches())
+            QSKIP("Needs the second start to run as another user");
+        QTemporaryDir temporary;
+        QVERIFY(shareFolder(temporary));
+        NoRuntimeFolder::takeQtsRuntimeFolder(temporary.path());
+        AppRunner runner;
+        runner.setEnvironmentValue(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        runner.setEnvironmentValue(QStringLiteral("TMPDIR"), temporary.path());
+        QProcess* own = runner.start({}, QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER));
+        QCOMPARE(nextLine(own), QByteArray("ready"));
+        own->write("go\n");
+        QCOMPARE(nextLine(own), QByteArray("running"));
+        QProcess* other = startAsUser(runner, QString(), false);
+        QVERIFY2(nextLine(other) == "running", qPrintable(outcome(other)));
     }
 
     void secondInstanceIsTurnedAwayAndFirstIsPinged() {
@@ -165,7 +285,7 @@ private slots:
         }
         AppRunner runner;
         QProcess* first = startAsUser(runner, name, sizeLimit);
-        QCOMPARE(nextLine(first), QByteArray("running"));
+        QVERIFY2(nextLine(first) == "running", qPrintable(outcome(first)));
         QProcess* second = startAsUser(runner, name, sizeLimit);
         QVERIFY(second->waitForFinished(sc_processTimeoutMs));
         QCOMPARE(second->exitCode(), 1);
@@ -181,6 +301,7 @@ private slots:
         QTest::newRow("read-only folder") << "read-only folder";
         QTest::newRow("FIFO in a shared folder") << "fifo";
         QTest::newRow("another user's lock in a shared folder") << "foreign file";
+        QTest::newRow("lock held by an instance that does not answer") << "held";
     }
 
     void noLockCanBeMade() {
@@ -196,6 +317,13 @@ private slots:
         if (obstacle == "foreign file") {
             QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
             QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+        }
+        // Held here, with no server to answer.
+        QFile held(lock);
+        if (obstacle == "held") {
+            QVERIFY(held.open(QIODevice::ReadWrite));
+            QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0666), 0);
+            QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
         }
         if (obstacle != "read-only folder")
             QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
