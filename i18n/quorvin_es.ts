@@ -817,6 +817,18 @@ ID de BLE: %2</translation>
         <source>The rename command did not reach the device.</source>
         <translation>La orden de cambio de nombre no llegó al dispositivo.</translation>
     </message>
+    <message>
+        <source>Settings file written anew</source>
+        <translation>Archivo de configuración reescrito</translation>
+    </message>
+    <message>
+        <source>Some lines of the settings file could not be kept and were left out; the settings were kept. The old file was kept as %1.</source>
+        <translation>Algunas líneas del archivo de configuración no se pudieron conservar y se omitieron; la configuración se ha conservado. El archivo anterior se guardó como %1.</translation>
+    </message>
+    <message>
+        <source>The device does not send its state. Please unplug it and plug it in again.</source>
+        <translation>El dispositivo no envía su estado. Desconéctelo y vuelva a conectarlo.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1243,6 +1255,10 @@ ID de BLE: %2</translation>
         <source>not a regular file</source>
         <translation>no es un archivo normal</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder open to everyone</source>
+        <translation>%1 es un enlace que otro usuario creó en una carpeta abierta a todos</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>
@@ -1265,6 +1281,18 @@ ID de BLE: %2</translation>
     <message>
         <source>its lock file %1 cannot be made (%2)</source>
         <translation>no se puede crear su archivo de bloqueo %1 (%2)</translation>
+    </message>
+    <message>
+        <source>no folder of the user&apos;s own could be made in %1 (%2)</source>
+        <translation>no se pudo crear una carpeta propia del usuario en %1 (%2)</translation>
+    </message>
+    <message>
+        <source>the names are taken by other users</source>
+        <translation>los nombres están ocupados por otros usuarios</translation>
+    </message>
+    <message>
+        <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
+        <translation>otra instancia mantiene su archivo de bloqueo %1 pero no responde; ciérrela y vuelva a iniciar</translation>
     </message>
 </context>
 <context>

@@ -817,6 +817,18 @@ ID BLE&#xa0;: %2</translation>
         <source>The rename command did not reach the device.</source>
         <translation>La commande de changement de nom n&apos;a pas atteint l&apos;appareil.</translation>
     </message>
+    <message>
+        <source>Settings file written anew</source>
+        <translation>Fichier de paramètres réécrit</translation>
+    </message>
+    <message>
+        <source>Some lines of the settings file could not be kept and were left out; the settings were kept. The old file was kept as %1.</source>
+        <translation>Certaines lignes du fichier de paramètres n&apos;ont pas pu être conservées et ont été omises&#xa0;; les paramètres ont été conservés. L&apos;ancien fichier a été conservé sous %1.</translation>
+    </message>
+    <message>
+        <source>The device does not send its state. Please unplug it and plug it in again.</source>
+        <translation>L&apos;appareil n&apos;envoie pas son état. Veuillez le débrancher puis le rebrancher.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1243,6 +1255,10 @@ ID BLE&#xa0;: %2</translation>
         <source>not a regular file</source>
         <translation>ce n&apos;est pas un fichier ordinaire</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder open to everyone</source>
+        <translation>%1 est un lien créé par un autre utilisateur dans un dossier ouvert à tous</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>
@@ -1265,6 +1281,18 @@ ID BLE&#xa0;: %2</translation>
     <message>
         <source>its lock file %1 cannot be made (%2)</source>
         <translation>son fichier de verrou %1 ne peut pas être créé (%2)</translation>
+    </message>
+    <message>
+        <source>no folder of the user&apos;s own could be made in %1 (%2)</source>
+        <translation>aucun dossier propre à l&apos;utilisateur n&apos;a pu être créé dans %1 (%2)</translation>
+    </message>
+    <message>
+        <source>the names are taken by other users</source>
+        <translation>les noms sont pris par d&apos;autres utilisateurs</translation>
+    </message>
+    <message>
+        <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
+        <translation>une autre instance détient son fichier de verrou %1 mais ne répond pas&#xa0;; arrêtez-la et relancez</translation>
     </message>
 </context>
 <context>

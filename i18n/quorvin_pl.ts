@@ -817,6 +817,18 @@ ID BLE: %2</translation>
         <source>The rename command did not reach the device.</source>
         <translation>Polecenie zmiany nazwy nie dotarło do urządzenia.</translation>
     </message>
+    <message>
+        <source>Settings file written anew</source>
+        <translation>Plik ustawień zapisany od nowa</translation>
+    </message>
+    <message>
+        <source>Some lines of the settings file could not be kept and were left out; the settings were kept. The old file was kept as %1.</source>
+        <translation>Niektórych wierszy pliku ustawień nie dało się zachować i zostały pominięte; ustawienia zostały zachowane. Stary plik zachowano jako %1.</translation>
+    </message>
+    <message>
+        <source>The device does not send its state. Please unplug it and plug it in again.</source>
+        <translation>Urządzenie nie przesyła swojego stanu. Odłącz je i podłącz ponownie.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1244,6 +1256,10 @@ ID BLE: %2</translation>
         <source>not a regular file</source>
         <translation>to nie jest zwykły plik</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder open to everyone</source>
+        <translation>%1 to dowiązanie utworzone przez innego użytkownika w folderze dostępnym dla wszystkich</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>
@@ -1266,6 +1282,18 @@ ID BLE: %2</translation>
     <message>
         <source>its lock file %1 cannot be made (%2)</source>
         <translation>nie można utworzyć jego pliku blokady %1 (%2)</translation>
+    </message>
+    <message>
+        <source>no folder of the user&apos;s own could be made in %1 (%2)</source>
+        <translation>nie udało się utworzyć własnego folderu użytkownika w %1 (%2)</translation>
+    </message>
+    <message>
+        <source>the names are taken by other users</source>
+        <translation>nazwy są zajęte przez innych użytkowników</translation>
+    </message>
+    <message>
+        <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
+        <translation>inna instancja trzyma swój plik blokady %1, ale nie odpowiada; zakończ ją i uruchom ponownie</translation>
     </message>
 </context>
 <context>

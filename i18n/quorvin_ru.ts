@@ -817,6 +817,18 @@ BLE ID: %2</translation>
         <source>The rename command did not reach the device.</source>
         <translation>Команда переименования не дошла до устройства.</translation>
     </message>
+    <message>
+        <source>Settings file written anew</source>
+        <translation>Файл настроек записан заново</translation>
+    </message>
+    <message>
+        <source>Some lines of the settings file could not be kept and were left out; the settings were kept. The old file was kept as %1.</source>
+        <translation>Некоторые строки файла настроек не удалось сохранить, и они были пропущены; настройки сохранены. Старый файл сохранён как %1.</translation>
+    </message>
+    <message>
+        <source>The device does not send its state. Please unplug it and plug it in again.</source>
+        <translation>Устройство не передаёт своё состояние. Отключите его и подключите снова.</translation>
+    </message>
 </context>
 <context>
     <name>PcrDialog</name>
@@ -1244,6 +1256,10 @@ BLE ID: %2</translation>
         <source>not a regular file</source>
         <translation>это не обычный файл</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder open to everyone</source>
+        <translation>%1 — ссылка, созданная другим пользователем в папке, открытой для всех</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>
@@ -1266,6 +1282,18 @@ BLE ID: %2</translation>
     <message>
         <source>its lock file %1 cannot be made (%2)</source>
         <translation>невозможно создать его файл блокировки %1 (%2)</translation>
+    </message>
+    <message>
+        <source>no folder of the user&apos;s own could be made in %1 (%2)</source>
+        <translation>не удалось создать собственную папку пользователя в %1 (%2)</translation>
+    </message>
+    <message>
+        <source>the names are taken by other users</source>
+        <translation>имена заняты другими пользователями</translation>
+    </message>
+    <message>
+        <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
+        <translation>другой экземпляр удерживает свой файл блокировки %1, но не отвечает; завершите его и запустите снова</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,7 @@
 #include "connection/devicechecker.h"
 #include "core/applocalstorage.h"
 #include "core/appsettings.h"
+#include "core/pcrdevice_p.h"
 #include "core/programv1.h"
 #include "core/programv3.h"
 #include "logging/logger.h"
@@ -639,10 +640,14 @@ void PcrCore::onNewProgramReceived(QByteArray protocol, int protocolVersion) {
 }
 
 void PcrCore::showDeviceUnavailableDialog() {
-    emit showWarningDialog(tr("Device unavailable"),
-                           withSenderName(tr("Connect to device failed. Please check in system "
-                                             "settings if bluetooth is on and if device is "
-                                             "paired and powered.")));
+    // A USB cycler fails its connection only by never taking the request for its states.
+    const auto* device = qobject_cast<const PCRDevice*>(sender());
+    const QString text =
+        device && PcrDeviceDetail::isUsbType(device->connectionType())
+            ? tr("The device does not send its state. Please unplug it and plug it in again.")
+            : tr("Connect to device failed. Please check in system settings if bluetooth is on "
+                 "and if device is paired and powered.");
+    emit showWarningDialog(tr("Device unavailable"), withSenderName(text));
 }
 
 void PcrCore::showSettingsNotChangedDialog() {

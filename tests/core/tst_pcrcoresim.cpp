@@ -588,6 +588,21 @@ private slots:
         core.reset();
     }
 
+    // A USB cycler that never takes the request for its states is told as a USB device,
+    // not with the Bluetooth advice.
+    void usbCyclerWithoutStatesTold() {
+        Rig rig("usb 4");
+        QVERIFY(rig.cycler->refuseStateStream());
+        auto core = rig.startCore();
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);
+        QCOMPARE(warning.first().at(0).toString(), QString("Device unavailable"));
+        const QString text = warning.first().at(1).toString();
+        QVERIFY2(text.contains("plug it in again") && !text.contains("bluetooth"),
+                 qPrintable(text));
+        core.reset();
+    }
+
     void readAnsweredDuringUpload_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("atConnection");
