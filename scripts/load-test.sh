@@ -40,6 +40,7 @@ for _ in $(seq "$loops"); do
   busy+=($!)
 done
 
+mkdir -p "$dir/Testing"
 failed=0
 for round in $(seq "$rounds"); do
   log=$dir/Testing/load-test-$round.log
