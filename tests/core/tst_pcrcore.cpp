@@ -1026,9 +1026,13 @@ private slots:
     }
 
     void shutDownWhileStreamingAndLoading() {
-        // A large library still loading, devices streaming, uploads queued.
+        // A library still loading, devices streaming, uploads queued. The library file
+        // is read and parsed in one piece, which no shut-down interrupts: it is of a
+        // size that the storage thread ends within its stop bound even in the
+        // sanitizer build on a loaded machine (the thread abandoned after the bound has
+        // tests of its own).
         QList<ProgramPtr> programs;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 500; ++i)
             programs.append(pcrV4(QStringLiteral("Lib %1").arg(i), 1 + i % 90));
         writeLibrary(programs);
         const QByteArray stored = [] {
