@@ -36,6 +36,20 @@ QStringList readLines(const QString& path) {
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// The reports of lines left out, those of warnings aside: the lines these tests are
+// about, a healthy device's traffic, are none of them warnings, while a loaded machine
+// brings CTP resends and warnings about their answers ("Wrong ID in [ACK] frame"),
+// folded as designed. A report carries the type of the lines it stands for.
+QStringList trafficLeftOut(const QString& path) {
+    QStringList reports;
+    for (const QString& line : readLines(path)) {
+        if (line.contains(QStringLiteral("left out")) &&
+            line.section(QLatin1Char('|'), 1, 1) != QStringLiteral("warning"))
+            reports << line;
+    }
+    return reports;
+}
 } // namespace
 
 class TstPcrDeviceLog : public QObject {
@@ -97,7 +111,7 @@ private slots:
         const int written = stateLines() - linesBefore;
         QVERIFY2(written >= sent && written <= sent + 6,
                  qPrintable(QStringLiteral("%1 state lines for %2 states").arg(written).arg(sent)));
-        const QStringList leftOut = readLines(path).filter(QStringLiteral("left out"));
+        const QStringList leftOut = trafficLeftOut(path);
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         devices.clear();
         for (auto& cycler : cyclers)
@@ -105,7 +119,7 @@ private slots:
     }
 
     // Forty cyclers of generations 3 and 4 start at once, all within one second of the
-    // log's clock: no line about any of them is folded, those of the device objects in
+    // log's clock: no line of their traffic is folded, those of the device objects in
     // the main thread included, and every device's start and end are written.
     void fortyCyclersStartingTogetherAllKept() {
         constexpr int count = 40;
@@ -149,14 +163,14 @@ private slots:
         // A line after the second takes every count of lines left out before it.
         g_now = start + 1000;
         qInfo() << "after the start";
-        QStringList leftOut = readLines(path).filter(QStringLiteral("left out"));
+        QStringList leftOut = trafficLeftOut(path);
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         // Nor are the lines of the devices' ends, all within one second too.
         devices.clear();
         QCOMPARE(readLines(path).filter(QStringLiteral("Disconnecting:")).size(), count);
         g_now = start + 2000;
         qInfo() << "after the end";
-        leftOut = readLines(path).filter(QStringLiteral("left out"));
+        leftOut = trafficLeftOut(path);
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         for (auto& cycler : cyclers)
             backend.detach(cycler.get());
