@@ -20,6 +20,13 @@ using G = SimGenerations::Generation3;
 // thread too.
 std::atomic<qint64> g_now{0};
 
+// The resend period of cyclers that start forty at once, on both sides of the link (the
+// transfer engine's over Bluetooth LE). Forty starts at once answer slowly on a loaded
+// machine, in the sanitizer build most of all: with a shorter period a cycler that is
+// only slow goes unanswered three times, its initialisation is given up, and it is
+// never online.
+constexpr int sc_crowdResend = 2000;
+
 // A simulated USB cycler of generation Gen, numbered apart from the others of its
 // generation, whose state stream does not begin within the test.
 template <typename Gen>
@@ -27,7 +34,7 @@ std::unique_ptr<SimHidDevice> quietCycler(int number) {
     constexpr int statePeriod = 1000;
     return std::make_unique<typename Gen::Usb>(
         SimCyclers::usbEntry<Gen>(number),
-        SimGenerations::simConfig<typename Gen::Sim>(statePeriod, SimCyclers::sc_resend));
+        SimGenerations::simConfig<typename Gen::Sim>(statePeriod, sc_crowdResend));
 }
 
 QStringList readLines(const QString& path) {
@@ -40,12 +47,13 @@ QStringList readLines(const QString& path) {
 // The reports of lines left out, those of warnings aside: the lines these tests are
 // about, a healthy device's traffic, are none of them warnings, while a loaded machine
 // brings CTP resends and warnings about their answers ("Wrong ID in [ACK] frame"),
-// folded as designed. A report carries the type of the lines it stands for.
+// folded as designed. A report carries the type of the lines it stands for, which
+// begins its line.
 QStringList trafficLeftOut(const QString& path) {
     QStringList reports;
     for (const QString& line : readLines(path)) {
         if (line.contains(QStringLiteral("left out")) &&
-            line.section(QLatin1Char('|'), 1, 1) != QStringLiteral("warning"))
+            !line.startsWith(QStringLiteral("[warning]")))
             reports << line;
     }
     return reports;
@@ -139,8 +147,8 @@ private slots:
         ConnectionFactory::setMaker([](PCRConst::ConnectionType type, const ConnectionSource& s) {
             using namespace SimCyclers;
             return type == Generation3::usbType
-                       ? Generation3::usbConnection(s.hidEntry, sc_poll, sc_resend)
-                       : Generation4::usbConnection(s.hidEntry, sc_poll, sc_resend);
+                       ? Generation3::usbConnection(s.hidEntry, sc_poll, sc_crowdResend)
+                       : Generation4::usbConnection(s.hidEntry, sc_poll, sc_crowdResend);
         });
         // The log's clock stands still while the devices start: their lines all fall
         // within one second.
