@@ -248,6 +248,8 @@ private slots:
             QVERIFY(parsingNotices().isEmpty());
             QVERIFY(cycler.programReads() >= 1);
         } else {
+            // The first answer comes with the connection; the reads asked again follow.
+            QTRY_VERIFY_WITH_TIMEOUT(log.contains("INVALID PROGRAM!"), sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!parsingNotices().isEmpty(), sc_wait);
             QCOMPARE(parsingNotices(),
                      QStringList{QString("It is not possible to read a protocol from the %1 "
