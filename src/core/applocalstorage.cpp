@@ -24,8 +24,6 @@ const QString AppLocalStorage::PROTOCOLS_EXTENSION_V1 = QStringLiteral(".plf");
 const QString AppLocalStorage::PROTOCOLS_EXTENSION_V3 = QStringLiteral(".plfx");
 const QVersionNumber AppLocalStorage::PROTOCOLS_FILE_VERSION(0, 0, 5);
 const QVersionNumber AppLocalStorage::DEVICES_FILE_VERSION(0, 0, 3);
-const QString AppLocalStorage::sc_versionKey = QStringLiteral("version");
-const QString AppLocalStorage::sc_dataKey = QStringLiteral("data");
 
 namespace {
 constexpr int sc_csvPrecision = 3;
@@ -53,6 +51,8 @@ void appendError(QString* errors, const QString& text) {
 
 AppLocalStorage::AppLocalStorage(QObject* parent)
     : QObject(parent)
+    , m_library{storageFilePath(PROTOCOLS_FILE_NAME), PROTOCOLS_FILE_VERSION}
+    , m_devices{storageFilePath(DEVICES_FILE_NAME), DEVICES_FILE_VERSION}
     , m_exporter(new ProgramExporter(this)) {
     qRegisterMetaType<PCRDeviceList>("PCRDeviceList");
     qRegisterMetaType<PCRDevicePtr>("PCRDevicePtr");
@@ -163,24 +163,22 @@ QString AppLocalStorage::removeUnsupportedFile(const QString& path) const {
     return SafeFile::moveAside(path);
 }
 
-bool AppLocalStorage::loadStorageFile(const QString& path, const QVersionNumber& version,
+bool AppLocalStorage::loadStorageFile(const StorageFile& file,
                                       int (AppLocalStorage::*emitRecords)(const QJsonArray&)
                                           const) {
     QJsonObject root;
-    const FileState state = readStorageFile(path, version, &root);
+    const FileState state = readStorageFile(file.path, file.version, &root);
     if (state == FileState::Usable)
         (this->*emitRecords)(dataOf(root));
     else if (state != FileState::Missing)
-        emit fileSetAside(path, removeUnsupportedFile(path));
+        emit fileSetAside(file.path, removeUnsupportedFile(file.path));
     return !isInterrupted();
 }
 
 void AppLocalStorage::loadData() {
     // The file is parsed once; the version test and the records use the same text.
-    if (!loadStorageFile(storageFilePath(PROTOCOLS_FILE_NAME), PROTOCOLS_FILE_VERSION,
-                         &AppLocalStorage::emitStoredProtocols) ||
-        !loadStorageFile(storageFilePath(DEVICES_FILE_NAME), DEVICES_FILE_VERSION,
-                         &AppLocalStorage::emitDevices)) {
+    if (!loadStorageFile(m_library, &AppLocalStorage::emitStoredProtocols) ||
+        !loadStorageFile(m_devices, &AppLocalStorage::emitDevices)) {
         // Shut-down asked the thread to stop: the library is incomplete, so it
         // must never be written by this run.
         qInfo() << "Loading interrupted";
@@ -297,7 +295,7 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
     QString path = fileName;
     if (libraryFile) {
         qWarning() << "Name of protocols file is empty";
-        path = storageFilePath(PROTOCOLS_FILE_NAME);
+        path = m_library.path;
         if (!m_writesReleased) {
             // Writing now would replace the stored library with the part of it
             // that has been loaded so far.
@@ -340,7 +338,7 @@ QString AppLocalStorage::saveProtocols(ProgramList programList, QString fileName
 }
 
 QString AppLocalStorage::saveDevices(PCRDeviceList deviceList) const {
-    const QString path = storageFilePath(DEVICES_FILE_NAME);
+    const QString& path = m_devices.path;
     if (!m_writesReleased) {
         // Writing now would replace the records that have not been read yet.
         qWarning() << "Device file not written before loading completes:" << path;

@@ -24,8 +24,9 @@ class ProgramExporter;
 //
 // It lives on the storage thread, where the start-up load runs; every other
 // operation is called directly from the main thread and uses only the class
-// constants and its arguments. Every write goes through a temporary file and
-// returns an error text, empty on success.
+// constants, the storage files' paths taken when the object was made and its
+// arguments. Every write goes through a temporary file and returns an error text,
+// empty on success.
 class AppLocalStorage : public QObject {
     Q_OBJECT
 public:
@@ -73,8 +74,9 @@ public:
     static const QString PROTOCOLS_EXTENSION_V3;
     static const QVersionNumber PROTOCOLS_FILE_VERSION;
     static const QVersionNumber DEVICES_FILE_VERSION;
-    static const QString sc_versionKey;
-    static const QString sc_dataKey;
+    // Constants with nothing to destroy: a load left running at exit may still read them.
+    static constexpr QLatin1StringView sc_versionKey{"version"};
+    static constexpr QLatin1StringView sc_dataKey{"data"};
 
 signals:
     void loadedProtocol(QJsonObject protocolData) const;
@@ -103,6 +105,11 @@ public slots:
 
 private:
     enum class FileState { Missing, Unreadable, Unparsable, WrongVersion, Usable };
+    // A storage file: its path in the data folder and the version it is written in.
+    struct StorageFile {
+        QString path;
+        QVersionNumber version;
+    };
 
     static QString storageFilePath(const QString& name);
     static QByteArray wrap(const QJsonArray& data, const QVersionNumber& version);
@@ -113,7 +120,7 @@ private:
     static QJsonObject parseObject(const QByteArray& content, QString* errorText);
     FileState readStorageFile(const QString& path, const QVersionNumber& version,
                               QJsonObject* root) const;
-    bool loadStorageFile(const QString& path, const QVersionNumber& version,
+    bool loadStorageFile(const StorageFile& file,
                          int (AppLocalStorage::*emitRecords)(const QJsonArray&) const);
     int emitProtocols(const QJsonArray& data) const;
     int emitStoredProtocols(const QJsonArray& data) const;
@@ -122,6 +129,10 @@ private:
     void releaseHeldWrites();
     static bool isInterrupted();
 
+    // Taken when the object is made: a load that shut-down leaves running reads only
+    // these, never the process's own path and names, which exit destroys.
+    const StorageFile m_library;
+    const StorageFile m_devices;
     ProgramExporter* m_exporter = nullptr;
     std::atomic<bool> m_loadComplete{false};
     // Library writes wait until the main thread has received every loaded record.

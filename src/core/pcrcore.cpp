@@ -143,7 +143,12 @@ PcrCore::~PcrCore() {
 void PcrCore::stopStorageThread() {
     // A load still running stops at its next record; it never writes.
     m_storageThread->requestInterruption();
-    QObject::disconnect(m_localStorage, nullptr, this, nullptr);
+    // Nothing of the main thread hears from the storage object any more, even when its
+    // thread is left running below: the objects it was connected to (this controller,
+    // the models, the device checker) all go now. Nothing is connected into it; the
+    // main thread calls it directly. Qt's disconnection is safe beside an emission in
+    // the storage thread.
+    QObject::disconnect(m_localStorage, nullptr, nullptr, nullptr);
     // Asked before the storage object may go with its thread.
     const bool loaded = m_localStorage->isLoadComplete();
     m_localStorage->deleteLater();
@@ -152,7 +157,7 @@ void PcrCore::stopStorageThread() {
         // A read that never returns (a stalled network folder) must not hold the
         // shut-down, and a running thread must not be destroyed: the thread is
         // left to end by itself, its storage object deleted when it does. It
-        // sends nothing to the controller any more.
+        // sends nothing to the main thread any more.
         qCritical() << "Storage thread still running after" << sc_storageStopTimeout
                     << "ms; abandoned with the start-up load"
                     << (loaded ? "completed" : "not completed") << "in"

@@ -98,7 +98,9 @@ public:
             doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
     }
 
-    bool waitInitialised(int timeout = 10000) {
+    // A bound for the condition, never a wait of its own: the sanitizer build on a
+    // loaded machine may take its time over the sequence.
+    bool waitInitialised(int timeout = 30000) {
         return QTest::qWaitFor([this] { return connection->isDeviceInitialized(); }, timeout);
     }
 

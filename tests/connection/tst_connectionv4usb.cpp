@@ -277,7 +277,9 @@ private slots:
         QCOMPARE(program.protocolname(), rig.usb.device().program().protocolname());
         QCOMPARE(recorder.states.first(), PCRConst::DS_STOPPED);
         QVERIFY(!recorder.chart.isEmpty());
-        QVERIFY(recorder.dataUpdated >= 2);
+        // The machine settings and the first state each tell of new data; the second
+        // may still be on its way after the state it follows.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.dataUpdated >= 2, sc_wait);
 
         QCOMPARE(rig.connection->machineName(), QStringLiteral("Sim Cycler"));
         QCOMPARE(rig.connection->modelName(), QStringLiteral("Q-4 Sim"));

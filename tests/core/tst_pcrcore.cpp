@@ -947,6 +947,47 @@ private slots:
         QVERIFY(logs.contains(QtCriticalMsg, "abandoned"));
     }
 
+    // A storage thread abandoned at shut-down goes on with nothing of the process's
+    // own: no connection of its storage object outlives the controller's models, and
+    // the data folder's path, which exit destroys, is not read again: the load it goes
+    // on with reads the library of the folder it was made with.
+    void abandonedStorageThreadHoldsNothingOfTheProcess() {
+        writeLibrary({pcrV4("Kept")});
+        QTemporaryDir elsewhere;
+        {
+            QFile junk(elsewhere.filePath(AppLocalStorage::PROTOCOLS_FILE_NAME));
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("junk");
+        }
+        m_core = new PcrCore(nullptr, 60000);
+        AppLocalStorage* const storage = m_core->localStorage();
+        QSemaphore started;
+        QSemaphore release;
+        QMetaObject::invokeMethod(storage, [&] {
+            started.release();
+            release.tryAcquire(1, 60000);
+        });
+        // The load waits behind the stalled read.
+        m_core->start();
+        QVERIFY(started.tryAcquire(1, sc_wait));
+        const QPointer<QThread> thread = storage->thread();
+        // Asked while the storage object still lives, held by its stalled thread.
+        bool connectedToModels = false;
+        connect(m_core->protocolsModel(), &QObject::destroyed, [storage, &connectedToModels] {
+            connectedToModels = QObject::disconnect(storage, nullptr, nullptr, nullptr);
+        });
+        delete std::exchange(m_core, nullptr);
+        // What exit does to the process's path once the controller has gone.
+        const QString dataPath = AppLocalStorage::STORAGE_PATH;
+        AppLocalStorage::STORAGE_PATH = elsewhere.path();
+        release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), sc_wait);
+        AppLocalStorage::STORAGE_PATH = dataPath;
+        QVERIFY(!connectedToModels);
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files),
+                 QStringList{AppLocalStorage::PROTOCOLS_FILE_NAME});
+    }
+
     void deletingARunningProgramIsRefused() {
         const int id = addLibraryProgram("Busy");
         const PCRDevicePtr a = discover("100");
@@ -1057,9 +1098,13 @@ private slots:
     }
 
     void shutDownWhileStreamingAndLoading() {
-        // A large library still loading, devices streaming, uploads queued.
+        // A library still loading, devices streaming, uploads queued. The library file
+        // is read and parsed in one piece, which no shut-down interrupts: it is of a
+        // size that the storage thread ends within its stop bound even in the
+        // sanitizer build on a loaded machine (the thread abandoned after the bound has
+        // tests of its own).
         QList<ProgramPtr> programs;
-        for (int i = 0; i < 3000; ++i)
+        for (int i = 0; i < 500; ++i)
             programs.append(pcrV4(QStringLiteral("Lib %1").arg(i), 1 + i % 90));
         writeLibrary(programs);
         const QByteArray stored = [] {

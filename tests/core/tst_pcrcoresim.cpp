@@ -248,6 +248,10 @@ private slots:
             QVERIFY(parsingNotices().isEmpty());
             QVERIFY(cycler.programReads() >= 1);
         } else {
+            // The first answer comes with the connection, the reads asked again one after
+            // another: each answer within the bound.
+            for (int answers = 1; answers <= PcrCore::sc_maxReadBackAttempts + 1; ++answers)
+                QTRY_VERIFY_WITH_TIMEOUT(log.count("INVALID PROGRAM!") >= answers, sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!parsingNotices().isEmpty(), sc_wait);
             QCOMPARE(parsingNotices(),
                      QStringList{QString("It is not possible to read a protocol from the %1 "

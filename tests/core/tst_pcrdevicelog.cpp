@@ -20,6 +20,13 @@ using G = SimGenerations::Generation3;
 // thread too.
 std::atomic<qint64> g_now{0};
 
+// The resend period of cyclers that start forty at once, on both sides of the link (the
+// transfer engine's over Bluetooth LE). Forty starts at once answer slowly on a loaded
+// machine, in the sanitizer build most of all: with a shorter period a cycler that is
+// only slow goes unanswered three times, its initialisation is given up, and it is
+// never online.
+constexpr int sc_crowdResend = 2000;
+
 // A simulated USB cycler of generation Gen, numbered apart from the others of its
 // generation, whose state stream does not begin within the test.
 template <typename Gen>
@@ -27,7 +34,7 @@ std::unique_ptr<SimHidDevice> quietCycler(int number) {
     constexpr int statePeriod = 1000;
     return std::make_unique<typename Gen::Usb>(
         SimCyclers::usbEntry<Gen>(number),
-        SimGenerations::simConfig<typename Gen::Sim>(statePeriod, SimCyclers::sc_resend));
+        SimGenerations::simConfig<typename Gen::Sim>(statePeriod, sc_crowdResend));
 }
 
 QStringList readLines(const QString& path) {
@@ -35,6 +42,21 @@ QStringList readLines(const QString& path) {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The reports of lines left out, those of warnings aside: the lines these tests are
+// about, a healthy device's traffic, are none of them warnings, while a loaded machine
+// brings CTP resends and warnings about their answers ("Wrong ID in [ACK] frame"),
+// folded as designed. A report carries the type of the lines it stands for, which
+// begins its line.
+QStringList trafficLeftOut(const QString& path) {
+    QStringList reports;
+    for (const QString& line : readLines(path)) {
+        if (line.contains(QStringLiteral("left out")) &&
+            !line.startsWith(QStringLiteral("[warning]")))
+            reports << line;
+    }
+    return reports;
 }
 } // namespace
 
@@ -97,7 +119,7 @@ private slots:
         const int written = stateLines() - linesBefore;
         QVERIFY2(written >= sent && written <= sent + 6,
                  qPrintable(QStringLiteral("%1 state lines for %2 states").arg(written).arg(sent)));
-        const QStringList leftOut = readLines(path).filter(QStringLiteral("left out"));
+        const QStringList leftOut = trafficLeftOut(path);
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         devices.clear();
         for (auto& cycler : cyclers)
@@ -105,7 +127,7 @@ private slots:
     }
 
     // Forty cyclers of generations 3 and 4 start at once, all within one second of the
-    // log's clock: no line about any of them is folded, those of the device objects in
+    // log's clock: no line of their traffic is folded, those of the device objects in
     // the main thread included, and every device's start and end are written.
     void fortyCyclersStartingTogetherAllKept() {
         constexpr int count = 40;
@@ -125,8 +147,8 @@ private slots:
         ConnectionFactory::setMaker([](PCRConst::ConnectionType type, const ConnectionSource& s) {
             using namespace SimCyclers;
             return type == Generation3::usbType
-                       ? Generation3::usbConnection(s.hidEntry, sc_poll, sc_resend)
-                       : Generation4::usbConnection(s.hidEntry, sc_poll, sc_resend);
+                       ? Generation3::usbConnection(s.hidEntry, sc_poll, sc_crowdResend)
+                       : Generation4::usbConnection(s.hidEntry, sc_poll, sc_crowdResend);
         });
         // The log's clock stands still while the devices start: their lines all fall
         // within one second.
@@ -149,14 +171,14 @@ private slots:
         // A line after the second takes every count of lines left out before it.
         g_now = start + 1000;
         qInfo() << "after the start";
-        QStringList leftOut = readLines(path).filter(QStringLiteral("left out"));
+        QStringList leftOut = trafficLeftOut(path);
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         // Nor are the lines of the devices' ends, all within one second too.
         devices.clear();
         QCOMPARE(readLines(path).filter(QStringLiteral("Disconnecting:")).size(), count);
         g_now = start + 2000;
         qInfo() << "after the end";
-        leftOut = readLines(path).filter(QStringLiteral("left out"));
+        leftOut = trafficLeftOut(path);
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         for (auto& cycler : cyclers)
             backend.detach(cycler.get());

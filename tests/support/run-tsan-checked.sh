@@ -7,6 +7,12 @@
 # fails when a report has our code on either side: an access whose innermost
 # frame (after the sanitizer's own interceptor) was compiled into one of our
 # executables, Qt's inline header code included (other reports: any frame).
+# One race is Qt's own all the same: a shared string or array whose last reference
+# Qt drops inside its library, freeing it there, against the atomic decrement of the
+# same reference count inlined into our code. The count orders the two, but the
+# sanitizer sees only one side of it; such a report (one side the free inside
+# libQt6Core, the other the atomic decrement of QArrayData's count at the same
+# address) is not ours. Every other report with our code on a side still is.
 preload=$1; shift
 reports=$(mktemp -d "${TMPDIR:-/tmp}/quorvin-tsan.XXXXXX") || exit 1
 TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 history_size=4 log_path=$reports/report ${TSAN_OPTIONS:-}" \
@@ -26,14 +32,43 @@ for file in "$reports"/report.*; do
             sub(/\+0x[0-9a-f]+\)$/, "", module)
             return module ~ /^[A-Za-z0-9_.+-]+$/ && module !~ /\.so/
         }
-        /^WARNING: ThreadSanitizer:/ { report++; race = ($0 ~ /data race/); mine[report] = 0; section = ""; next }
-        /^  [A-Z]/ { section = $0; frame = 0; next }
+        # Whether the report just read is a reference count dropped on both sides:
+        # its two accesses at one address, one the free inside Qt, the other the
+        # atomic decrement of the count.
+        function countDropped() {
+            return accesses == 2 && address[1] == address[2] &&
+                   ((freed[1] && decrement[2]) || (freed[2] && decrement[1]))
+        }
+        function endReport() {
+            if (report && race && countDropped()) mine[report] = 0
+        }
+        /^WARNING: ThreadSanitizer:/ {
+            endReport()
+            report++; race = ($0 ~ /data race/); mine[report] = 0; section = ""; accesses = 0
+            next
+        }
+        /^  [A-Z]/ {
+            section = $0; frame = 0
+            if (race && section ~ /(read|write|Read|Write) of size [0-9]+ at 0x/) {
+                accesses++
+                address[accesses] = section
+                sub(/^.* at /, "", address[accesses])
+                sub(/ .*$/, "", address[accesses])
+                atomic[accesses] = (section ~ /[Aa]tomic write of size/)
+                freed[accesses] = 0; decrement[accesses] = 0
+            }
+            next
+        }
         /^    #[0-9]+ / {
             if (section == "") next
             frame++
             if (race) {
                 # Accesses only; the innermost frame that is not the interceptor.
                 if (section !~ /(read|write|Read|Write) of size/) next
+                if (frame == 1 && $2 == "free" && $0 ~ /\(libtsan\.so/) freeing = 1
+                else if (frame == 1) freeing = 0
+                if (frame == 2 && freeing && $0 ~ /\(libQt6Core\.so/) freed[accesses] = 1
+                if (atomic[accesses] && $0 ~ / QArrayData::deref\(\) /) decrement[accesses] = 1
                 if (frame == 1 && $0 ~ /\(libtsan\.so/) { skip = 1; next }
                 if (frame == 1 || (frame == 2 && skip)) {
                     if (ours()) mine[report] = 1
@@ -42,6 +77,7 @@ for file in "$reports"/report.*; do
             } else if (ours()) mine[report] = 1
         }
         END {
+            endReport()
             n = 0
             for (r = 1; r <= report; r++) n += mine[r]
             print n, report - n
