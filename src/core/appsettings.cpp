@@ -141,7 +141,7 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     sync();
     // The file itself is asked, not status(), which keeps the first error for
     // good, so that a write succeeds again once the disk can take it.
-    const bool written = isStoredWhole();
+    const bool written = isStoredWhole(key);
     if (!written) {
         // The value in use stays the one the file holds. Synced at once, so that
         // nothing is left pending for an unchecked write at exit; whatever that
@@ -314,15 +314,22 @@ bool AppSettings::event(QEvent* event) {
     return QSettings::event(event);
 }
 
-bool AppSettings::isStoredWhole() const {
+bool AppSettings::isStoredWhole(const QString& written) const {
     bool whole = false;
-    // Judged on the application's keys alone: other lines of the file may be
-    // held under names that Qt writes back differently.
+    // Every line must be there, each key found under its own name with its value.
+    // A key of another line may come back under another name (a section that Qt
+    // writes differently), so only the application's keys and the one just written
+    // must be found by name.
     readThroughNewName(m_filePath, [&](const QSettings& stored) {
-        const QStringList keys = applicationKeys(*this);
-        whole = applicationKeys(stored) == keys &&
+        const QStringList keys = allKeys();
+        const QStringList storedKeys = stored.allKeys();
+        const auto same = [&](const QString& key) {
+            return stored.value(key).toString() == QSettings::value(key).toString();
+        };
+        whole = storedKeys.size() == keys.size() &&
+                applicationKeys(stored) == applicationKeys(*this) && same(written) &&
                 std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
-                    return stored.value(key).toString() == QSettings::value(key).toString();
+                    return !storedKeys.contains(key) || same(key);
                 });
     });
     return whole;

@@ -59,9 +59,10 @@ private:
     static QString setAsideUnusable(const QString& path);
     QVariant _value(const QString& key, const QVariant& defaultValue) const;
     bool _setValue(const QString& key, const QVariant& value);
-    // Whether the file on disk holds every key and value of the application's
-    // settings.
-    bool isStoredWhole() const;
+    // Whether the file on disk holds every line of the settings: each of the
+    // application's keys and the one just written with its value, every other
+    // key found under its own name with its value.
+    bool isStoredWhole(const QString& written) const;
 
     // The settings file, also when Qt's settings object was given none.
     const QString m_filePath;
