@@ -337,7 +337,11 @@ private slots:
         QFETCH(bool, initialised);
         LogCapture log;
         ManualTimers timers;
-        Rig rig;
+        // No state is on its way when a wait for an answer is ended: one arriving
+        // would rightly prolong the wait instead of asking again.
+        SimDeviceV3::Config config = simConfig();
+        config.statePeriod = 3600 * 1000;
+        Rig rig(config);
         for (int i = 0; i < ignored; ++i) {
             rig.device().ignoreNextAction(ProtocolV3::GET_MACHINE_SETTINGS);
         }
@@ -482,7 +486,8 @@ private slots:
         rig.usb.unplug();
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->initFinished, 2, sc_wait);
-        QVERIFY(rig.recorder->dataUpdated > updates);
+        // The data of the new start may be told after its end.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->dataUpdated > updates, sc_wait);
         QCOMPARE(log.count(QStringLiteral("HID read error: ")), 1);
         QVERIFY(!rig.connection->isConnected());
         QCOMPARE(rig.backend.openHandles(), 0);

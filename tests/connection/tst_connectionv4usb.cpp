@@ -736,7 +736,8 @@ private slots:
         rig.usb.unplug();
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->initFinished, 2, sc_wait);
-        QVERIFY(rig.recorder->dataUpdated > updates);
+        // The data of the new start may be told after its end.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->dataUpdated > updates, sc_wait);
         QCOMPARE(log.count(QStringLiteral("HID read error: ")), 1);
         QVERIFY(!rig.connection->isDeviceInitialized());
         QVERIFY(!rig.connection->isConnected());
