@@ -634,7 +634,8 @@ private slots:
         if (!rename && !bench.cycler->hasAutoStart())
             QSKIP("Generation 1 has no auto start");
         auto device = bench.onlineDevice();
-        device->setAndRunProgram(bench.cycler->program(120));
+        // Long enough to outlast every refused transfer on a slow machine.
+        device->setAndRunProgram(bench.cycler->program(1200));
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         const QString own = bench.cycler->machineName();
