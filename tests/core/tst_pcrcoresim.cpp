@@ -800,6 +800,8 @@ private slots:
         if (!taken.isEmpty()) {
             QVERIFY(devices.setData(row, taken, DevicesModel::DeviceNameRole));
             QTRY_COMPARE_WITH_TIMEOUT(live.machineName(), taken, sc_wait);
+            // Notices name the device as it last reported itself: wait for that report.
+            QTRY_COMPARE_WITH_TIMEOUT(device->reportedName(), taken, sc_wait);
             own = taken;
         }
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
