@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAtomicInt>
@@ -87,6 +88,20 @@ QVariant AppSettings::_value(const QString& key, const QVariant& defaultValue) c
 }
 
 namespace {
+constexpr int sc_noMode = -1;
+
+// The permission bits of a file; sc_noMode when it cannot be asked.
+int fileMode(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return sc_noMode;
+    return int(status.st_mode & 07777);
+}
+
+bool setFileMode(const QString& path, int mode) {
+    return mode != sc_noMode && ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+
 // A second name for a file: a hard link, which writes no data, or a copy where
 // the file system has no hard links.
 bool linkFile(const QString& from, const QString& to) {
@@ -130,6 +145,9 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     }
     const QString kept = path + QStringLiteral(".old");
     const bool hadFile = QFileInfo::exists(path);
+    // Qt's settings object writes a new file and gives its owner the right to
+    // write it: the mode the person gave the file is given back.
+    const int mode = hadFile ? fileMode(path) : sc_noMode;
     if (hadFile && !linkFile(path, kept)) {
         qWarning() << "Could not write setting" << key << "to:" << path
                    << "(the present file cannot be kept)";
@@ -163,6 +181,8 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
         return false;
     }
     QFile::remove(kept);
+    if (mode != sc_noMode && fileMode(path) != mode && !setFileMode(path, mode))
+        qWarning() << "Could not give the settings file its mode back:" << path;
     return true;
 }
 

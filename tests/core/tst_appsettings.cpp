@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSignalSpy>
 #include <QTest>
 
 #include "core/applocalstorage.h"
@@ -60,6 +64,37 @@ private slots:
         QVERIFY(capture.contains(QStringLiteral("Setting value: \"ShowDnaChart\" to: \"false\"")));
         QSettings file(AppSettings::instance()->fileName(), QSettings::IniFormat);
         QCOMPARE(file.value(QStringLiteral("ShowDnaChart")).toString(), QStringLiteral("false"));
+    }
+
+    // A write keeps the mode the person gave the file. A file the user may not
+    // write (read-only, for anyone but root) refuses the write, which is told.
+    void writesKeepTheFilesMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("read-only") << 0444;
+        QTest::newRow("read-only for the owner alone") << 0400;
+        QTest::newRow("owner only") << 0600;
+        QTest::newRow("group may read") << 0640;
+    }
+    void writesKeepTheFilesMode() {
+        QFETCH(int, mode);
+        QVERIFY(AppSettings::setValue(AppSettings::langId, 0));
+        const QByteArray path = QFile::encodeName(AppSettings::instance()->fileName());
+        QCOMPARE(::chmod(path.constData(), mode), 0);
+        const bool writable = ::access(path.constData(), W_OK) == 0;
+
+        QSignalSpy failed(AppSettings::instance(), &AppSettings::writeFailed);
+        QCOMPARE(AppSettings::setValue(AppSettings::langId, 4), writable);
+        QCOMPARE(failed.size(), writable ? 0 : 1);
+        QCOMPARE(AppSettings::value(AppSettings::langId).toInt(), writable ? 4 : 0);
+        struct stat status {};
+        QCOMPARE(::stat(path.constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), mode);
+        QCOMPARE(
+            QSettings(QString::fromLocal8Bit(path), QSettings::IniFormat).value("langId").toInt(),
+            writable ? 4 : 0);
+
+        QCOMPARE(::chmod(path.constData(), 0644), 0);
+        QVERIFY(AppSettings::setValue(AppSettings::langId, -1));
     }
 };
 
