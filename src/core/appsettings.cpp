@@ -187,12 +187,18 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
 }
 
 namespace {
-// Enough of the file's start to tell whether it holds anything at all.
-constexpr qint64 sc_contentProbeBytes = 64 * 1024;
+// The most lines of one settings file that are each tried left out (see
+// linesLost()); a file with more lines that Qt writes otherwise than they are
+// written counts as one with a line lost, which costs only a needless notice.
+constexpr int sc_maxLinesTried = 64;
+const QByteArray sc_utf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 bool isApplicationKey(const QString& key) {
+    // keyToValue() reads a C string, which ends a key at a NUL byte in it: the
+    // key must be the enumerator's name whole.
     const QMetaEnum settings = QMetaEnum::fromType<AppSettings::Setting>();
-    return settings.keyToValue(key.toLatin1().constData()) >= 0;
+    const int setting = settings.keyToValue(key.toLatin1().constData());
+    return setting >= 0 && key == QLatin1String(settings.valueToKey(setting));
 }
 
 // The application's keys among the settings, sorted.
@@ -220,59 +226,190 @@ QString unusableReason(const QSettings& stored, bool holdsSomething) {
     return {};
 }
 
-// The values of the settings file that Qt writes back as it read them, the
-// application's own always among them. A key with doubled slashes or of a
-// section that Qt writes under another name ("[%GenEral]" comes back as
-// "[%General]") is written back under another key: every later write would then
-// differ from what is held. Qt's way of writing is tried on a copy of the file,
-// which is read again. Every value is given when no copy can be made.
-QVariantMap valuesWrittenBackAsRead(const QString& path, const QSettings& stored) {
+// A key without a name: a line "=1", in the general section or another.
+bool isEmptyKey(const QString& key) {
+    return key.isEmpty() || key.endsWith(QLatin1Char('/'));
+}
+
+// Every key Qt read, each with its value where Qt looks it up: not for a key
+// it holds under a name it never looks up (one with doubled slashes), which it
+// keeps and writes back all the same.
+QVariantMap readValues(const QSettings& settings) {
     QVariantMap values;
-    for (const QString& key : stored.allKeys())
-        if (stored.contains(key) || isApplicationKey(key))
-            values.insert(key, stored.value(key));
-    const QString copy = freshName(path);
-    if (SafeFile::copy(path, copy)) {
-        {
-            // A change and its undoing, each written, make Qt write the file anew.
-            const QString probe = QStringLiteral("writeBackProbe");
-            QSettings rewritten(copy, QSettings::IniFormat);
-            rewritten.setValue(probe, 0);
-            rewritten.sync();
-            rewritten.remove(probe);
-            rewritten.sync();
-        }
-        readThroughNewName(copy, [&](const QSettings& again) {
-            for (auto it = values.begin(); it != values.end();) {
-                if (!isApplicationKey(it.key()) && again.value(it.key()) != it.value())
-                    it = values.erase(it);
-                else
-                    ++it;
-            }
-        });
-    }
-    QFile::remove(copy);
+    for (const QString& key : settings.allKeys())
+        values.insert(key, !isEmptyKey(key) && settings.contains(key) ? settings.value(key)
+                                                                      : QVariant());
     return values;
 }
 
-// Writes the values to a new file that replaces the one at the path, which is
-// kept aside. Returns where it was kept; empty, with the file left as it was,
-// when the new one could not be written whole or the old one not set aside.
-QString writeAnew(const QString& path, const QVariantMap& values) {
-    const QString fresh = freshName(path);
-    {
-        QSettings written(fresh, QSettings::IniFormat);
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            written.setValue(it.key(), it.value());
-        written.sync();
+// Has Qt's settings object write the file at the path whole from what it read,
+// with only the keys to keep among those it looks up.
+void writeWholeAnew(
+    const QString& path,
+    const std::function<bool(const QString&)>& keep = [](const QString&) { return true; }) {
+    QSettings settings(path, QSettings::IniFormat);
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys)
+        if (!isEmptyKey(key) && settings.contains(key) && !keep(key))
+            settings.remove(key);
+    QString probe = QStringLiteral("writeBackProbe");
+    while (keys.contains(probe))
+        probe += QLatin1Char('_');
+    // A change and its undoing, each written, make Qt write the file anew.
+    settings.setValue(probe, 0);
+    settings.sync();
+    settings.remove(probe);
+    settings.sync();
+}
+
+// What Qt makes of a settings text: the text it writes of what it read, and
+// what it reads from that again. Not made when no copy could be written.
+struct WrittenBack {
+    QByteArray text;
+    QVariantMap values;
+    bool made = false;
+};
+
+WrittenBack writtenBackByQt(const QString& path, const QByteArray& content) {
+    WrittenBack result;
+    const QString copy = freshName(path);
+    if (SafeFile::write(copy, content)) {
+        writeWholeAnew(copy);
+        QFile file(copy);
+        if (file.open(QIODevice::ReadOnly)) {
+            result.text = file.readAll();
+            result.made = readThroughNewName(
+                copy, [&](const QSettings& again) { result.values = readValues(again); });
+        }
     }
-    bool whole = false;
-    readThroughNewName(fresh, [&](const QSettings& stored) {
-        whole = stored.status() == QSettings::NoError &&
-                std::all_of(values.keyBegin(), values.keyEnd(), [&](const QString& key) {
-                    return stored.value(key) == values.value(key);
-                });
+    QFile::remove(copy);
+    return result;
+}
+
+// A line of a settings text, without its line end and the spaces around it,
+// with the header of the section it stands in.
+struct IniLine {
+    QByteArray section;
+    QByteArray text;
+    bool operator==(const IniLine& other) const {
+        return section == other.section && text == other.text;
+    }
+};
+
+bool isSectionHeader(const QByteArray& line) {
+    return line.startsWith('[');
+}
+
+// The lines of a settings text, each without its line end. Qt ends a line at
+// a carriage return as at a line feed.
+QList<QByteArray> rawLines(const QByteArray& content) {
+    QByteArray text = content.startsWith(sc_utf8ByteOrderMark)
+                          ? content.mid(sc_utf8ByteOrderMark.size())
+                          : content;
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    return text.split('\n');
+}
+
+QList<IniLine> iniLines(const QList<QByteArray>& raw) {
+    QList<IniLine> lines;
+    QByteArray section = QByteArrayLiteral("[General]");
+    for (const QByteArray& line : raw) {
+        const QByteArray text = line.trimmed();
+        if (isSectionHeader(text))
+            section = text;
+        lines.append({section, text});
+    }
+    return lines;
+}
+
+// Where a line may be cut without changing what Qt reads, if it gives Qt
+// nothing from there on: its start (the whole line) and each semicolon, which
+// starts a comment outside quotes.
+QList<qsizetype> cutsToTry(const QByteArray& line) {
+    QList<qsizetype> cuts{0};
+    for (qsizetype at = line.indexOf(';'); at > 0; at = line.indexOf(';', at + 1))
+        cuts.append(at);
+    return cuts;
+}
+
+// Whether the settings text holds a line, or the end of one, that Qt does not
+// write back: a line it cannot parse or passes over (a comment, a line
+// without "="), a comment after a value, a key given again further on, a
+// section without keys. A line that Qt writes back as it stands is kept; any
+// other line is tried cut, and a part without which Qt writes the same text
+// gave Qt nothing.
+bool linesLost(const QString& path, const QByteArray& content, const QByteArray& writtenBack) {
+    const QList<IniLine> written = iniLines(writtenBack.split('\n'));
+    const QList<QByteArray> raw = rawLines(content);
+    const QList<IniLine> lines = iniLines(raw);
+    // Each line is tried in the text with plain line ends; where Qt reads that
+    // text otherwise, no line can be told apart.
+    if (content.contains('\r')) {
+        const WrittenBack plain = writtenBackByQt(path, raw.join('\n'));
+        if (!plain.made || plain.text != writtenBack)
+            return true;
+    }
+    int tried = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const IniLine& line = lines.at(i);
+        if (line.text.isEmpty() || written.contains(line))
+            continue;
+        if (isSectionHeader(line.text)) {
+            // A header counts for the lines of its section, each of them tried;
+            // one without any is lost.
+            const auto next =
+                std::find_if(lines.cbegin() + i + 1, lines.cend(),
+                             [](const IniLine& later) { return !later.text.isEmpty(); });
+            if (next == lines.cend() || isSectionHeader(next->text))
+                return true;
+            continue;
+        }
+        for (const qsizetype cut : cutsToTry(raw.at(i))) {
+            if (++tried > sc_maxLinesTried)
+                return true;
+            QList<QByteArray> shortened = raw;
+            shortened[i].truncate(cut);
+            const WrittenBack rest = writtenBackByQt(path, shortened.join('\n'));
+            if (rest.made && rest.text == writtenBack)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether Qt keeps a key it read when it writes the file anew: the
+// application's keys always; any other with a name, found again under the same
+// name with the same value.
+bool keptOnWrite(const QString& key, const QVariantMap& read, const QVariantMap& readAgain) {
+    return isApplicationKey(key) ||
+           (!isEmptyKey(key) && readAgain.contains(key) && readAgain.value(key) == read.value(key));
+}
+
+// Whether the settings file at the path holds exactly the values given.
+bool holdsExactly(const QString& path, const QVariantMap& values) {
+    bool exact = false;
+    readThroughNewName(path, [&](const QSettings& stored) {
+        exact = stored.status() == QSettings::NoError && readValues(stored) == values;
     });
+    return exact;
+}
+
+// Writes a new file that replaces the one at the path, which is kept aside,
+// with the mode of the old one. Qt writes the text back from what it read,
+// which leaves out every line it cannot parse; the lines of keys with no name
+// and the keys not to be kept are then removed. Returns where the old file was
+// kept; empty, with the file left as it was, when the new one could not be
+// written with the values to keep, or the old one not set aside.
+QString writeAnew(const QString& path, const QByteArray& writtenBack, const QVariantMap& keep) {
+    QList<QByteArray> lines = writtenBack.split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QByteArray& line) { return line.startsWith('='); }),
+                lines.end());
+    const QString fresh = freshName(path);
+    if (SafeFile::write(fresh, lines.join('\n')))
+        writeWholeAnew(fresh, [&](const QString& key) { return keep.contains(key); });
+    const bool whole = holdsExactly(fresh, keep) && setFileMode(fresh, fileMode(path));
     const QString kept = whole ? SafeFile::moveAside(path) : QString();
     if (!kept.isEmpty() &&
         std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0)
@@ -289,41 +426,48 @@ QString AppSettings::setAsideUnusable(const QString& path) {
     if (!info.exists() && !info.isSymLink())
         return path;
     QString reason;
-    QVariantMap values;
-    bool writtenBackAsRead = true;
+    QByteArray content;
+    QVariantMap read;
     {
         QFile file;
         if (SafeFile::openForReading(file, path, &reason)) {
-            const bool holdsSomething = !file.read(sc_contentProbeBytes).trimmed().isEmpty();
+            content = file.readAll();
+            const bool holdsSomething = !content.trimmed().isEmpty();
             readThroughNewName(path, [&](const QSettings& stored) {
                 reason = unusableReason(stored, holdsSomething);
-                if (reason.isEmpty()) {
-                    values = valuesWrittenBackAsRead(path, stored);
-                    writtenBackAsRead = values.size() == stored.allKeys().size();
-                }
+                read = readValues(stored);
             });
         }
     }
-    if (reason.isEmpty() && writtenBackAsRead)
-        return path;
-    if (reason.isEmpty()) {
-        // Only the lines that Qt would write back under other keys are left out.
-        qCritical() << "Settings file holds lines that cannot be written back as read:" << path;
-        s_keptAsidePath = writeAnew(path, values);
-        if (s_keptAsidePath.isEmpty())
-            qCritical() << "Settings file could not be written anew, it is used as it is:" << path;
-        else
-            s_valuesKept = true;
-        return path;
+    if (!reason.isEmpty()) {
+        qCritical() << "Settings file cannot be used:" << path << reason;
+        s_keptAsidePath = SafeFile::moveAside(path);
+        if (!s_keptAsidePath.isEmpty())
+            return path;
+        // Qt's settings object would open the file (and wait on a FIFO for good)
+        // and write over it: it is given no file at all.
+        s_leftInPlacePath = path;
+        return {};
     }
-    qCritical() << "Settings file cannot be used:" << path << reason;
-    s_keptAsidePath = SafeFile::moveAside(path);
-    if (!s_keptAsidePath.isEmpty())
+    // Qt's way of writing is tried on a copy; where no copy can be made, the
+    // file is used as it is.
+    const WrittenBack writtenBack = writtenBackByQt(path, content);
+    if (!writtenBack.made)
         return path;
-    // Qt's settings object would open the file (and wait on a FIFO for good)
-    // and write over it: it is given no file at all.
-    s_leftInPlacePath = path;
-    return {};
+    QVariantMap keep;
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        if (keptOnWrite(it.key(), read, writtenBack.values))
+            keep.insert(it.key(), it.value());
+    if (keep == read && writtenBack.values == read && !linesLost(path, content, writtenBack.text))
+        return path;
+    // Every line Qt cannot write back as read is left out, the rest kept.
+    qCritical() << "Settings file holds lines that cannot be written back as read:" << path;
+    s_keptAsidePath = writeAnew(path, writtenBack.text, keep);
+    if (s_keptAsidePath.isEmpty())
+        qCritical() << "Settings file could not be written anew, it is used as it is:" << path;
+    else
+        s_valuesKept = true;
+    return path;
 }
 
 bool AppSettings::event(QEvent* event) {

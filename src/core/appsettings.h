@@ -24,8 +24,8 @@ public:
     // ("<name>.bad-yyyyMMdd-HHmmss"); empty when none was.
     static QString keptAsidePath();
     // Whether the file kept aside was written anew with the values of the
-    // application's settings it held: only lines that Qt would write back under
-    // other keys were left out. Otherwise the defaults are used.
+    // application's settings it held: only lines that Qt cannot write back as
+    // read were left out. Otherwise the defaults are used.
     static bool valuesKept();
     // A settings file that could not be used at start and could not be set aside
     // either (a FIFO in a folder the user cannot write): it is never opened, the
@@ -51,11 +51,13 @@ private:
     // regular file, unreadable, not one value in it readable, something in it but
     // none of the application's settings) before Qt's settings object reads it:
     // a FIFO would hold it, and a file of which nothing can be used is replaced by
-    // its first write. A file with some lines Qt cannot parse is kept for the
-    // values it reads; one with lines that Qt would write back under other keys
-    // is kept aside and written anew without them, the application's values
-    // kept. Returns the path for Qt's settings object: empty, which keeps the
-    // settings in memory only, when an unusable file could not be set aside.
+    // its first write. A file with lines that Qt cannot write back as it read
+    // them (a comment, a line without "=", a key without a name, a key Qt writes
+    // back under another name), which its first write would lose, is kept aside
+    // and written anew without them: every value of the application's settings
+    // and every line Qt writes back as read are kept, and so is the file's mode.
+    // Returns the path for Qt's settings object: empty, which keeps the settings
+    // in memory only, when an unusable file could not be set aside.
     static QString setAsideUnusable(const QString& path);
     QVariant _value(const QString& key, const QVariant& defaultValue) const;
     bool _setValue(const QString& key, const QVariant& value);

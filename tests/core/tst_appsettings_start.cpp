@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QProcess>
@@ -90,14 +91,25 @@ void writeFile(const QString& path, const QByteArray& content) {
     QCOMPARE(file.write(content), content.size());
 }
 
+// Opens the folders from HOME down to the data folder to every user.
+void openWayToDataFolder() {
+    for (QDir dir(AppLocalStorage::STORAGE_PATH);
+         dir.path() != QDir::rootPath() && dir.path().startsWith(QDir::homePath()); dir.cdUp())
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+}
+
+int fileMode(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777)
+                                                                     : -1;
+}
+
 // The folders from HOME down to the data folder are opened to every user, and
 // the data folder itself refuses them every change, while this lives.
 class ReadOnlyDataFolder {
 public:
     ReadOnlyDataFolder() {
-        for (QDir dir(AppLocalStorage::STORAGE_PATH);
-             dir.path() != QDir::rootPath() && dir.path().startsWith(QDir::homePath()); dir.cdUp())
-            ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        openWayToDataFolder();
         ::chmod(QFile::encodeName(AppLocalStorage::STORAGE_PATH).constData(), 0555);
     }
     ~ReadOnlyDataFolder() {
@@ -168,35 +180,42 @@ private slots:
 
     // Qt reads every line of the file it can parse: the file is set aside only
     // when not one value in it can be read, and the values read survive writes.
+    // A line that Qt drops when it writes the file (a comment, a stray line) is
+    // kept with the original aside, and the person is told.
     void fileIsSetAsideOnlyWhenNothingInItCanBeRead_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("setAside");
+        QTest::addColumn<QString>("told"); // the title of the notice; empty: none
+        const QString notLoaded = QStringLiteral("Settings not loaded");
+        const QString writtenAnew = QStringLiteral("Settings file written anew");
         const QByteArray values = "[General]\nlangId=3\nbellActiveForAll=false\n";
-        QTest::newRow("comment") << "# written by hand\n" + values << false;
-        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + values << false;
+        QTest::newRow("comment") << "# written by hand\n" + values << writtenAnew;
+        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + values << QString();
         QTest::newRow("stray line")
-            << QByteArray("[General]\nlangId=3\nstray line\nbellActiveForAll=false\n") << false;
-        QTest::newRow("all junk") << QByteArray("just some words\n# and a comment\n") << true;
-        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01junk\x80\n", 10) << true;
+            << QByteArray("[General]\nlangId=3\nstray line\nbellActiveForAll=false\n")
+            << writtenAnew;
+        QTest::newRow("all junk") << QByteArray("just some words\n# and a comment\n") << notLoaded;
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\x01junk\x80\n", 10) << notLoaded;
         // Readable and holding no value: nothing to keep aside, and nothing to tell.
-        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("empty file") << QByteArray() << QString();
     }
 
     void fileIsSetAsideOnlyWhenNothingInItCanBeRead() {
         QFETCH(QByteArray, content);
-        QFETCH(bool, setAside);
+        QFETCH(QString, told);
         const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
         writeFile(path, content);
 
         const ChildRun run = startChild();
         QCOMPARE(run.result, sc_saved);
-        QCOMPARE(asideFiles().size(), setAside ? 1 : 0);
-        QCOMPARE(run.warnings.size(), setAside ? 2 : 0);
+        QCOMPARE(asideFiles().size(), told.isEmpty() ? 0 : 1);
+        QCOMPARE(run.warnings.size(), told.isEmpty() ? 0 : 2);
+        if (!told.isEmpty())
+            QCOMPARE(run.warnings.first(), told);
         QSettings stored(path, QSettings::IniFormat);
         QCOMPARE(stored.status(), QSettings::NoError);
         // Written at start and switched since.
         QVERIFY(stored.contains("ShowDnaChart"));
-        const bool kept = !setAside && !content.isEmpty();
+        const bool kept = told != QLatin1String("Settings not loaded") && !content.isEmpty();
         QCOMPARE(stored.value("langId", -1).toInt(), kept ? 3 : -1);
         QCOMPARE(stored.value("bellActiveForAll", true).toBool(), !kept);
     }
@@ -204,13 +223,16 @@ private slots:
     // Files Qt reads without an error that hold none of the application's
     // settings: each is kept aside once with the user told, the settings are
     // written anew, and every later write is taken, at this start and the next.
-    // One whose other lines Qt would write back under other keys is kept aside
-    // once too, and written anew with the application's values but without them.
+    // One with lines that Qt cannot write back as it read them (a comment, a
+    // line without an equals sign, an empty key, a key Qt writes back under
+    // another name) is kept aside once too, and written anew with the
+    // application's values and every line Qt writes back as read.
     void fileWithoutTheApplicationsKeysIsSetAside_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("told");       // the title of the notice; empty: none
         QTest::addColumn<int>("langId");         // stored after the start; -1: none
         QTest::addColumn<QByteArray>("dropped"); // not in the file after the start
+        QTest::addColumn<QString>("keptKey");    // a key still in the file after the start
         const QString notLoaded = QStringLiteral("Settings not loaded");
         const QString writtenAnew = QStringLiteral("Settings file written anew");
         QByteArray utf16("\xFF\xFE", 2);
@@ -218,32 +240,97 @@ private slots:
             utf16 += QByteArray(1, c) + QByteArray(1, '\0');
         QTest::newRow("random bytes")
             << QByteArray("\x8f\x03=\xc1\x00\x7f\xe2K=\x19\n\xa4\x05\x00=x", 17) << notLoaded << -1
-            << QByteArray();
+            << QByteArray() << QString();
         QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x01=",
                                                21)
-                                 << notLoaded << -1 << QByteArray();
-        QTest::newRow("UTF-16") << utf16 << notLoaded << -1 << QByteArray();
+                                 << notLoaded << -1 << QByteArray() << QString();
+        QTest::newRow("UTF-16") << utf16 << notLoaded << -1 << QByteArray() << QString();
         // Qt holds a key of an empty section under a name of its own.
         QTest::newRow("empty section")
-            << QByteArray("[]\nlangId=2\n") << notLoaded << -1 << QByteArray();
+            << QByteArray("[]\nlangId=2\n") << notLoaded << -1 << QByteArray() << QString();
         QTest::newRow("byte order mark and empty section")
-            << QByteArray("\xEF\xBB\xBF[]\nlangId=2\n") << notLoaded << -1 << QByteArray();
+            << QByteArray("\xEF\xBB\xBF[]\nlangId=2\n") << notLoaded << -1 << QByteArray()
+            << QString();
+        // Qt reads a key only up to a NUL byte as a key of its own.
+        QTest::newRow("application's key cut at a NUL byte")
+            << QByteArray("langId\0=2\n", 10) << notLoaded << -1 << QByteArray() << QString();
         // Qt takes a general section of any case for its own and writes it back
         // as it read it: the values are kept.
         QTest::newRow("section of another case")
             << QByteArray("[general]\nlangId=2\n[General]\nbellActiveForAll=false\n") << QString()
-            << 2 << QByteArray();
+            << 2 << QByteArray() << QString();
         QTest::newRow("another section only")
-            << QByteArray("[Window]\nlangId=2\n") << notLoaded << -1 << QByteArray();
-        // The application's keys beside others: nothing to set aside.
+            << QByteArray("[Window]\nlangId=2\n") << notLoaded << -1 << QByteArray() << QString();
+
+        // The application's keys beside lines of other kinds. A line that Qt
+        // writes back as it read it, the same key with the same value, is kept
+        // and nothing is told.
+        const QByteArray values = "[General]\nlangId=3\nbellActiveForAll=false\n";
         QTest::newRow("other keys beside")
-            << QByteArray("[General]\nlangId=2\n\n[Window]\nwidth=3\n") << QString() << 2
-            << QByteArray();
+            << QByteArray("[General]\nlangId=3\n\n[Window]\nwidth=3\n") << QString() << 3
+            << QByteArray() << QStringLiteral("Window/width");
         QTest::newRow("key with doubled slashes beside")
-            << QByteArray("[General]\nlangId=3\nbellActiveForAll=false\na//b=1\n") << writtenAnew
-            << 3 << QByteArray("b=1");
+            << values + "a//b=1\n"
+            << QString() << 3 << QByteArray() << QStringLiteral("a//b");
+        QTest::newRow("key with doubled slashes in a section beside")
+            << values + "[x]\na//b=1\n"
+            << QString() << 3 << QByteArray() << QStringLiteral("x/a//b");
+        QTest::newRow("key with a NUL byte beside")
+            << values + QByteArray("langId\0=2\n", 10) << QString() << 3 << QByteArray()
+            << QStringLiteral("langId") + QChar(0);
+        QTest::newRow("spaces around the equals sign")
+            << QByteArray("[General]\nlangId = 3\n") << QString() << 3 << QByteArray() << QString();
+        QTest::newRow("value continued on the next line")
+            << values + "note=a\\\n b\n"
+            << QString() << 3 << QByteArray() << QStringLiteral("note");
+        QTest::newRow("semicolon in a quoted value")
+            << values + "note = \"a;b\"\n"
+            << QString() << 3 << QByteArray() << QStringLiteral("note");
+        QTest::newRow("lines ended by CR LF")
+            << QByteArray("[General]\r\nlangId=3\r\n\r\n[Window]\r\nwidth=3\r\n") << QString() << 3
+            << QByteArray() << QStringLiteral("Window/width");
+
+        // A line Qt cannot write back as it read it: the original is kept aside
+        // once, the person told once, the file written anew with every value of
+        // the application and every other line Qt writes back as read.
+        QTest::newRow("comment beside") << "# written by hand\n" + values + "[Window]\nwidth=3\n"
+                                        << writtenAnew << 3 << QByteArray("# written by hand")
+                                        << QStringLiteral("Window/width");
+        QTest::newRow("comment after a semicolon beside")
+            << values + "; written by hand\n"
+            << writtenAnew << 3 << QByteArray("; written by hand") << QString();
+        QTest::newRow("comment after a value")
+            << QByteArray("[General]\nlangId=3 ; by hand\n") << writtenAnew << 3
+            << QByteArray("by hand") << QString();
+        QTest::newRow("comment between lines ended by CR LF")
+            << QByteArray(
+                   "[General]\r\nlangId=3\r\n# written by hand\r\nbellActiveForAll=false\r\n")
+            << writtenAnew << 3 << QByteArray("# written by hand") << QString();
+        QTest::newRow("line without an equals sign beside")
+            << values + "stray line\n"
+            << writtenAnew << 3 << QByteArray("stray line") << QString();
+        QTest::newRow("key that comes out empty beside")
+            << values + "\\=1\n"
+            << writtenAnew << 3 << QByteArray("\\=1") << QString();
+        QTest::newRow("empty key beside") << values + "=1\n"
+                                          << writtenAnew << 3 << QByteArray("\n=1") << QString();
+        QTest::newRow("empty key in a section beside")
+            << values + "[x]\n=1\n"
+            << writtenAnew << 3 << QByteArray("\n=1") << QString();
+        QTest::newRow("key given twice") << QByteArray("[General]\nlangId=2\nlangId=3\n")
+                                         << writtenAnew << 3 << QByteArray("langId=2") << QString();
+        QTest::newRow("section without keys beside")
+            << values + "[Window]\n"
+            << writtenAnew << 3 << QByteArray("[Window]") << QString();
+        QTest::newRow("comment beside a key with doubled slashes")
+            << "# written by hand\n" + values + "a//b=1\n"
+            << writtenAnew << 3 << QByteArray("# written by hand") << QStringLiteral("a//b");
+        QTest::newRow("key with a leading slash beside")
+            << values + "/a=1\n"
+            << writtenAnew << 3 << QByteArray("\na=1") << QString();
         QTest::newRow("section written back under another name beside")
-            << QByteArray("langId=2\n[%GenEral]\nx=1\n") << writtenAnew << 2 << QByteArray("x=1");
+            << QByteArray("langId=2\n[%GenEral]\nx=1\n") << writtenAnew << 2 << QByteArray("x=1")
+            << QString();
     }
 
     void fileWithoutTheApplicationsKeysIsSetAside() {
@@ -251,6 +338,7 @@ private slots:
         QFETCH(QString, told);
         QFETCH(int, langId);
         QFETCH(QByteArray, dropped);
+        QFETCH(QString, keptKey);
         const bool setAside = !told.isEmpty();
         const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
         writeFile(path, content);
@@ -279,6 +367,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray text = file.readAll();
             QVERIFY2(dropped.isEmpty() || !text.contains(dropped), text.constData());
+            QVERIFY2(keptKey.isEmpty() || stored.allKeys().contains(keptKey), text.constData());
         };
         checkStored();
 
@@ -288,6 +377,41 @@ private slots:
         QCOMPARE(next.warnings, QStringList());
         QCOMPARE(asideFiles().size(), setAside ? 1 : 0);
         checkStored();
+    }
+
+    // A settings file written anew keeps the mode the person gave it, and so
+    // does every later write: a file made read-only stays so, and a write the
+    // user may not make to it is refused.
+    void fileWrittenAnewKeepsItsMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("unprivileged");
+        QTest::newRow("read-only") << 0444 << false;
+        QTest::newRow("owner only") << 0600 << false;
+        QTest::newRow("read-only, an ordinary user") << 0444 << true;
+        QTest::newRow("owner only, an ordinary user") << 0600 << true;
+    }
+
+    void fileWrittenAnewKeepsItsMode() {
+        QFETCH(int, mode);
+        QFETCH(bool, unprivileged);
+        const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
+        writeFile(path, "[General]\nlangId=3\n[%GenEral]\nx=1\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        if (unprivileged) {
+            openWayToDataFolder();
+            QVERIFY(UnprivilegedUser::give(AppLocalStorage::STORAGE_PATH));
+            QVERIFY(UnprivilegedUser::give(path));
+        }
+        const bool asRoot = ::geteuid() == 0 && !(unprivileged && UnprivilegedUser::switches());
+
+        const ChildRun run = startChild(unprivileged);
+        QCOMPARE(run.result, asRoot || (mode & 0200) ? sc_saved : QStringLiteral("not saved"));
+        QVERIFY2(run.warnings.size() >= 2, qPrintable(run.warnings.join('\n')));
+        QCOMPARE(run.warnings.first(), "Settings file written anew");
+        QCOMPARE(asideFiles().size(), 1);
+        QCOMPARE(fileMode(path), mode);
+        QSettings stored(path, QSettings::IniFormat);
+        QCOMPARE(stored.value("langId", -1).toInt(), 3);
     }
 
     // A FIFO in a data folder the user cannot change: it can be neither read nor
