@@ -231,14 +231,19 @@ bool isEmptyKey(const QString& key) {
     return key.isEmpty() || key.endsWith(QLatin1Char('/'));
 }
 
-// Every key Qt read, each with its value where Qt looks it up: not for a key
-// it holds under a name it never looks up (one with doubled slashes), which it
-// keeps and writes back all the same.
+// Whether Qt looks a key it read up under that name: not one with a slash
+// too many (doubled, leading or trailing) or a backslash, which it holds and
+// writes back but never finds.
+bool isLookedUp(const QString& key) {
+    return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+           !key.contains(QLatin1String("//")) && !key.contains(QLatin1Char('\\'));
+}
+
+// Every key Qt read, each with its value where Qt looks it up.
 QVariantMap readValues(const QSettings& settings) {
     QVariantMap values;
     for (const QString& key : settings.allKeys())
-        values.insert(key, !isEmptyKey(key) && settings.contains(key) ? settings.value(key)
-                                                                      : QVariant());
+        values.insert(key, isLookedUp(key) ? settings.value(key) : QVariant());
     return values;
 }
 
@@ -250,7 +255,7 @@ void writeWholeAnew(
     QSettings settings(path, QSettings::IniFormat);
     const QStringList keys = settings.allKeys();
     for (const QString& key : keys)
-        if (!isEmptyKey(key) && settings.contains(key) && !keep(key))
+        if (isLookedUp(key) && !keep(key))
             settings.remove(key);
     QString probe = QStringLiteral("writeBackProbe");
     while (keys.contains(probe))
@@ -395,28 +400,56 @@ bool holdsExactly(const QString& path, const QVariantMap& values) {
     return exact;
 }
 
-// Writes a new file that replaces the one at the path, which is kept aside,
-// with the mode of the old one. Qt writes the text back from what it read,
-// which leaves out every line it cannot parse; the lines of keys with no name
-// and the keys not to be kept are then removed. Returns where the old file was
-// kept; empty, with the file left as it was, when the new one could not be
-// written with the values to keep, or the old one not set aside.
-QString writeAnew(const QString& path, const QByteArray& writtenBack, const QVariantMap& keep) {
+// Writes a new settings file beside the path that holds exactly the values
+// to keep. Qt's own writing of what it read keeps every line it writes back as
+// read; the lines of keys with no name and the keys not to keep are taken out
+// of it. Where a key not to keep cannot be taken out (Qt never looks it up),
+// the values Qt looks up are written on their own. Returns the new file's
+// path; empty when no file could be written with the values.
+QString writeBeside(const QString& path, const QByteArray& writtenBack, const QVariantMap& keep) {
     QList<QByteArray> lines = writtenBack.split('\n');
     lines.erase(std::remove_if(lines.begin(), lines.end(),
                                [](const QByteArray& line) { return line.startsWith('='); }),
                 lines.end());
-    const QString fresh = freshName(path);
-    if (SafeFile::write(fresh, lines.join('\n')))
-        writeWholeAnew(fresh, [&](const QString& key) { return keep.contains(key); });
-    const bool whole = holdsExactly(fresh, keep) && setFileMode(fresh, fileMode(path));
-    const QString kept = whole ? SafeFile::moveAside(path) : QString();
+    const QString rewritten = freshName(path);
+    if (SafeFile::write(rewritten, lines.join('\n')))
+        writeWholeAnew(rewritten, [&](const QString& key) { return keep.contains(key); });
+    if (holdsExactly(rewritten, keep))
+        return rewritten;
+    QFile::remove(rewritten);
+
+    QVariantMap lookedUp;
+    for (auto it = keep.cbegin(); it != keep.cend(); ++it)
+        if (isLookedUp(it.key()))
+            lookedUp.insert(it.key(), it.value());
+    const QString written = freshName(path);
+    {
+        QSettings settings(written, QSettings::IniFormat);
+        for (auto it = lookedUp.cbegin(); it != lookedUp.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+    }
+    if (holdsExactly(written, lookedUp))
+        return written;
+    QFile::remove(written);
+    return {};
+}
+
+// Replaces the file at the path, which is kept aside, with one written anew
+// (see writeBeside()) that has the mode of the old one. Returns where the old
+// file was kept; empty, with the file left as it was, when no new one could be
+// written or the old one not set aside.
+QString writeAnew(const QString& path, const QByteArray& writtenBack, const QVariantMap& keep) {
+    const QString fresh = writeBeside(path, writtenBack, keep);
+    const bool ready = !fresh.isEmpty() && setFileMode(fresh, fileMode(path));
+    const QString kept = ready ? SafeFile::moveAside(path) : QString();
     if (!kept.isEmpty() &&
         std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0)
         return kept;
     if (!kept.isEmpty())
         std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
-    QFile::remove(fresh);
+    if (!fresh.isEmpty())
+        QFile::remove(fresh);
     return {};
 }
 } // namespace

@@ -328,6 +328,10 @@ private slots:
         QTest::newRow("key with a leading slash beside")
             << values + "/a=1\n"
             << writtenAnew << 3 << QByteArray("\na=1") << QString();
+        // Qt never looks up the key it would write back under another name.
+        QTest::newRow("key with doubled slashes in a section written back under another name")
+            << QByteArray("langId=2\n[%GenEral]\na//b=1\n") << writtenAnew << 2 << QByteArray("b=1")
+            << QString();
         QTest::newRow("section written back under another name beside")
             << QByteArray("langId=2\n[%GenEral]\nx=1\n") << writtenAnew << 2 << QByteArray("x=1")
             << QString();
