@@ -248,8 +248,9 @@ QVariantMap readValues(const QSettings& settings) {
 }
 
 // Has Qt's settings object write the file at the path whole from what it read,
-// with only the keys to keep among those it looks up.
-void writeWholeAnew(
+// with only the keys to keep among those it looks up. False when it could not
+// write it.
+bool writeWholeAnew(
     const QString& path,
     const std::function<bool(const QString&)>& keep = [](const QString&) { return true; }) {
     QSettings settings(path, QSettings::IniFormat);
@@ -265,6 +266,7 @@ void writeWholeAnew(
     settings.sync();
     settings.remove(probe);
     settings.sync();
+    return settings.status() != QSettings::AccessError;
 }
 
 // What Qt makes of a settings text: the text it writes of what it read, and
@@ -278,8 +280,7 @@ struct WrittenBack {
 WrittenBack writtenBackByQt(const QString& path, const QByteArray& content) {
     WrittenBack result;
     const QString copy = freshName(path);
-    if (SafeFile::write(copy, content)) {
-        writeWholeAnew(copy);
+    if (SafeFile::write(copy, content) && writeWholeAnew(copy)) {
         QFile file(copy);
         if (file.open(QIODevice::ReadOnly)) {
             result.text = file.readAll();
