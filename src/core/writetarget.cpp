@@ -86,7 +86,7 @@ WriteTarget::WriteTarget(const QString& path) {
         if (S_ISLNK(status.st_mode)) {
             const QString target = linkTarget(entry);
             ::close(entry);
-            if (const QString refused = refusal(int(status.st_uid), shown); !refused.isEmpty()) {
+            if (const QString refused = refusal(status.st_uid, shown); !refused.isEmpty()) {
                 close();
                 m_error = refused;
                 m_linkRefused = true;
@@ -148,8 +148,8 @@ void WriteTarget::fail(int error) {
     m_error = QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString WriteTarget::refusal(int owner, const QString& shown) const {
-    if (trusted(uid_t(owner)))
+QString WriteTarget::refusal(uid_t owner, const QString& shown) const {
+    if (trusted(owner))
         return {};
     struct stat folder {};
     const bool known = ::fstat(m_folder, &folder) == 0;

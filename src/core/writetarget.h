@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QByteArray>
 #include <QString>
 
@@ -39,7 +41,7 @@ private:
     void fail(int error);
     // Why a link of the owner, found in the current folder and shown under the
     // name given, must not be followed; empty when it may be.
-    QString refusal(int owner, const QString& shown) const;
+    QString refusal(uid_t owner, const QString& shown) const;
 
     int m_folder = -1;
     QString m_folderPath;
