@@ -139,7 +139,8 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, refusedLink);
         QFETCH(QString, written);
-        if (!UnprivilegedUser::switches())
+        const bool foreign = sharedForeign || links.join('\n').contains("> other");
+        if (foreign && !UnprivilegedUser::switches())
             QSKIP("Needs links made by another user than the one running the test");
         const Layout layout(mode_t(sharedMode), sharedForeign);
         QVERIFY(layout.made());
