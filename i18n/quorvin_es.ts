@@ -1259,6 +1259,10 @@ ID de BLE: %2</translation>
         <source>%1 is a link that another user made in a folder open to everyone</source>
         <translation>%1 es un enlace que otro usuario creó en una carpeta abierta a todos</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder other users may write</source>
+        <translation>%1 es un enlace que otro usuario creó en una carpeta en la que pueden escribir otros usuarios</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>

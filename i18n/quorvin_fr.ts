@@ -1259,6 +1259,10 @@ ID BLE&#xa0;: %2</translation>
         <source>%1 is a link that another user made in a folder open to everyone</source>
         <translation>%1 est un lien créé par un autre utilisateur dans un dossier ouvert à tous</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder other users may write</source>
+        <translation>%1 est un lien créé par un autre utilisateur dans un dossier où d&apos;autres utilisateurs peuvent écrire</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>

@@ -1260,6 +1260,10 @@ ID BLE: %2</translation>
         <source>%1 is a link that another user made in a folder open to everyone</source>
         <translation>%1 to dowiązanie utworzone przez innego użytkownika w folderze dostępnym dla wszystkich</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder other users may write</source>
+        <translation>%1 to dowiązanie utworzone przez innego użytkownika w folderze, w którym mogą zapisywać inni użytkownicy</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>

@@ -1260,6 +1260,10 @@ BLE ID: %2</translation>
         <source>%1 is a link that another user made in a folder open to everyone</source>
         <translation>%1 — ссылка, созданная другим пользователем в папке, открытой для всех</translation>
     </message>
+    <message>
+        <source>%1 is a link that another user made in a folder other users may write</source>
+        <translation>%1 — ссылка, созданная другим пользователем в папке, в которую могут писать другие пользователи</translation>
+    </message>
 </context>
 <context>
     <name>SingleAppManager</name>

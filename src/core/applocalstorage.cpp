@@ -461,8 +461,8 @@ QStringList AppLocalStorage::existingExportFiles(const QUrl& exportFileUrl) {
         if (!exportTargetError(path, false).isEmpty())
             return {};
     for (const QString& extension : {PROTOCOLS_EXTENSION_V1, PROTOCOLS_EXTENSION_V3})
-        if (QFileInfo::exists(base + extension))
-            existing.append(base + extension);
+        if (const QString written = existingWrittenFile(base + extension); !written.isEmpty())
+            existing.append(written);
     return existing;
 }
 
@@ -472,7 +472,15 @@ QStringList AppLocalStorage::existingRunDataFiles(const QUrl& fileUrl) {
     for (const QString& target : {fileUrl.toLocalFile(), path})
         if (!exportTargetError(target, false).isEmpty())
             return {};
-    return QFileInfo::exists(path) ? QStringList{path} : QStringList{};
+    const QString written = existingWrittenFile(path);
+    return written.isEmpty() ? QStringList{} : QStringList{written};
+}
+
+QString AppLocalStorage::existingWrittenFile(const QString& path) {
+    // The question names the file the export would replace, which is not the
+    // name chosen when a link on the way leads elsewhere.
+    const QString written = SafeFile::writtenPath(path);
+    return !written.isEmpty() && QFileInfo::exists(written) ? written : QString();
 }
 
 QString AppLocalStorage::exportProtocols(ProgramList programList, QUrl exportFileUrl) {

@@ -52,7 +52,8 @@ public:
     static QString basePath(const QUrl& fileUrl);
     // The files of the exchange-file pair of the chosen file that already exist,
     // so that the user can be asked before they are overwritten; none for a pair
-    // that will be refused.
+    // that will be refused. Each is named as the file written, once the links on
+    // its way are followed.
     static QStringList existingExportFiles(const QUrl& exportFileUrl);
     // Why a file may not be written as an export, empty when it may: an empty
     // name, one of the application's own files (storage files, the files it kept
@@ -64,7 +65,8 @@ public:
     // of the save dialog's filter; dots that end the name are dropped first.
     static QString runDataPath(const QUrl& fileUrl);
     // The run-data file that an export to the chosen name would replace, so that
-    // the user can be asked first; none for a name that will be refused.
+    // the user can be asked first, named as the file written once the links on its
+    // way are followed; none for a name that will be refused.
     static QStringList existingRunDataFiles(const QUrl& fileUrl);
 
     static QString& STORAGE_PATH;
@@ -104,6 +106,8 @@ public slots:
     QString exportRunData(PCRDevicePtr device, QUrl exportTargetFile);
 
 private:
+    // The file a write to the path would replace, when it exists.
+    static QString existingWrittenFile(const QString& path);
     enum class FileState { Missing, Unreadable, Unparsable, WrongVersion, Usable };
     // A storage file: its path in the data folder and the version it is written in.
     struct StorageFile {

@@ -12,31 +12,117 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include "writetarget.h"
 
 namespace {
 constexpr qint64 sc_chunkSize = 256 * 1024;
-// More links in a row than the kernel follows end the walk: nothing is written
-// through them anyway.
-constexpr int sc_maxLinks = 40;
+// Names tried for the temporary file before the write gives up.
+constexpr int sc_temporaryNames = 100;
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A file written beside the target, under a name of its own, that replaces the
+// target in one step; removed when it does not.
+class TemporaryFile {
+public:
+    TemporaryFile(const WriteTarget& target, mode_t mode)
+        : m_folder(target.folder()) {
+        for (int i = 0; i < sc_temporaryNames && m_fd < 0; ++i) {
+            m_name = target.name() + '.' +
+                     QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            m_fd = ::openat(m_folder, m_name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (m_fd < 0 && errno != EEXIST)
+                break;
+        }
+        m_error = errno;
+    }
+    ~TemporaryFile() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_fd >= 0 || m_closed)
+            ::unlinkat(m_folder, m_name.constData(), 0);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // The reason the file could not be made, or 0.
+    int error() const { return m_fd < 0 && !m_closed ? m_error : 0; }
+
+    // Writes all of the bytes, or gives the system's reason.
+    int write(const char* data, qint64 size) {
+        while (size > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(size));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return written < 0 ? errno : ENOSPC;
+            data += written;
+            size -= written;
+        }
+        return 0;
+    }
+
+    // Gives the file the mode given (a negative one: keeps the mode it was made
+    // with) and brings everything written to the disk, then closes it; false
+    // when any of it fails.
+    bool finish(int mode) {
+        const bool done = (mode < 0 || ::fchmod(m_fd, mode_t(mode)) == 0) && ::fsync(m_fd) == 0;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        m_closed = true;
+        return done && closed;
+    }
+
+    // Puts the file in the place of the name in the folder, whatever stands there
+    // now: a link there is replaced, never followed.
+    int replace(const QByteArray& name) {
+        if (::renameat(m_folder, m_name.constData(), m_folder, name.constData()) != 0)
+            return errno;
+        m_closed = false;
+        return 0;
+    }
+
+private:
+    int m_folder;
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_closed = false;
+};
 } // namespace
 
 qint64 SafeFile::s_writeLimit = -1;
 
 bool SafeFile::write(const QString& path, const QByteArray& content, QString* errorText) {
-    QSaveFile file(path);
-    auto fail = [&](const QString& text) {
-        file.cancelWriting();
+    auto fail = [errorText](const QString& text) {
         if (errorText)
             *errorText = text;
         return false;
     };
-    // QSaveFile follows a link itself (a temporary file and a rename in the
-    // target's folder), so the kernel's rule never applies to it.
-    if (const QString refused = refusedLink(path); !refused.isEmpty())
-        return fail(refused);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    // Every link on the way is checked once, and the file is written in the
+    // folder that check reached, so that nothing renamed afterwards can lead
+    // the write elsewhere.
+    const WriteTarget target(path);
+    if (!target.reached())
+        return fail(target.error());
+    // A file replaced keeps its mode; until it is written, no one else may read
+    // the new one.
+    struct stat existing {};
+    const bool replaces = ::fstatat(target.folder(), target.name().constData(), &existing,
+                                    AT_SYMLINK_NOFOLLOW) == 0 &&
+                          !S_ISLNK(existing.st_mode);
+    if (replaces && S_ISDIR(existing.st_mode))
+        return fail(systemError(EISDIR));
+    if (replaces && ::faccessat(target.folder(), target.name().constData(), W_OK, AT_EACCESS) != 0)
+        return fail(systemError(errno));
+    TemporaryFile file(target, replaces ? 0600 : 0666);
+    if (const int error = file.error())
+        return fail(systemError(error));
 
     qint64 written = 0;
     while (written < content.size()) {
@@ -47,44 +133,24 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
                 file.write(content.constData() + written, chunk);
             return fail(QStringLiteral("No space left on device"));
         }
-        const qint64 result = file.write(content.constData() + written, chunk);
-        if (result <= 0)
-            return fail(file.errorString());
-        written += result;
+        if (const int error = file.write(content.constData() + written, chunk))
+            return fail(systemError(error));
+        written += chunk;
     }
-    // commit() flushes the buffered rest when it closes the file but does not
-    // report a write that fails there (a full disk, a file size limit), so the
-    // rest is flushed and checked here first.
-    if (!file.flush() || file.error() != QFileDevice::NoError)
+    if (!file.finish(replaces ? int(existing.st_mode & 0777) : -1))
         return fail(QStringLiteral("Not all data could be written; the disk may be full"));
-    if (!file.commit()) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
+    if (const int error = file.replace(target.name()))
+        return fail(systemError(error));
     return true;
 }
 
 QString SafeFile::refusedLink(const QString& path) {
-    QString current = QFileInfo(path).absoluteFilePath();
-    for (int hops = 0; hops < sc_maxLinks && !current.isEmpty(); ++hops) {
-        const QByteArray name = QFile::encodeName(current);
-        struct stat link {};
-        if (::lstat(name.constData(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return {};
-        const QString folder = QFileInfo(current).absolutePath();
-        struct stat owner {};
-        if (::stat(QFile::encodeName(folder).constData(), &owner) != 0)
-            return {};
-        if ((owner.st_mode & S_IWOTH) && link.st_uid != ::geteuid() && link.st_uid != owner.st_uid)
-            return QCoreApplication::translate(
-                       "SafeFile", "%1 is a link that another user made in a folder open to "
-                                   "everyone")
-                .arg(current);
-        // The next step on the way, as the write follows it.
-        current = QFile::symLinkTarget(current);
-    }
-    return {};
+    const WriteTarget target(path);
+    return target.linkRefused() ? target.error() : QString();
+}
+
+QString SafeFile::writtenPath(const QString& path) {
+    return WriteTarget(path).filePath();
 }
 
 bool SafeFile::openForReading(QFile& file, const QString& path, QString* errorText) {

@@ -14,16 +14,22 @@ public:
     // that replaces the target only when everything was written. On failure
     // the target keeps its old content, the error text is given and false is
     // returned.
-    // A path that is a symbolic link is followed, as far as refusedLink() allows.
+    // The links on the way are followed as far as refusedLink() allows, and the
+    // file written is the one that check reached (writtenPath()): a link put in
+    // the file's place afterwards is replaced, never followed.
     static bool write(const QString& path, const QByteArray& content, QString* errorText = nullptr);
 
-    // Why a write to the path must not follow the symbolic link there, naming the
-    // link; empty when the path is no link or every link on its way may be
-    // followed. A link in a folder that every user can write is followed only
-    // when the user or the folder's owner made it, as the kernel's protected
-    // symbolic links rule has it for its own lookups: another user could have
-    // planted it to have the user's own file replaced.
+    // Why a write to the path must not follow a symbolic link on its way, naming
+    // the link; empty when every link on the way, a folder's as well as the
+    // file's own, may be followed. In a folder that another user may write, a
+    // link is followed only when the user or root made it: another user could
+    // have planted it to have the user's own file replaced.
     static QString refusedLink(const QString& path);
+
+    // The file a write to the path replaces or makes, once every link on the
+    // way is followed; empty when the write would be refused or the folder
+    // cannot be reached.
+    static QString writtenPath(const QString& path);
 
     // Opens a regular file for reading without ever waiting: a FIFO, a device
     // or a folder at the path is refused at once (opening a FIFO to read would

@@ -784,50 +784,88 @@ private slots:
             QVERIFY(QFileInfo(target).isDir());
     }
 
-    // A link in a folder open to every user is followed by an export only when the
-    // user made it: one that another user planted there is refused, naming the
-    // link, without a question and without touching what it points to.
+    // A link on the way to an export, a folder's as well as the file's own, is
+    // followed only when the user made it, where others may write: one that
+    // another user planted there is refused, naming the link, without a question
+    // and without touching what it points to, also in that user's own shared
+    // folder. The question names the file that would be replaced.
     void exportsFollowOnlyTheUsersOwnLinksInASharedFolder_data() {
         QTest::addColumn<QString>("chosen"); // in the shared folder
         QTest::addColumn<QString>("link");   // in the shared folder, to the user's home
+        QTest::addColumn<QString>("own");    // in the home folder, reached through the link
         QTest::addColumn<bool>("foreign");
         QTest::addColumn<bool>("dangling");
-        QTest::newRow("run data, another user's link") << "run"
-                                                       << "run.csv" << true << false;
-        QTest::newRow("run data, another user's dangling link") << "run"
-                                                                << "run.csv" << true << true;
-        QTest::newRow("library, another user's link") << "lib.plfx"
-                                                      << "lib.plf" << true << false;
-        QTest::newRow("library, another user's dangling link") << "lib"
-                                                               << "lib.plfx" << true << true;
-        QTest::newRow("run data, own link") << "run"
-                                            << "run.csv" << false << false;
+        QTest::addColumn<int>("sharedMode");
+        QTest::addColumn<bool>("sharedForeign"); // the shared folder is another user's
+        const QString file = "important.txt";
+        QTest::newRow("run data, another user's link")
+            << "run"
+            << "run.csv" << file << true << false << 01777 << false;
+        QTest::newRow("run data, another user's dangling link")
+            << "run"
+            << "run.csv" << file << true << true << 01777 << false;
+        QTest::newRow("library, another user's link")
+            << "lib.plfx"
+            << "lib.plf" << file << true << false << 01777 << false;
+        QTest::newRow("library, another user's dangling link")
+            << "lib"
+            << "lib.plfx" << file << true << true << 01777 << false;
+        QTest::newRow("run data, own link")
+            << "run"
+            << "run.csv" << file << false << false << 01777 << false;
+        QTest::newRow("run data, another user's link to a folder on the way")
+            << "results/notes"
+            << "results"
+            << "notes.csv" << true << false << 01777 << false;
+        QTest::newRow("library, another user's link to a folder on the way")
+            << "results/lib.plfx"
+            << "results"
+            << "lib.plfx" << true << false << 0777 << false;
+        QTest::newRow("run data, another user's link in that user's shared folder")
+            << "run"
+            << "run.csv" << file << true << false << 01777 << true;
+        QTest::newRow("library, another user's link on the way in that user's folder")
+            << "results/lib.plfx"
+            << "results"
+            << "lib.plfx" << true << false << 0777 << true;
+        QTest::newRow("run data, own link to a folder on the way")
+            << "results/notes"
+            << "results"
+            << "notes.csv" << false << false << 01777 << false;
     }
 
     void exportsFollowOnlyTheUsersOwnLinksInASharedFolder() {
         QFETCH(QString, chosen);
         QFETCH(QString, link);
+        QFETCH(QString, own);
         QFETCH(bool, foreign);
         QFETCH(bool, dangling);
-        if (foreign && !UnprivilegedUser::switches())
+        QFETCH(int, sharedMode);
+        QFETCH(bool, sharedForeign);
+        if ((foreign || sharedForeign) && !UnprivilegedUser::switches())
             QSKIP("Needs a link made by another user than the one running the test");
         const QTemporaryDir home(QDir::home().filePath("user-XXXXXX"));
         const QDir shared(home.filePath("shared"));
         QVERIFY(QDir().mkpath(shared.path()));
-        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
-        const QString own = home.filePath("important.txt");
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), mode_t(sharedMode)), 0);
+        if (sharedForeign)
+            QVERIFY(UnprivilegedUser::give(shared.path()));
+        const QString ownPath = home.filePath(own);
         if (!dangling) {
-            QFile file(own);
+            QFile file(ownPath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write("mine\n"), 5);
         }
+        // A link to the file itself, or to the home folder when the export goes
+        // on through it.
+        const bool folder = chosen.contains('/');
         const QString linkPath = shared.filePath(link);
-        QVERIFY(QFile::link(own, linkPath));
+        QVERIFY(QFile::link(folder ? home.path() : ownPath, linkPath));
         if (foreign)
             QVERIFY(UnprivilegedUser::give(linkPath));
         core().addProgram("Plain", stepsOf(TestData::pcrPart()), Program::PT_PCR);
         const PCRDevicePtr device = discover("100");
-        const bool runData = link.endsWith(".csv");
+        const bool runData = own.endsWith(".csv") || link.endsWith(".csv");
         const QString url = QUrl::fromLocalFile(shared.filePath(chosen)).toString();
 
         const QStringList asked =
@@ -838,19 +876,21 @@ private slots:
         else
             core().exportProtocols(url);
         if (!foreign) {
-            QCOMPARE(asked, QStringList{linkPath});
+            QCOMPARE(asked, QStringList{ownPath});
             QCOMPARE(warning.size(), 0);
-            QVERIFY(readAll(own).startsWith("\"time\",\"temp\"\n"));
+            QVERIFY(readAll(ownPath).startsWith("\"time\",\"temp\"\n"));
             return;
         }
         QCOMPARE(asked, QStringList());
         QCOMPARE(warning.size(), 1);
         const QString text = warning.first().at(1).toString();
         QVERIFY2(text.contains(linkPath), qPrintable(text));
-        QCOMPARE(QFileInfo::exists(own), !dangling);
+        QCOMPARE(QFileInfo::exists(ownPath), !dangling);
         if (!dangling)
-            QCOMPARE(readAll(own), "mine\n");
+            QCOMPARE(readAll(ownPath), "mine\n");
         QVERIFY(QFileInfo(linkPath).isSymLink());
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
+                 dangling ? QStringList() : QStringList{own});
     }
 
     // Import sources that are no readable file: refused at once, never waited on.
