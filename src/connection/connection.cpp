@@ -153,13 +153,20 @@ void Connection::programAnswersLost() {
     m_programReads.removeIf([](const ProgramRead& read) { return read.delivered; });
 }
 
-void Connection::programUploadHandedOver() {
+void Connection::programUploadHandedOver(const QByteArray& message) {
+    m_programBeforeUpload = std::exchange(m_knownProgram, message);
     for (ProgramRead& read : m_programReads) {
-        read.beforeUpload = true;
+        // A read marked already awaits the program an earlier upload replaced.
+        if (!read.beforeUpload) {
+            read.beforeUpload = true;
+            read.replaced = m_programBeforeUpload;
+        }
     }
 }
 
 void Connection::programUploadEnded() {
+    // The program did not reach the device: it holds the one before.
+    m_knownProgram = m_programBeforeUpload;
     for (ProgramRead& read : m_programReads) {
         read.beforeUpload = false;
     }
@@ -175,6 +182,16 @@ qsizetype Connection::firstDeliveredReadAfterUpload() const {
     return -1;
 }
 
+qsizetype Connection::readAnsweredLate(const QByteArray& message, qsizetype count) const {
+    for (qsizetype i = 0; i < qMin(count, m_programReads.size()); ++i) {
+        const ProgramRead& read = m_programReads.at(i);
+        if (read.beforeUpload && !read.replaced.isEmpty() && read.replaced == message) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 void Connection::programAnswerDropped() {
     if (!m_programReads.isEmpty()) {
         m_programReads.removeFirst();
@@ -182,11 +199,22 @@ void Connection::programAnswerDropped() {
 }
 
 void Connection::relayProgramAnswer(const QByteArray& message, int protocolVersion) {
-    // Once the device has a read asked after the upload, an answer may be the one to it:
-    // it is taken, as the answer to that read, and the reads asked before the upload that
-    // are still awaited were left unanswered. Taking it as a late answer to one of those
-    // would drop the answer to every later read by one, and after every later upload.
+    // Once the device has a read asked after the upload, an answer may be the one to it.
+    // The device answers in order and its answer does not say which read it answers: one
+    // that reports the program the upload replaced is the late answer to a read asked
+    // before the upload, and is dropped. Any other answer (the program sent, or one taken
+    // at the device since) is taken, as the answer to the read asked after the upload, and
+    // the reads asked before it that are still awaited were left unanswered. Taking it as
+    // a late answer to one of those would drop the answer to every later read by one, and
+    // after every later upload.
     const qsizetype after = firstDeliveredReadAfterUpload();
+    const qsizetype late = after > 0 ? readAnsweredLate(message, after) : -1;
+    if (late >= 0) {
+        m_programReads.remove(0, late + 1);
+        qInfo() << "The program received is the one the program sent replaced: it answers a"
+                   " read asked before the program was sent and is not taken";
+        return;
+    }
     if (after > 0) {
         qInfo() << "The device answered a read of its program asked after the program was"
                    " sent;"
@@ -200,6 +228,7 @@ void Connection::relayProgramAnswer(const QByteArray& message, int protocolVersi
         return;
     }
     // A program the device sends unasked is its answer to no read.
+    m_knownProgram = message;
     emit programReceived(message, protocolVersion);
 }
 

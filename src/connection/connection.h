@@ -158,11 +158,12 @@ protected:
     // The link was taken up again without being closed (the silence watchdog's
     // reconnection): the answers to the reads the device had were lost with the old link.
     void programAnswersLost();
-    // The user's program is handed to the link: the reads awaiting an answer were asked
-    // before it, and their answers tell of the program it replaces. The mark lasts as
-    // long as the upload: until the program did not reach the device, or until the device
-    // answers a read asked after it.
-    void programUploadHandedOver();
+    // The user's program is handed to the link, as message (in the form the device
+    // reports a program in): the reads awaiting an answer were asked before it, and their
+    // answers tell of the program it replaces. The mark lasts as long as the upload: until
+    // the program did not reach the device, or until the device answers a read asked
+    // after it.
+    void programUploadHandedOver(const QByteArray& message);
     // A program the device reported: passed on with programReceived, unless it answers a
     // read asked before the upload under way, which is logged and dropped.
     void relayProgramAnswer(const QByteArray& message, int protocolVersion);
@@ -179,6 +180,9 @@ private:
     struct ProgramRead {
         bool delivered = false;
         bool beforeUpload = false;
+        // Asked before an upload: the program that upload replaced, as far as known, which
+        // is what a late answer to this read reports.
+        QByteArray replaced;
     };
     // At most this many reads are awaited; an older one is taken as never answered.
     static constexpr int sc_maxProgramReads = 16;
@@ -188,9 +192,16 @@ private:
     // The oldest read the device has that was asked after the upload under way (or while
     // none was), or -1 when there is none.
     qsizetype firstDeliveredReadAfterUpload() const;
+    // The read asked before the upload, among the first count awaited, whose late answer
+    // message is (it reports the program that upload replaced), or -1 when there is none.
+    qsizetype readAnsweredLate(const QByteArray& message, qsizetype count) const;
 
     // The reads awaiting an answer, oldest first.
     QList<ProgramRead> m_programReads;
+    // The program the device holds as far as the link knows it: the last it reported, or
+    // the last one handed to it; and, while an upload is under way, the one before it.
+    QByteArray m_knownProgram;
+    QByteArray m_programBeforeUpload;
     QDateTime m_startDate;
     bool m_firstPCRStateReceived = false;
     bool m_isDeviceInitialized = false;

@@ -300,7 +300,7 @@ void ConnectionV1::sendCurrentProgram() {
     startStaleFilter();
     sendSoftwareSettings();
     clearStartDate();
-    programUploadHandedOver();
+    programUploadHandedOver(QByteArray::fromStdString(message.SerializeAsString()));
     if (!send(ProtocolV1::PCR_PROTOCOL, message)) {
         // Generation 1 confirms nothing: a write that fails is the only word of a lost
         // program, and no state of a new run will come.

@@ -217,7 +217,7 @@ void ConnectionV3::sendCurrentProgram() {
     // Already busy, the guard runs on from where it is.
     setEepromBusy(true);
     clearStartDate();
-    programUploadHandedOver();
+    programUploadHandedOver(payload.mid(1));
     sendMessageToTPManager(payload);
 }
 

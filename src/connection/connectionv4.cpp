@@ -284,7 +284,7 @@ void ConnectionV4::sendCurrentProgram() {
         qCCritical(CTPLogs) << "The program could not be framed; not sent";
         return;
     }
-    programUploadHandedOver();
+    programUploadHandedOver(body);
     sendMessageToTPManager(QByteArray(1, char(ProtocolV4::PCR_PROTOCOL)) + body);
 }
 

@@ -266,6 +266,9 @@ private:
     void resetAfterForeignProgram();
     // A message did not reach the device; a program that did not is reported.
     void onMessageNotSent(int messageType);
+    // Tells that the program the person chose is not the device's: once for each upload
+    // (or play or restart) the device is loading, whatever else comes to show it again.
+    void tellProgramNotSent();
     // Asks the device for a run state on behalf of the user's command.
     void requestRunState(PCRConst::DeviceStatus state, Command command);
     // The run state asked for did not reach the device: the user is told which command
@@ -314,6 +317,9 @@ private:
     QMap<PCRConst::DeviceStatus, Command> m_commandsAsked;
     // The state shown before a play or restart showed the run as loading.
     PCRConst::DeviceStatus m_stateBeforeLoading = PCRConst::DS_UNKNOWN;
+    // The person was told that the program of the last upload, play or restart did not
+    // reach the device.
+    bool m_programNotSentTold = false;
     // A new name is on its way to the device, which is still known by the name before.
     bool m_renameAwaited = false;
     QString m_nameBeforeRename;

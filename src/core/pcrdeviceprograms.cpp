@@ -99,6 +99,7 @@ void PCRDevice::setAndRunProgram(const ProgramPtr& program) {
     initProgram();
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
     m_stateController->setRequestedState(PCRConst::DS_RESET);
+    m_programNotSentTold = false;
     invokeOnConnection("sendCurrentProgram");
     emit dataUpdated();
 }
@@ -115,6 +116,7 @@ void PCRDevice::playClicked() {
         initProgram();
     }
     m_stateBeforeLoading = state;
+    m_programNotSentTold = false;
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
     requestRunState(fromStart ? PCRConst::DS_RESET : PCRConst::DS_START_UP, Command::Play);
     emit dataUpdated();
@@ -133,6 +135,7 @@ void PCRDevice::restartClicked() {
         m_chosenProgram->incParameters();
     }
     m_stateBeforeLoading = m_stateController->currentState();
+    m_programNotSentTold = false;
     initProgram();
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
     requestRunState(PCRConst::DS_RESET, Command::Restart);
@@ -236,8 +239,18 @@ void PCRDevice::onMessageNotSent(int messageType) {
                   int(ProtocolV3::PCR_PROTOCOL) == programMessage);
     if (messageType == programMessage) {
         qWarning() << "The program did not reach device" << m_deviceId;
-        emit protocolNotSent();
+        tellProgramNotSent();
     }
+}
+
+void PCRDevice::tellProgramNotSent() {
+    if (m_programNotSentTold) {
+        qInfo() << "The person was told already that the program did not reach device"
+                << m_deviceId;
+        return;
+    }
+    m_programNotSentTold = true;
+    emit protocolNotSent();
 }
 
 void PCRDevice::resetAfterForeignProgram() {
@@ -245,7 +258,7 @@ void PCRDevice::resetAfterForeignProgram() {
     initProgram();
     if (state == PCRConst::DS_LOADING) {
         m_stateController->setRequestedState(PCRConst::DS_LOADING);
-        emit protocolNotSent();
+        tellProgramNotSent();
     }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include <QSignalSpy>
@@ -115,6 +116,13 @@ QStringList uploadWarnings(const QSignalSpy& warnings) {
             texts.append(text);
     }
     return texts;
+}
+
+// The warnings with the given title.
+int titled(const QSignalSpy& warnings, const QString& title) {
+    return int(std::count_if(warnings.begin(), warnings.end(), [&title](const QList<QVariant>& w) {
+        return w.at(0).toString() == title;
+    }));
 }
 
 QByteArray libraryFile() {
@@ -703,6 +711,64 @@ private slots:
         cycler.releaseProgramAnswers();
         QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
         QCOMPARE(cycler.programsReceived(), 0);
+        // The answer that names the old program while the device still loads the run is
+        // no second telling of the same refused upload.
+        QCoreApplication::processEvents();
+        QCOMPARE(titled(warnings, "Protocol not sent"), 1);
+        core.reset();
+    }
+
+    void lateAnswerBeforeUploadDropped_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    // A read asked before a run is answered late, once a read asked after the run is
+    // with the cycler too. The cycler answers in order: the first answer tells of the
+    // program the run replaced and is dropped, the next one is the run's. The device
+    // names the run throughout and nothing is told.
+    void lateAnswerBeforeUploadDropped() {
+        QFETCH(QString, kind);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        cycler.store(cycler.program(10, 2, "Stored PCR"));
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        cycler.holdProgramAnswers();
+        device->getProgramFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 1, sc_wait);
+
+        const int id = core->addProgram("Person's run", pcrSteps(60, 1), Program::PT_PCR);
+        const ProgramPtr run = core->protocolsModel()->getProgramObjectById(id);
+        QSignalSpy warnings(core.get(), &PcrCore::showWarningDialog);
+        QStringList named;
+        connect(device.data(), &PCRDevice::dataUpdated, this, [&named, &device] {
+            if (const ProgramPtr program = device->getProgram())
+                named.append(program->programName());
+        });
+        LogCapture log;
+        QCOMPARE(core->runProgram(id, false), int(PcrCore::RPR_SUCCESS));
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.programsReceived(), 1, sc_wait);
+        device->getProgramFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 2, sc_wait);
+        cycler.releaseProgramAnswers();
+        // A read answered at once: its answer comes after the two released ones.
+        device->getProgramFromDevice();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("IS SAME PROTOCOL:  true"), sc_wait);
+        QCoreApplication::processEvents();
+        QVERIFY2(!named.contains("Stored PCR"), qPrintable(named.join(", ")));
+        QVERIFY(!log.contains("IS SAME PROTOCOL:  false"));
+        QCOMPARE(device->getProgram()->programName(), "Person's run");
+        QCOMPARE(device->getChosenProgram(), run);
+        QCOMPARE(warnings.size(), 0);
+        disconnect(device.data(), &PCRDevice::dataUpdated, this, nullptr);
         core.reset();
     }
 
