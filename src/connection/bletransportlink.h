@@ -23,8 +23,8 @@
 // sends, the attempt as a whole ends within its own bound (BleLinkTimings::attempt).
 // When a time runs out, or when the initialisation gives up because one step went
 // unanswered in all its attempts, the transport reports the failed connection once and
-// closes the link. So it does when a device shown initialised never takes the request
-// for its state stream: without it the device is never heard of again.
+// closes the link. So it does when a device whose sequence has ended never answers the
+// request for its state stream: without it the device is never heard of again.
 class BleTransportLink {
 public:
     static constexpr int sc_frameSize = PCR::BleUtils::BLE_DATA_SIZE;
@@ -71,7 +71,7 @@ public:
         // shown as initialised: it keeps its link.
         QObject::connect(transport, &Transport::deviceInitFinished, &m_setupTimer,
                          [this, transport] {
-                             if (transport->Connection::isDeviceInitialized()) {
+                             if (transport->isInitialisationEnded()) {
                                  endAttempt();
                              }
                          });
@@ -91,12 +91,13 @@ public:
             failAttempt(transport);
         });
         // Queued: the sequence gives up from inside the engine's signals, which the reset
-        // must not run under. Also after the attempt, while the device is shown initialised:
-        // the request for its state stream was never taken.
+        // must not run under. Also after the attempt, once the sequence has ended (by the
+        // same test that ended the attempt, so also for a device that reports no name):
+        // the request for its state stream was never answered.
         QObject::connect(
             transport, &Transport::initialisationFailed, &m_setupTimer,
             [this, transport] {
-                if (!m_attemptTimer.isActive() && !transport->isDeviceInitialized()) {
+                if (!m_attemptTimer.isActive() && !transport->isInitialisationEnded()) {
                     return; // the attempt has ended already; the sequence logged it
                 }
                 logInitialisationFailed();

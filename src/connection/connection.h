@@ -52,6 +52,11 @@ public:
     virtual QString connectionID() const = 0;
     virtual bool isHandleConnected() const;
     virtual bool isDeviceInitialized() const;
+    // The initialisation sequence has ended, whatever a transport adds to
+    // isDeviceInitialized() (a Bluetooth LE cycler that reports no name is not shown
+    // initialised): the one test of the link's connection attempt and of the requests
+    // that follow the sequence.
+    bool isInitialisationEnded() const { return Connection::isDeviceInitialized(); }
     virtual QDateTime getProgramStartDate() const;
     virtual bool supportsPCRProtocol() const = 0;
     virtual bool supportsHeatBlockProtocol() const = 0;

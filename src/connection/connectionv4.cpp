@@ -131,7 +131,7 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
     connect(m_tpManager, &TPManager::transferAbandoned, this,
             [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initRetry = new InitialisationRetry(
-        m_tpManager->resendTimeout(), [this] { return isConnected() && !isDeviceInitialized(); },
+        m_tpManager->resendTimeout(), [this] { return isConnected() && !isInitialisationEnded(); },
         [this] { return m_tpManager->isReceiving(); }, this, CTPLogs(), answerResendTimeouts);
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
@@ -141,12 +141,25 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
     // After the payload's own handler, which may have taken it as the answer.
     connect(m_tpManager, &TPManager::receptionEnded, m_initRetry,
             &InitialisationRetry::receptionEnded);
+    // The request for the state stream waits for its answer, the first state, as a step
+    // does.
+    m_stateStreamRetry = new InitialisationRetry(
+        m_tpManager->resendTimeout(), [this] { return wantsStateStream(); },
+        [this] { return m_tpManager->isReceiving(); }, this, CTPLogs(), answerResendTimeouts,
+        QStringLiteral("stateStream"));
+    connect(m_stateStreamRetry, &InitialisationRetry::gaveUp, this,
+            &ConnectionV4::giveUpStateStream);
+    connect(m_tpManager, &TPManager::receptionProgressed, m_stateStreamRetry,
+            &InitialisationRetry::answerFrameReceived);
+    connect(m_tpManager, &TPManager::receptionEnded, m_stateStreamRetry,
+            &InitialisationRetry::receptionEnded);
     // A device that refused the request, busy, is asked again after a resend period, as
     // the engine would resend a frame, rather than at once.
-    m_stateStreamRetry = OneShotTimer::create(QStringLiteral("stateStreamRetry"),
-                                              m_tpManager->resendTimeout(), this);
-    connect(m_stateStreamRetry, &OneShotTimer::timeout, this, [this] {
-        if (isConnected() && isDeviceInitialized()) {
+    m_stateStreamResend = OneShotTimer::create(QStringLiteral("stateStreamResend"),
+                                               m_tpManager->resendTimeout(), this);
+    connect(m_stateStreamResend, &OneShotTimer::timeout, this, [this] {
+        m_stateStreamNotDelivered = false;
+        if (wantsStateStream()) {
             sendEnablePCRStates();
         }
     });
@@ -161,7 +174,7 @@ void ConnectionV4::startInitialisation() {
 }
 
 void ConnectionV4::resetInitialisation() {
-    forgetStateStreamFailures();
+    endStateStreamRequest();
     if (m_initRetry) {
         m_initRetry->reset();
     }
@@ -480,6 +493,8 @@ void ConnectionV4::handleState(const QByteArray& message) {
         QWriteLocker locker(&m_lock);
         m_pcrState.Swap(&state);
     }
+    // The device streams: the request for the stream is answered.
+    endStateStreamRequest();
     calculateStartTime();
     emit chartDataReceived(ChartData(double(timeInSec()), double(blockTemp())));
     setCurrentState(
@@ -496,9 +511,9 @@ void ConnectionV4::handleProgram(const QByteArray& message) {
     relayProgramAnswer(message, 4);
     if (answer == InitAnswer::Awaited) {
         m_initRetry->answered();
-        if (!isDeviceInitialized()) {
+        if (!isInitialisationEnded()) {
             setIsDeviceInitialized(true);
-            sendEnablePCRStates();
+            askStateStream();
         }
     }
 }
@@ -525,7 +540,7 @@ void ConnectionV4::handleMachineSettings(const QByteArray& message) {
     writeBackPendingSettings();
     if (answer == InitAnswer::Awaited) {
         m_initRetry->answered();
-        if (!isDeviceInitialized()) {
+        if (!isInitialisationEnded()) {
             enterInitStep(InitStep::Program);
         }
     }
@@ -580,7 +595,7 @@ void ConnectionV4::handleCtpVersion(const QByteArray& message) {
     }
     if (answer == InitAnswer::Awaited) {
         m_initRetry->answered();
-        if (!isDeviceInitialized()) {
+        if (!isInitialisationEnded()) {
             enterInitStep(InitStep::MachineSettings);
         }
     }
@@ -599,8 +614,8 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
     }
     if (isAction<ProtocolV4::Action>(messageData, ProtocolV4::ACTION,
                                      ProtocolV4::START_SEND_CURRENT_STATE)) {
-        // Taken: a request for the stream on a later link counts afresh.
-        forgetStateStreamFailures();
+        // Delivered: the first state, its answer, is awaited from now on.
+        m_stateStreamRetry->delivered();
     }
     if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
@@ -609,11 +624,12 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
         } else {
             getCtpVersion();
         }
-        if (isDeviceInitialized()) {
+        if (isInitialisationEnded()) {
             // A link that came back while initialised: a device that stopped streaming
             // when it lost the link streams again, as at initialisation; one that never
-            // stopped is told what it already does.
-            sendEnablePCRStates();
+            // stopped is told what it already does. A request still unanswered from the
+            // old link counts as unanswered.
+            askStateStream();
         }
     } else if (isInitRequest(messageData)) {
         // Delivered: the answer is awaited from now on.
@@ -640,31 +656,51 @@ void ConnectionV4::onTransferFailed(const QByteArray& payload) {
     }
 }
 
-void ConnectionV4::stateStreamNotDelivered() {
+bool ConnectionV4::wantsStateStream() const {
+    return isConnected() && isInitialisationEnded();
+}
+
+void ConnectionV4::askStateStream() {
+    if (!m_stateStreamRetry) {
+        sendEnablePCRStates();
+        return;
+    }
+    m_stateStreamNotDelivered = false;
+    m_stateStreamResend->stop();
     // Without the stream the device is never heard of again: no state, no run followed.
-    if (!isConnected() || !isDeviceInitialized()) {
+    m_stateStreamRetry->begin(QStringLiteral("state stream"), [this] {
+        if (m_stateStreamNotDelivered) {
+            m_stateStreamResend->start();
+        } else {
+            sendEnablePCRStates();
+        }
+    });
+}
+
+void ConnectionV4::stateStreamNotDelivered() {
+    if (!m_stateStreamRetry || !m_stateStreamRetry->isActive()) {
         return;
     }
-    if (++m_stateStreamFailures < InitialisationRetry::sc_attempts) {
-        qCWarning(CTPLogs).nospace()
-            << "The request for the state stream was not delivered; asked again, attempt "
-            << m_stateStreamFailures + 1 << " of " << InitialisationRetry::sc_attempts;
-        m_stateStreamRetry->start();
-        return;
+    qCWarning(CTPLogs) << "The request for the state stream was not delivered";
+    m_stateStreamNotDelivered = true;
+    m_stateStreamRetry->retry();
+}
+
+void ConnectionV4::endStateStreamRequest() {
+    if (m_stateStreamRetry) {
+        m_stateStreamRetry->reset();
+        m_stateStreamResend->stop();
     }
+    m_stateStreamNotDelivered = false;
+}
+
+void ConnectionV4::giveUpStateStream() {
     qCWarning(CTPLogs).nospace() << "The device did not take the request for its state stream in "
                                  << InitialisationRetry::sc_attempts
                                  << " attempts; it sends no state";
-    forgetStateStreamFailures();
+    endStateStreamRequest();
     emit stateStreamNotTaken();
     emit initialisationFailed();
-}
-
-void ConnectionV4::forgetStateStreamFailures() {
-    m_stateStreamFailures = 0;
-    if (m_stateStreamRetry) {
-        m_stateStreamRetry->stop();
-    }
 }
 
 void ConnectionV4::dropRefusedSettings() {

@@ -22,9 +22,12 @@ class TPManager;
 // asked again, a bounded number of times, and a device that never answers is logged and
 // reported by initialisationFailed. An answer moves the sequence on only in the step that
 // asked for it; a late answer to a request asked again before its step was answered is
-// logged and dropped. A request for the state stream that is not delivered (refused
-// by a busy device or never confirmed) is asked again after a resend period, as often
-// as a step; a device that never takes it is reported the same way.
+// logged and dropped. The request for the state stream, which follows the sequence, is
+// answered by the first state, not by its delivery: it is retried like a step (asked
+// again when no state follows within the wait for an answer; when not delivered, refused
+// by a busy device or never confirmed, asked again after a resend period), its count
+// surviving the link's own reconnections, and a device that never answers it is reported
+// by stateStreamNotTaken and initialisationFailed.
 //
 // Every received message is parsed into a temporary and adopted only when the parse
 // succeeds. Machine settings are written back only after the device's own settings have
@@ -62,8 +65,9 @@ public:
 
 signals:
     void deviceBusyChanged(bool busy);
-    // The device, shown initialised, never took the request for its state stream: it is
-    // never heard of again. Reported by initialisationFailed too.
+    // The device, its initialisation ended, never answered the request for its state
+    // stream with a state: it is never heard of again. Reported by initialisationFailed
+    // too.
     void stateStreamNotTaken();
 
 public slots:
@@ -146,10 +150,18 @@ private:
     bool settingsWriteUnderWay() const;
     void onSettingsDelivered(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
-    // The request for the state stream was not delivered: asks again, or gives up.
+    // Asks for the state stream, the request that follows the sequence, through its retry.
+    void askStateStream();
+    // The request for the state stream was not delivered: asks again after a resend
+    // period, or gives up.
     void stateStreamNotDelivered();
-    // The request for the state stream is asked no more, and its count starts afresh.
-    void forgetStateStreamFailures();
+    // The request for the state stream is awaited and asked no more, and a request on a
+    // later link counts afresh: a state answered it, it was given up, or the link closed.
+    void endStateStreamRequest();
+    // The request for the state stream went unanswered in all its attempts.
+    void giveUpStateStream();
+    // The stream is wanted: the link is open and the sequence has ended.
+    bool wantsStateStream() const;
     // The device did not take a settings change in the bounded attempts.
     void dropRefusedSettings();
     void reportNotSent(const QByteArray& payload, const char* reason);
@@ -170,8 +182,13 @@ private:
     InitStep m_initStep = InitStep::SoftwareSettings;
     // Changes not yet confirmed by the device.
     PendingSettings m_pendingSettings;
-    // Requests for the state stream not delivered since the attempt began.
-    int m_stateStreamFailures = 0;
-    // Asks for the state stream again; made with the engine.
-    OneShotTimer* m_stateStreamRetry = nullptr;
+    // Retries the request for the state stream until the first state; made with the
+    // engine.
+    InitialisationRetry* m_stateStreamRetry = nullptr;
+    // Asks for the state stream again a resend period after a request not delivered;
+    // made with the engine.
+    OneShotTimer* m_stateStreamResend = nullptr;
+    // The last request for the state stream was not delivered: the next waits for
+    // m_stateStreamResend.
+    bool m_stateStreamNotDelivered = false;
 };

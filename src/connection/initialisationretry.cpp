@@ -9,10 +9,9 @@
 InitialisationRetry::InitialisationRetry(int resendTimeout, std::function<bool()> stillNeeded,
                                          std::function<bool()> answerArriving, QObject* parent,
                                          const QLoggingCategory& logCategory,
-                                         int answerResendTimeouts)
+                                         int answerResendTimeouts, const QString& timerName)
     : QObject(parent)
-    , m_answerTimer(OneShotTimer::create(QStringLiteral("initialisation"),
-                                         answerResendTimeouts * resendTimeout, this))
+    , m_answerTimer(OneShotTimer::create(timerName, answerResendTimeouts * resendTimeout, this))
     , m_logCategory(logCategory)
     , m_stillNeeded(std::move(stillNeeded))
     , m_answerArriving(std::move(answerArriving)) {

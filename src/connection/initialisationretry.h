@@ -45,11 +45,12 @@ public:
 
     // resendTimeout is the engine's (milliseconds); answerArriving is true while the
     // engine receives a payload from the device; answerResendTimeouts is the wait for
-    // an answer to begin, in resend timeouts.
+    // an answer to begin, in resend timeouts; timerName names the timer of that wait.
     InitialisationRetry(int resendTimeout, std::function<bool()> stillNeeded,
                         std::function<bool()> answerArriving, QObject* parent,
                         const QLoggingCategory& logCategory = *QLoggingCategory::defaultCategory(),
-                        int answerResendTimeouts = sc_answerResendTimeouts);
+                        int answerResendTimeouts = sc_answerResendTimeouts,
+                        const QString& timerName = QStringLiteral("initialisation"));
 
     // Starts a step (its name is for the log) and sends its request now.
     void begin(const QString& step, std::function<void()> request);

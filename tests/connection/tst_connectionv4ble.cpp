@@ -248,16 +248,22 @@ private slots:
 
     // The request for the state stream, the last of the initialisation, refused busy: asked
     // again after a resend period, as often as a step; a cycler that never takes it has its
-    // link closed and the failed connection reported once.
+    // link closed and the failed connection reported once, also when it reports no name.
     void stateStreamRefusedBusy_data() {
         QTest::addColumn<bool>("takenAtLast");
-        QTest::newRow("taken at the third request") << true;
-        QTest::newRow("never taken") << false;
+        QTest::addColumn<bool>("named");
+        QTest::newRow("taken at the third request") << true << true;
+        QTest::newRow("never taken") << false << true;
+        QTest::newRow("never taken, no name") << false << false;
     }
 
     void stateStreamRefusedBusy() {
         QFETCH(bool, takenAtLast);
+        QFETCH(bool, named);
         Rig rig;
+        if (!named) {
+            rig.device.settings().set_machinename("");
+        }
         QList<qint64> refusals;
         QElapsedTimer clock;
         clock.start();
@@ -289,6 +295,60 @@ private slots:
         // Told once: nothing more comes for a connecting time.
         QTest::qWait(scaledBleTimings().connecting);
         QCOMPARE(rig.failed->size(), takenAtLast ? 0 : 1);
+    }
+
+    // The request for the state stream is answered by the first state, not by its
+    // delivery: a cycler that takes the request and does not stream is asked again after
+    // the wait for an answer, as often as a step, also when the silence watchdog takes
+    // the link up again in between, and one that never streams has its link closed and
+    // the failed connection reported once, also when it reports no name; one that
+    // streams at a later request is kept.
+    void stateStreamTakenNeverStreamed_data() {
+        QTest::addColumn<bool>("streamsAtLast");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<int>("watchdog");
+        const int watchdog = scaledBleTimings().watchdog;
+        // Shorter than the wait for an answer: each request ends in a reconnection.
+        const int silent = BleTransportLink::sc_answerResendTimeouts * sc_resend * 3 / 4;
+        QTest::newRow("streams at the second request") << true << true << watchdog;
+        QTest::newRow("never streams") << false << true << watchdog;
+        QTest::newRow("never streams, no name") << false << false << watchdog;
+        QTest::newRow("never streams, watchdog reconnections") << false << true << silent;
+        QTest::newRow("never streams, no name, watchdog reconnections") << false << false << silent;
+    }
+
+    void stateStreamTakenNeverStreamed() {
+        QFETCH(bool, streamsAtLast);
+        QFETCH(bool, named);
+        QFETCH(int, watchdog);
+        BleLinkTimings timings = scaledBleTimings();
+        timings.watchdog = watchdog;
+        Rig rig(timings);
+        if (!named) {
+            rig.device.settings().set_machinename("");
+        }
+        if (streamsAtLast) {
+            rig.device.ignoreNextAction(ProtocolV4::START_SEND_CURRENT_STATE);
+        } else {
+            rig.device.ignoreAction(ProtocolV4::START_SEND_CURRENT_STATE);
+        }
+        const QString request = QStringLiteral("ACTION START_SEND_CURRENT_STATE");
+        rig.open();
+        if (streamsAtLast) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.chart->isEmpty(), sc_wait);
+            QVERIFY(rig.connection->isDeviceInitialized());
+            QCOMPARE(rig.device.receivedLog().count(request), 2);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, sc_wait);
+            QVERIFY(!rig.connection->isDeviceInitialized());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+            QCOMPARE(rig.device.receivedLog().count(request), InitialisationRetry::sc_attempts);
+        }
+        // Told once: nothing more comes for a connecting time.
+        const int asked = int(rig.device.receivedLog().count(request));
+        QTest::qWait(timings.connecting);
+        QCOMPARE(rig.failed->size(), streamsAtLast ? 0 : 1);
+        QCOMPARE(rig.device.receivedLog().count(request), asked);
     }
 
     void reconnectionsCountAgainstTheStep() {

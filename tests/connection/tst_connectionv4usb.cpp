@@ -468,7 +468,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
             QVERIFY(log.contains(QtWarningMsg, QStringLiteral("The request for the state stream "
-                                                              "was not delivered; asked again, "
+                                                              "was not delivered")));
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("(state stream); asked again, "
                                                               "attempt 2 of 3")));
             QVERIFY(!log.contains(given));
             QCOMPARE(rig.recorder->streamNotTaken, 0);
@@ -493,6 +494,52 @@ private slots:
                 QVERIFY2(gap >= resendTimeout * 9 / 10, qPrintable(QString::number(gap)));
             }
         }
+    }
+
+    // The request for the state stream is answered by the first state, not by its
+    // delivery: a cycler that takes the request and does not stream is asked again after
+    // the wait for an answer, as often as a step, and one that never streams is reported
+    // once and asked nothing more; one that streams at a later request is kept. At a
+    // scaled resend period and at the real one.
+    void stateStreamTakenNeverStreamed_data() {
+        QTest::addColumn<bool>("streamsAtLast");
+        QTest::addColumn<int>("resendTimeout");
+        QTest::newRow("streams at the second request") << true << sc_lossyResend;
+        QTest::newRow("never streams") << false << sc_lossyResend;
+        QTest::newRow("never streams, real resend period")
+            << false << ConnectionV4USB::sc_resendTimeout;
+    }
+
+    void stateStreamTakenNeverStreamed() {
+        QFETCH(bool, streamsAtLast);
+        QFETCH(int, resendTimeout);
+        LogCapture log;
+        Rig rig(g_entry, resendTimeout, [streamsAtLast](SimUsbDevice& usb) {
+            if (streamsAtLast) {
+                usb.device().ignoreNextAction(ProtocolV4::START_SEND_CURRENT_STATE);
+            } else {
+                usb.device().ignoreAction(ProtocolV4::START_SEND_CURRENT_STATE);
+            }
+        });
+        QVERIFY(rig.waitInitialised());
+        const QString request = QStringLiteral("ACTION START_SEND_CURRENT_STATE");
+        const QString given = QStringLiteral("did not take the request for its state stream");
+        const int answerWait = InitialisationRetry::sc_answerResendTimeouts * resendTimeout;
+        if (streamsAtLast) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
+            QCOMPARE(rig.usb.device().receivedLog().count(request), 2);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->streamNotTaken, 1, sc_wait);
+            QCOMPARE(rig.usb.device().receivedLog().count(request),
+                     InitialisationRetry::sc_attempts);
+        }
+        // Longer than the wait for an answer: nothing more is asked, nothing more told.
+        QTest::qWait(answerWait + resendTimeout);
+        QCOMPARE(rig.usb.device().receivedLog().count(request),
+                 streamsAtLast ? 2 : InitialisationRetry::sc_attempts);
+        QCOMPARE(rig.recorder->streamNotTaken, streamsAtLast ? 0 : 1);
+        QCOMPARE(log.count(given), streamsAtLast ? 0 : 1);
+        QVERIFY(rig.recorder->notSent.isEmpty());
     }
 
     // A program upload while the device streams its state, then the program read back.

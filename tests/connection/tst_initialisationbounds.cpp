@@ -180,6 +180,32 @@ private slots:
         QCOMPARE(rig->failed->size(), 1);
     }
 
+    // A cycler that takes the request for its state stream and never streams, also one
+    // that reports no name: its link is closed and the failed connection told once,
+    // within a minute.
+    void generation4StateStreamNeverSent_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("named") << true;
+        QTest::newRow("no name") << false;
+    }
+
+    void generation4StateStreamNeverSent() {
+        QFETCH(bool, named);
+        auto rig = RealtimeBle::makeRigV4();
+        if (!named) {
+            rig->device.settings().set_machinename("");
+        }
+        rig->device.ignoreAction(ProtocolV4::START_SEND_CURRENT_STATE);
+        QElapsedTimer clock;
+        clock.start();
+        RealtimeBle::open(*rig, 45);
+        // Shown initialised before the stream is asked for: the failure is waited for.
+        QVERIFY(QTest::qWaitFor([&rig] { return !rig->failed->isEmpty(); }, sc_toldWithin));
+        QVERIFY2(clock.elapsed() < sc_toldWithin, qPrintable(QString::number(clock.elapsed())));
+        checkToldOnce(*rig, QStringLiteral("ACTION START_SEND_CURRENT_STATE"));
+        QVERIFY(!rig->device.isStreaming());
+    }
+
     // Every answer begins after the wait for it has ended: each request is asked once
     // more, the first answer moves the sequence on and the answer to the repeated
     // request, arriving in the next step, is dropped.

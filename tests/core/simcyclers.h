@@ -106,6 +106,11 @@ public:
     // From now on the cycler answers every request for its state stream with DeviceBusy;
     // false below generation 4, which is never asked for it.
     virtual bool refuseStateStream() { return false; }
+    // From now on the cycler takes every request for its state stream and never streams;
+    // false below generation 4, which is never asked for it.
+    virtual bool ignoreStateStream() { return false; }
+    // The requests for its state stream the cycler received, taken or not.
+    virtual int stateStreamRequests() const { return 0; }
     // From now on the cycler goes on reporting its old run after a reset, as firmware
     // that did not take it; false where the application does not filter stale states.
     virtual bool keepOldRunAfterReset() { return false; }
@@ -214,6 +219,17 @@ public:
         } else {
             return false;
         }
+    }
+    bool ignoreStateStream() override {
+        if constexpr (G::number == 4) {
+            sim().ignoreAction(ProtocolV4::START_SEND_CURRENT_STATE);
+            return true;
+        } else {
+            return false;
+        }
+    }
+    int stateStreamRequests() const override {
+        return int(sim().receivedLog().count(QStringLiteral("ACTION START_SEND_CURRENT_STATE")));
     }
     int refusedPayloads() const override {
         if constexpr (G::number == 1)

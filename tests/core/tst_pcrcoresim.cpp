@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "bluetooth/bledevicescanner.h"
+#include "connection/initialisationretry.h"
 #include "core/applocalstorage.h"
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrcore.h"
@@ -600,11 +601,18 @@ private slots:
         core.reset();
     }
 
-    // A USB cycler that never takes the request for its states is told as a USB device,
-    // not with the Bluetooth advice.
+    void usbCyclerWithoutStatesTold_data() {
+        QTest::addColumn<bool>("takenNeverSent");
+        QTest::newRow("request refused") << false;
+        QTest::newRow("request taken, never streamed") << true;
+    }
+
+    // A USB cycler that never takes the request for its states, or takes it and never
+    // streams, is told once as a USB device, not with the Bluetooth advice.
     void usbCyclerWithoutStatesTold() {
+        QFETCH(bool, takenNeverSent);
         Rig rig("usb 4");
-        QVERIFY(rig.cycler->refuseStateStream());
+        QVERIFY(takenNeverSent ? rig.cycler->ignoreStateStream() : rig.cycler->refuseStateStream());
         auto core = rig.startCore();
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
         QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);
@@ -612,6 +620,9 @@ private slots:
         const QString text = warning.first().at(1).toString();
         QVERIFY2(text.contains("plug it in again") && !text.contains("bluetooth"),
                  qPrintable(text));
+        // Told once: longer than a wait for an answer, nothing more comes.
+        QTest::qWait(InitialisationRetry::sc_answerResendTimeouts * SimCyclers::sc_resend * 2);
+        QCOMPARE(warning.size(), 1);
         core.reset();
     }
 

@@ -553,23 +553,38 @@ private slots:
         QVERIFY(!device->isOnline());
     }
 
+    void stateStreamNeverTakenTold_data() {
+        QTest::addColumn<bool>("takenNeverSent");
+        QTest::newRow("refused busy") << false;
+        QTest::newRow("taken, never streamed") << true;
+    }
+
     // A generation-4 cycler that refuses the request for its state stream, the last of
-    // its initialisation, every time: the person is told once, over USB as over
-    // Bluetooth LE, and the device is not shown online.
+    // its initialisation, every time, or takes it every time and never streams: the
+    // person is told once, over USB as over Bluetooth LE, and the device is not shown
+    // online.
     void stateStreamNeverTakenTold() {
         QFETCH_GLOBAL(QString, kind);
+        QFETCH(bool, takenNeverSent);
         Bench bench(kind);
-        if (!bench.cycler->refuseStateStream())
+        if (!(takenNeverSent ? bench.cycler->ignoreStateStream()
+                             : bench.cycler->refuseStateStream()))
             QSKIP("Only generation 4 is asked for its state stream");
         const PCRDevicePtr device = bench.device();
         QSignalSpy failed(device.data(), &PCRDevice::connectingFailed);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, sc_wait);
-        QCOMPARE(bench.cycler->refusedPayloads(), InitialisationRetry::sc_attempts);
-        // Told once: nothing more comes for several connecting times.
+        // Asked as often as a step, then nothing more: told once for several connecting
+        // times.
+        const auto asked = [&bench, takenNeverSent] {
+            return takenNeverSent ? bench.cycler->stateStreamRequests()
+                                  : bench.cycler->refusedPayloads();
+        };
+        QCOMPARE(asked(), InitialisationRetry::sc_attempts);
         QTest::qWait(3 * bleTimings().connecting);
         QCOMPARE(failed.count(), 1);
-        QCOMPARE(bench.cycler->refusedPayloads(), InitialisationRetry::sc_attempts);
-        QCOMPARE(bench.cycler->stateRequests(), 0);
+        QCOMPARE(asked(), InitialisationRetry::sc_attempts);
+        if (!takenNeverSent)
+            QCOMPARE(bench.cycler->stateRequests(), 0);
     }
 
     void deviceBusy_data() {
