@@ -137,14 +137,17 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     // The settings are written through QSaveFile, whose commit() misses a write
     // that fails when the file is flushed (a full disk). The old file is kept
     // under a second name until the new one has been read back whole.
-    const QString& path = m_filePath;
     if (!s_leftInPlacePath.isEmpty()) {
-        qWarning() << "Could not write setting" << key << "to:" << path
+        qWarning() << "Could not write setting" << key << "to:" << m_filePath
                    << "(the file there cannot be used and is left as it is)";
         return false;
     }
+    const bool hadFile = QFileInfo::exists(m_filePath);
+    // Where the settings file is a link, Qt's settings object writes the file it
+    // leads to: that file is the one kept and given back.
+    const QString linked = hadFile ? QFileInfo(m_filePath).canonicalFilePath() : QString();
+    const QString path = linked.isEmpty() ? m_filePath : linked;
     const QString kept = path + QStringLiteral(".old");
-    const bool hadFile = QFileInfo::exists(path);
     // Qt's settings object writes a new file and gives its owner the right to
     // write it: the mode the person gave the file is given back.
     const int mode = hadFile ? fileMode(path) : sc_noMode;

@@ -67,6 +67,10 @@ private slots:
         QTest::newRow("run data") << "csv" << csv << 300 << QStringList{csv};
         QTest::newRow("settings") << "settings" << QString() << 1
                                   << QStringList{data.filePath("settings.ini")};
+        // The target here is the file the settings file links to.
+        QTest::newRow("settings through a link")
+            << "settings" << QDir::home().filePath("settings-linked.ini") << 1
+            << QStringList{data.filePath("settings.ini")};
     }
 
     void failedWriteKeepsOldFile() {
@@ -76,6 +80,10 @@ private slots:
         QFETCH(QStringList, kept);
 
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        if (kind == "settings" && !target.isEmpty()) {
+            QFile::remove(target);
+            QVERIFY(QFile::link(target, kept.constFirst()));
+        }
         Files before;
         for (const QString& path : kept) {
             QByteArray head = "old " + QFileInfo(path).fileName().toUtf8();
