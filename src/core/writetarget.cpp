@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -50,8 +51,14 @@ WriteTarget::WriteTarget(const QString& path) {
         fail(ENOENT);
         return;
     }
-    QStringList pending =
-        QFileInfo(path).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The names are taken as they stand, not cleaned first: ".." after a link
+    // leads to the parent of the folder the link leads to, as for the system.
+    const QString absolute =
+        QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    QStringList pending = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A path that ends with a slash names a folder, never a file to write.
+    if (absolute.endsWith(QLatin1Char('/')))
+        pending.append(QStringLiteral("."));
     const QString root = QStringLiteral("/");
     enter(::open("/", sc_folderFlags), root);
     int links = 0;

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,6 +174,7 @@ private slots:
         QTest::newRow("new file") << -1;
         QTest::newRow("private file") << 0600;
         QTest::newRow("file a group may read") << 0640;
+        QTest::newRow("another user's file a group may write") << 0664;
     }
 
     // A file replaced keeps its mode, a new one gets the usual mode, and no
@@ -182,9 +184,15 @@ private slots:
         const QTemporaryDir folder(QDir::home().filePath("mode-XXXXXX"));
         const QString path = folder.filePath("notes.csv");
         const QByteArray name = QFile::encodeName(path);
+        const bool foreign = QByteArray(QTest::currentDataTag()).startsWith("another user");
+        if (foreign && !UnprivilegedUser::switches())
+            QSKIP("Needs a file of another user than the one running the test");
+        struct stat before {};
         if (mode >= 0) {
             QVERIFY(writeFile(path, "old\n"));
             QVERIFY(setMode(path, mode_t(mode)));
+            QVERIFY(!foreign || UnprivilegedUser::give(path));
+            QCOMPARE(::stat(name.constData(), &before), 0);
         }
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -194,7 +202,61 @@ private slots:
         struct stat status {};
         QCOMPARE(::stat(name.constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 0777), mode >= 0 ? mode : int(0666 & ~mask));
+        // A file replaced keeps its owner and group too, as far as the user may
+        // give them.
+        if (mode >= 0) {
+            QCOMPARE(status.st_uid, before.st_uid);
+            QCOMPARE(status.st_gid, before.st_gid);
+        }
         QCOMPARE(entries(folder.path()), QStringList{"notes.csv"});
+    }
+
+    void pathEndsWhereTheSystemEndsIt_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written"); // none: the write is refused
+        QTest::newRow("name of the longest length")
+            << QString(NAME_MAX, 'n') << QString(NAME_MAX, 'n');
+        QTest::newRow("name of the longest length in characters of two bytes")
+            << QString(NAME_MAX / 2, QChar(0x00e9)) << QString(NAME_MAX / 2, QChar(0x00e9));
+        QTest::newRow("parent of a link to a folder") << "latest/../notes.csv"
+                                                      << "runs/notes.csv";
+        QTest::newRow("file named as a folder") << "mine/notes.csv/" << QString();
+        QTest::newRow("new name named as a folder") << "mine/new/" << QString();
+        QTest::newRow("named pipe") << "pipe" << QString();
+    }
+
+    // A path leads the write where the system would lead it, a link's parent
+    // folder being the parent of the folder it leads to; a name the system takes
+    // is written, and what the write could only replace with something else (a
+    // folder, a named pipe) is refused and left as it was.
+    void pathEndsWhereTheSystemEndsIt() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        const Layout layout(0755, false);
+        QVERIFY(layout.made());
+        QVERIFY(QDir().mkpath(layout.path("runs/today")));
+        QVERIFY(layout.addLink("latest > runs/today > user"));
+        const QByteArray pipe = QFile::encodeName(layout.path("pipe"));
+        QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
+
+        QString error;
+        const bool done = SafeFile::write(layout.path(chosen), "export\n", &error);
+        struct stat status {};
+        QCOMPARE(::lstat(pipe.constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        QCOMPARE(readAll(layout.path("mine/notes.csv")), sc_mine);
+        QCOMPARE(entries(layout.path("mine")), QStringList{"notes.csv"});
+        if (written.isEmpty()) {
+            QVERIFY(!done);
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(entries(layout.path("")),
+                     (QStringList{"latest", "mine", "pipe", "runs", "shared"}));
+        } else {
+            QVERIFY2(done, qPrintable(error));
+            QCOMPARE(readAll(layout.path(written)), "export\n");
+            QCOMPARE(entries(QFileInfo(layout.path(written)).path()).size(),
+                     written.startsWith("runs/") ? 2 : 6);
+        }
     }
 
     void linkSwappedAfterTheCheckChangesNothing_data() {
