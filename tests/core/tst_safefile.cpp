@@ -259,6 +259,24 @@ private slots:
         }
     }
 
+    // A relative path is written in the current folder, and only there: where
+    // that folder was removed meanwhile, the write fails.
+    void relativePathIsWrittenInTheCurrentFolder() {
+        const QTemporaryDir folder(QDir::home().filePath("current-XXXXXX"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const bool written = SafeFile::write("notes.csv", "export\n");
+        QVERIFY(QDir().mkdir("gone") && QDir::setCurrent("gone") && QDir().rmdir("../gone"));
+        QString error;
+        const bool writtenInRemoved = SafeFile::write("orphan.csv", "export\n", &error);
+        QVERIFY(QDir::setCurrent(before));
+        QVERIFY(written);
+        QCOMPARE(readAll(folder.filePath("notes.csv")), "export\n");
+        QVERIFY(!writtenInRemoved);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists("/orphan.csv"));
+    }
+
     void linkSwappedAfterTheCheckChangesNothing_data() {
         QTest::addColumn<QString>("swapped"); // in the shared folder
         QTest::addColumn<QString>("linkedTo");
