@@ -440,18 +440,22 @@ QString writeBeside(const QString& path, const QByteArray& writtenBack, const QV
 }
 
 // Replaces the file at the path, which is kept aside, with one written anew
-// (see writeBeside()) that has the mode of the old one. Returns where the old
-// file was kept; empty, with the file left as it was, when no new one could be
-// written or the old one not set aside.
+// (see writeBeside()) that has the mode of the old one. The old file gets its
+// second name first and is then replaced in one step, so that the path holds
+// one of the two at every moment. Returns where the old file was kept; empty,
+// with the file left as it was, when no new one could be written or the old one
+// not kept.
 QString writeAnew(const QString& path, const QByteArray& writtenBack, const QVariantMap& keep) {
     const QString fresh = writeBeside(path, writtenBack, keep);
     const bool ready = !fresh.isEmpty() && setFileMode(fresh, fileMode(path));
-    const QString kept = ready ? SafeFile::moveAside(path) : QString();
-    if (!kept.isEmpty() &&
-        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0)
+    const QString kept = SafeFile::asideName(path);
+    if (ready && linkFile(path, kept) &&
+        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) ==
+            0) {
+        qCritical() << "Unusable file kept as" << kept;
         return kept;
-    if (!kept.isEmpty())
-        std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
+    }
+    QFile::remove(kept);
     if (!fresh.isEmpty())
         QFile::remove(fresh);
     return {};

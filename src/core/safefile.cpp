@@ -214,18 +214,23 @@ QString SafeFile::moveAside(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {};
-    const QString stem = path + QStringLiteral(".bad-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = stem;
-    // Two files set aside within one second must not meet.
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = stem + QLatin1Char('-') + QString::number(n);
+    const QString target = asideName(path);
     if (!QDir().rename(path, target)) {
         qCritical() << "Could not move unusable file aside:" << path;
         return {};
     }
     qCritical() << "Unusable file kept as" << target;
     return target;
+}
+
+QString SafeFile::asideName(const QString& path) {
+    const QString stem = path + QStringLiteral(".bad-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem;
+    // Two files set aside within one second must not meet.
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n);
+    return name;
 }
 
 void SafeFile::setWriteLimitForTesting(qint64 bytes) {

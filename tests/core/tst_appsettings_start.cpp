@@ -1,3 +1,4 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,42 @@ void openWayToDataFolder() {
          dir.path() != QDir::rootPath() && dir.path().startsWith(QDir::homePath()); dir.cdUp())
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
 }
+
+// Records, while it lives, every name moved away from a folder or removed from it.
+class NamesGone {
+public:
+    explicit NamesGone(const QString& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        m_watched = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                                     IN_MOVED_FROM | IN_DELETE) >= 0;
+    }
+    ~NamesGone() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    NamesGone(const NamesGone&) = delete;
+    NamesGone& operator=(const NamesGone&) = delete;
+
+    bool watched() const { return m_watched; }
+    // The names gone so far; a lost event (a queue run over) counts as a name.
+    QStringList names() const {
+        QStringList gone;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t size; (size = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                gone.append(event->mask & IN_Q_OVERFLOW ? QStringLiteral("(events lost)")
+                                                        : QFile::decodeName(event->name));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return gone;
+    }
+
+private:
+    int m_fd;
+    bool m_watched = false;
+};
 
 int fileMode(const QString& path) {
     struct stat status {};
@@ -347,8 +384,14 @@ private slots:
         const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
         writeFile(path, content);
 
+        // A start killed at any moment finds the settings it had: a file written
+        // anew replaces the old one in one step, which is never moved away first.
+        const NamesGone gone(AppLocalStorage::STORAGE_PATH);
+        QVERIFY(gone.watched());
         const ChildRun run = startChild();
         QCOMPARE(run.result, sc_saved);
+        if (told == QLatin1String("Settings file written anew"))
+            QVERIFY2(!gone.names().contains("settings.ini"), qPrintable(gone.names().join(' ')));
         const QStringList aside = asideFiles();
         QCOMPARE(aside.size(), setAside ? 1 : 0);
         if (setAside) {
