@@ -142,12 +142,14 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
                    << "(the file there cannot be used and is left as it is)";
         return false;
     }
-    const bool hadFile = QFileInfo::exists(m_filePath);
+    const QFileInfo info(m_filePath);
+    const bool hadFile = info.exists();
     // Where the settings file is a link, Qt's settings object writes the file it
-    // leads to: that file is the one kept and given back.
-    const QString linked = hadFile ? QFileInfo(m_filePath).canonicalFilePath() : QString();
+    // leads to: that file is the one kept and given back, under a name of the
+    // application's own beside it, which no file of the person's there has.
+    const QString linked = hadFile && info.isSymLink() ? info.canonicalFilePath() : QString();
     const QString path = linked.isEmpty() ? m_filePath : linked;
-    const QString kept = path + QStringLiteral(".old");
+    const QString kept = linked.isEmpty() ? path + QStringLiteral(".old") : freshName(path);
     // Qt's settings object writes a new file and gives its owner the right to
     // write it: the mode the person gave the file is given back.
     const int mode = hadFile ? fileMode(path) : sc_noMode;

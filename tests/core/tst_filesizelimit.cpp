@@ -80,9 +80,14 @@ private slots:
         QFETCH(QStringList, kept);
 
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        // The person's own files beside the one the settings file links to are
+        // left alone, whatever their names.
+        const QStringList beside{target + ".old"};
         if (kind == "settings" && !target.isEmpty()) {
             QFile::remove(target);
             QVERIFY(QFile::link(target, kept.constFirst()));
+            for (const QString& path : beside)
+                writeFile(path, "the person's\n");
         }
         Files before;
         for (const QString& path : kept) {
@@ -109,6 +114,9 @@ private slots:
         for (const QString& path : kept)
             if (!path.endsWith(".bak"))
                 QVERIFY(readFile(path) != before.value(path));
+        if (kind == "settings" && !target.isEmpty())
+            for (const QString& path : beside)
+                QCOMPARE(readFile(path), "the person's\n");
     }
 
 private:
