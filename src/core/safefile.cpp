@@ -77,12 +77,12 @@ public:
         return 0;
     }
 
-    // Gives the file the owner, group and mode of the file it replaces (none:
-    // keeps those it was made with) and brings everything written to the disk,
-    // then closes it; false when any of it fails. An owner or group the user may
-    // not give is left as it is.
-    bool finish(const struct stat* replaced) {
-        if (replaced && ::fchown(m_fd, replaced->st_uid, replaced->st_gid) != 0)
+    // Gives the file the mode of the file it replaces (none: keeps the mode it
+    // was made with), and its owner and group when asked, and brings everything
+    // written to the disk, then closes it; false when any of it fails. An owner
+    // or group the user may not give is left as it is.
+    bool finish(const struct stat* replaced, bool keepOwner) {
+        if (replaced && keepOwner && ::fchown(m_fd, replaced->st_uid, replaced->st_gid) != 0)
             ::fchown(m_fd, uid_t(-1), replaced->st_gid);
         const bool done =
             (!replaced || ::fchmod(m_fd, replaced->st_mode & 0777) == 0) && ::fsync(m_fd) == 0;
@@ -155,7 +155,13 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
             return fail(systemError(error));
         written += chunk;
     }
-    if (!file.finish(replaces ? &existing : nullptr))
+    // The file keeps its owner and group, unless it stands in a folder others
+    // may write: another user could have made it there only to be given what the
+    // user writes.
+    struct stat folder {};
+    const bool keepOwner =
+        ::fstat(target.folder(), &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!file.finish(replaces ? &existing : nullptr, keepOwner))
         return fail(QStringLiteral("Not all data could be written; the disk may be full"));
     if (const int error = file.replace(target.name()))
         return fail(systemError(error));

@@ -171,17 +171,24 @@ private slots:
 
     void replacedFileKeepsItsMode_data() {
         QTest::addColumn<int>("mode"); // of the file replaced; none: a new file
-        QTest::newRow("new file") << -1;
-        QTest::newRow("private file") << 0600;
-        QTest::newRow("file a group may read") << 0640;
-        QTest::newRow("another user's file a group may write") << 0664;
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("new file") << -1 << 0700;
+        QTest::newRow("private file") << 0600 << 0700;
+        QTest::newRow("file a group may read") << 0640 << 0700;
+        QTest::newRow("another user's file a group may write") << 0664 << 0755;
+        QTest::newRow("another user's private file in a folder open to everyone") << 0600 << 01777;
     }
 
     // A file replaced keeps its mode, a new one gets the usual mode, and no
-    // temporary file is left beside it.
+    // temporary file is left beside it. A file replaced keeps its owner and group
+    // too, as far as the user may give them, but not in a folder others may
+    // write: there another user could have made the file only to be given what
+    // the user writes.
     void replacedFileKeepsItsMode() {
         QFETCH(int, mode);
+        QFETCH(int, folderMode);
         const QTemporaryDir folder(QDir::home().filePath("mode-XXXXXX"));
+        QVERIFY(setMode(folder.path(), mode_t(folderMode)));
         const QString path = folder.filePath("notes.csv");
         const QByteArray name = QFile::encodeName(path);
         const bool foreign = QByteArray(QTest::currentDataTag()).startsWith("another user");
@@ -202,11 +209,12 @@ private slots:
         struct stat status {};
         QCOMPARE(::stat(name.constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 0777), mode >= 0 ? mode : int(0666 & ~mask));
-        // A file replaced keeps its owner and group too, as far as the user may
-        // give them.
-        if (mode >= 0) {
+        const bool shared = (folderMode & 0022) != 0;
+        if (mode >= 0 && !shared) {
             QCOMPARE(status.st_uid, before.st_uid);
             QCOMPARE(status.st_gid, before.st_gid);
+        } else {
+            QCOMPARE(status.st_uid, ::geteuid());
         }
         QCOMPARE(entries(folder.path()), QStringList{"notes.csv"});
     }
