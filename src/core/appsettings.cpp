@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QSet>
 
 #include "core/datafolder.h"
 #include "core/safefile.h"
@@ -305,6 +306,9 @@ struct IniLine {
     bool operator==(const IniLine& other) const {
         return section == other.section && text == other.text;
     }
+    friend size_t qHash(const IniLine& line, size_t seed = 0) {
+        return qHashMulti(seed, line.section, line.text);
+    }
 };
 
 bool isSectionHeader(const QByteArray& line) {
@@ -351,7 +355,10 @@ QList<qsizetype> cutsToTry(const QByteArray& line) {
 // other line is tried cut, and a part without which Qt writes the same text
 // gave Qt nothing.
 bool linesLost(const QString& path, const QByteArray& content, const QByteArray& writtenBack) {
-    const QList<IniLine> written = iniLines(writtenBack.split('\n'));
+    // Looked up once for every line: a set, so that a file of many lines is
+    // checked in a time that grows with its length, not with its square.
+    const QList<IniLine> writtenLines = iniLines(writtenBack.split('\n'));
+    const QSet<IniLine> written(writtenLines.cbegin(), writtenLines.cend());
     const QList<QByteArray> raw = rawLines(content);
     const QList<IniLine> lines = iniLines(raw);
     // Each line is tried in the text with plain line ends; where Qt reads that
@@ -529,11 +536,12 @@ bool AppSettings::isStoredWhole(const QString& written) const {
     // must be found by name.
     readThroughNewName(m_filePath, [&](const QSettings& stored) {
         const QStringList keys = allKeys();
-        const QStringList storedKeys = stored.allKeys();
+        const QStringList storedList = stored.allKeys();
+        const QSet<QString> storedKeys(storedList.cbegin(), storedList.cend());
         const auto same = [&](const QString& key) {
             return stored.value(key).toString() == QSettings::value(key).toString();
         };
-        whole = storedKeys.size() == keys.size() &&
+        whole = storedList.size() == keys.size() &&
                 applicationKeys(stored) == applicationKeys(*this) && same(written) &&
                 std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
                     return !storedKeys.contains(key) || same(key);

@@ -306,6 +306,12 @@ private slots:
         QTest::newRow("other keys beside")
             << QByteArray("[General]\nlangId=3\n\n[Window]\nwidth=3\n") << QString() << 3
             << QByteArray() << QStringLiteral("Window/width");
+        // A large file is checked and written within the bound of a start.
+        QByteArray manyKeys = values + "[Many]\n";
+        for (int i = 0; i < 100000; ++i)
+            manyKeys += "k" + QByteArray::number(i) + "=1\n";
+        QTest::newRow("many keys beside")
+            << manyKeys << QString() << 3 << QByteArray() << QStringLiteral("Many/k99999");
         QTest::newRow("key with doubled slashes beside")
             << values + "a//b=1\n"
             << QString() << 3 << QByteArray() << QStringLiteral("a//b");
