@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QSet>
 
 #include "core/datafolder.h"
 #include "core/safefile.h"
@@ -137,14 +138,19 @@ bool AppSettings::_setValue(const QString& key, const QVariant& value) {
     // The settings are written through QSaveFile, whose commit() misses a write
     // that fails when the file is flushed (a full disk). The old file is kept
     // under a second name until the new one has been read back whole.
-    const QString& path = m_filePath;
     if (!s_leftInPlacePath.isEmpty()) {
-        qWarning() << "Could not write setting" << key << "to:" << path
+        qWarning() << "Could not write setting" << key << "to:" << m_filePath
                    << "(the file there cannot be used and is left as it is)";
         return false;
     }
-    const QString kept = path + QStringLiteral(".old");
-    const bool hadFile = QFileInfo::exists(path);
+    const QFileInfo info(m_filePath);
+    const bool hadFile = info.exists();
+    // Where the settings file is a link, Qt's settings object writes the file it
+    // leads to: that file is the one kept and given back, under a name of the
+    // application's own beside it, which no file of the person's there has.
+    const QString linked = hadFile && info.isSymLink() ? info.canonicalFilePath() : QString();
+    const QString path = linked.isEmpty() ? m_filePath : linked;
+    const QString kept = linked.isEmpty() ? path + QStringLiteral(".old") : freshName(path);
     // Qt's settings object writes a new file and gives its owner the right to
     // write it: the mode the person gave the file is given back.
     const int mode = hadFile ? fileMode(path) : sc_noMode;
@@ -300,6 +306,9 @@ struct IniLine {
     bool operator==(const IniLine& other) const {
         return section == other.section && text == other.text;
     }
+    friend size_t qHash(const IniLine& line, size_t seed = 0) {
+        return qHashMulti(seed, line.section, line.text);
+    }
 };
 
 bool isSectionHeader(const QByteArray& line) {
@@ -346,7 +355,10 @@ QList<qsizetype> cutsToTry(const QByteArray& line) {
 // other line is tried cut, and a part without which Qt writes the same text
 // gave Qt nothing.
 bool linesLost(const QString& path, const QByteArray& content, const QByteArray& writtenBack) {
-    const QList<IniLine> written = iniLines(writtenBack.split('\n'));
+    // Looked up once for every line: a set, so that a file of many lines is
+    // checked in a time that grows with its length, not with its square.
+    const QList<IniLine> writtenLines = iniLines(writtenBack.split('\n'));
+    const QSet<IniLine> written(writtenLines.cbegin(), writtenLines.cend());
     const QList<QByteArray> raw = rawLines(content);
     const QList<IniLine> lines = iniLines(raw);
     // Each line is tried in the text with plain line ends; where Qt reads that
@@ -437,18 +449,22 @@ QString writeBeside(const QString& path, const QByteArray& writtenBack, const QV
 }
 
 // Replaces the file at the path, which is kept aside, with one written anew
-// (see writeBeside()) that has the mode of the old one. Returns where the old
-// file was kept; empty, with the file left as it was, when no new one could be
-// written or the old one not set aside.
+// (see writeBeside()) that has the mode of the old one. The old file gets its
+// second name first and is then replaced in one step, so that the path holds
+// one of the two at every moment. Returns where the old file was kept; empty,
+// with the file left as it was, when no new one could be written or the old one
+// not kept.
 QString writeAnew(const QString& path, const QByteArray& writtenBack, const QVariantMap& keep) {
     const QString fresh = writeBeside(path, writtenBack, keep);
     const bool ready = !fresh.isEmpty() && setFileMode(fresh, fileMode(path));
-    const QString kept = ready ? SafeFile::moveAside(path) : QString();
-    if (!kept.isEmpty() &&
-        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0)
+    const QString kept = SafeFile::asideName(path);
+    if (ready && linkFile(path, kept) &&
+        std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) ==
+            0) {
+        qCritical() << "Unusable file kept as" << kept;
         return kept;
-    if (!kept.isEmpty())
-        std::rename(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
+    }
+    QFile::remove(kept);
     if (!fresh.isEmpty())
         QFile::remove(fresh);
     return {};
@@ -520,11 +536,12 @@ bool AppSettings::isStoredWhole(const QString& written) const {
     // must be found by name.
     readThroughNewName(m_filePath, [&](const QSettings& stored) {
         const QStringList keys = allKeys();
-        const QStringList storedKeys = stored.allKeys();
+        const QStringList storedList = stored.allKeys();
+        const QSet<QString> storedKeys(storedList.cbegin(), storedList.cend());
         const auto same = [&](const QString& key) {
             return stored.value(key).toString() == QSettings::value(key).toString();
         };
-        whole = storedKeys.size() == keys.size() &&
+        whole = storedList.size() == keys.size() &&
                 applicationKeys(stored) == applicationKeys(*this) && same(written) &&
                 std::all_of(keys.cbegin(), keys.cend(), [&](const QString& key) {
                     return !storedKeys.contains(key) || same(key);

@@ -1,6 +1,7 @@
 #include "safefile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,9 +21,16 @@ namespace {
 constexpr qint64 sc_chunkSize = 256 * 1024;
 // Names tried for the temporary file before the write gives up.
 constexpr int sc_temporaryNames = 100;
+// The longest ending of a temporary file's name: a dot and a random 64-bit
+// number in base 36.
+constexpr int sc_temporaryEndLength = 1 + 13;
 
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString notRegularFile() {
+    return QCoreApplication::translate("SafeFile", "not a regular file");
 }
 
 // A file written beside the target, under a name of its own, that replaces the
@@ -31,9 +39,11 @@ class TemporaryFile {
 public:
     TemporaryFile(const WriteTarget& target, mode_t mode)
         : m_folder(target.folder()) {
+        // The file's own name is shortened where needed, so that every name the
+        // system takes leaves room for the temporary one's ending.
+        const QByteArray stem = target.name().left(NAME_MAX - sc_temporaryEndLength);
         for (int i = 0; i < sc_temporaryNames && m_fd < 0; ++i) {
-            m_name = target.name() + '.' +
-                     QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            m_name = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
             m_fd = ::openat(m_folder, m_name.constData(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (m_fd < 0 && errno != EEXIST)
@@ -67,11 +77,15 @@ public:
         return 0;
     }
 
-    // Gives the file the mode given (a negative one: keeps the mode it was made
-    // with) and brings everything written to the disk, then closes it; false
-    // when any of it fails.
-    bool finish(int mode) {
-        const bool done = (mode < 0 || ::fchmod(m_fd, mode_t(mode)) == 0) && ::fsync(m_fd) == 0;
+    // Gives the file the mode of the file it replaces (none: keeps the mode it
+    // was made with), and its owner and group when asked, and brings everything
+    // written to the disk, then closes it; false when any of it fails. An owner
+    // or group the user may not give is left as it is.
+    bool finish(const struct stat* replaced, bool keepOwner) {
+        if (replaced && keepOwner && ::fchown(m_fd, replaced->st_uid, replaced->st_gid) != 0)
+            ::fchown(m_fd, uid_t(-1), replaced->st_gid);
+        const bool done =
+            (!replaced || ::fchmod(m_fd, replaced->st_mode & 0777) == 0) && ::fsync(m_fd) == 0;
         const bool closed = ::close(m_fd) == 0;
         m_fd = -1;
         m_closed = true;
@@ -116,8 +130,12 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
     const bool replaces = ::fstatat(target.folder(), target.name().constData(), &existing,
                                     AT_SYMLINK_NOFOLLOW) == 0 &&
                           !S_ISLNK(existing.st_mode);
+    // Only a file is replaced: a named pipe or a device would be replaced by a
+    // plain file instead of being written to.
     if (replaces && S_ISDIR(existing.st_mode))
         return fail(systemError(EISDIR));
+    if (replaces && !S_ISREG(existing.st_mode))
+        return fail(notRegularFile());
     if (replaces && ::faccessat(target.folder(), target.name().constData(), W_OK, AT_EACCESS) != 0)
         return fail(systemError(errno));
     TemporaryFile file(target, replaces ? 0600 : 0666);
@@ -137,7 +155,13 @@ bool SafeFile::write(const QString& path, const QByteArray& content, QString* er
             return fail(systemError(error));
         written += chunk;
     }
-    if (!file.finish(replaces ? int(existing.st_mode & 0777) : -1))
+    // The file keeps its owner and group, unless it stands in a folder others
+    // may write: another user could have made it there only to be given what the
+    // user writes.
+    struct stat folder {};
+    const bool keepOwner =
+        ::fstat(target.folder(), &folder) == 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!file.finish(replaces ? &existing : nullptr, keepOwner))
         return fail(QStringLiteral("Not all data could be written; the disk may be full"));
     if (const int error = file.replace(target.name()))
         return fail(systemError(error));
@@ -160,7 +184,7 @@ bool SafeFile::openForReading(QFile& file, const QString& path, QString* errorTe
         return false;
     };
     const QByteArray name = QFile::encodeName(path);
-    const QString notRegular = QCoreApplication::translate("SafeFile", "not a regular file");
+    const QString notRegular = notRegularFile();
     struct stat status {};
     if (::stat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode))
         return fail(notRegular);
@@ -196,18 +220,23 @@ QString SafeFile::moveAside(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {};
-    const QString stem = path + QStringLiteral(".bad-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = stem;
-    // Two files set aside within one second must not meet.
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = stem + QLatin1Char('-') + QString::number(n);
+    const QString target = asideName(path);
     if (!QDir().rename(path, target)) {
         qCritical() << "Could not move unusable file aside:" << path;
         return {};
     }
     qCritical() << "Unusable file kept as" << target;
     return target;
+}
+
+QString SafeFile::asideName(const QString& path) {
+    const QString stem = path + QStringLiteral(".bad-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stem;
+    // Two files set aside within one second must not meet.
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n);
+    return name;
 }
 
 void SafeFile::setWriteLimitForTesting(qint64 bytes) {

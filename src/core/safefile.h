@@ -42,6 +42,8 @@ public:
     // Renames a file (or folder) aside to "<name>.bad-yyyyMMdd-HHmmss" and logs
     // it. Returns the new path, or an empty text when nothing could be moved.
     static QString moveAside(const QString& path);
+    // The name moveAside() would give the file now: one no file has yet.
+    static QString asideName(const QString& path);
 
     // Makes every following write fail after this many bytes, as a full disk or
     // a crash in the middle of a write would; a negative value turns it off.

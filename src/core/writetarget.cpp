@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -50,10 +51,19 @@ WriteTarget::WriteTarget(const QString& path) {
         fail(ENOENT);
         return;
     }
-    QStringList pending =
-        QFileInfo(path).absoluteFilePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // The names are taken as they stand, not cleaned first: ".." after a link
+    // leads to the parent of the folder the link leads to, as for the system.
+    QStringList pending = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // A path that ends with a slash names a folder, never a file to write.
+    if (path.endsWith(QLatin1Char('/')))
+        pending.append(QStringLiteral("."));
     const QString root = QStringLiteral("/");
-    enter(::open("/", sc_folderFlags), root);
+    // A relative path starts in the current folder itself, not in one named
+    // after it, which may be gone or elsewhere by now.
+    if (QDir::isAbsolutePath(path))
+        enter(::open("/", sc_folderFlags), root);
+    else
+        enter(::open(".", sc_folderFlags), QDir::currentPath());
     int links = 0;
     while (reached() && !pending.isEmpty()) {
         const QString part = pending.takeFirst();

@@ -6,12 +6,13 @@
 #include <QString>
 
 // The place a write to a path lands. The path is walked one name at a time from
-// the root folder, as the kernel would walk it, but every symbolic link met on
-// the way is checked first, a folder's as well as the file's own: in a folder
-// that another user may write, a link is followed only when the user or root
-// made it, since another user could have planted it to have the user's own
-// files replaced. The folder reached is held open, so that a write made in it
-// lands in the folder that was checked, whatever is renamed there afterwards.
+// the root folder (a relative one from the current folder), as the kernel would
+// walk it, ".." included, but every symbolic link met on the way is checked
+// first, a folder's as well as the file's own: in a folder that another user
+// may write, a link is followed only when the user or root made it, since
+// another user could have planted it to have the user's own files replaced. The folder reached is
+// held open, so that a write made in it lands in the folder that was checked, whatever is renamed
+// there afterwards.
 class WriteTarget {
 public:
     explicit WriteTarget(const QString& path);

@@ -1,3 +1,4 @@
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,42 @@ void openWayToDataFolder() {
          dir.path() != QDir::rootPath() && dir.path().startsWith(QDir::homePath()); dir.cdUp())
         ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
 }
+
+// Records, while it lives, every name moved away from a folder or removed from it.
+class NamesGone {
+public:
+    explicit NamesGone(const QString& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        m_watched = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                                     IN_MOVED_FROM | IN_DELETE) >= 0;
+    }
+    ~NamesGone() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    NamesGone(const NamesGone&) = delete;
+    NamesGone& operator=(const NamesGone&) = delete;
+
+    bool watched() const { return m_watched; }
+    // The names gone so far; a lost event (a queue run over) counts as a name.
+    QStringList names() const {
+        QStringList gone;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t size; (size = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                gone.append(event->mask & IN_Q_OVERFLOW ? QStringLiteral("(events lost)")
+                                                        : QFile::decodeName(event->name));
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return gone;
+    }
+
+private:
+    int m_fd;
+    bool m_watched = false;
+};
 
 int fileMode(const QString& path) {
     struct stat status {};
@@ -269,6 +306,12 @@ private slots:
         QTest::newRow("other keys beside")
             << QByteArray("[General]\nlangId=3\n\n[Window]\nwidth=3\n") << QString() << 3
             << QByteArray() << QStringLiteral("Window/width");
+        // A large file is checked and written within the bound of a start.
+        QByteArray manyKeys = values + "[Many]\n";
+        for (int i = 0; i < 100000; ++i)
+            manyKeys += "k" + QByteArray::number(i) + "=1\n";
+        QTest::newRow("many keys beside")
+            << manyKeys << QString() << 3 << QByteArray() << QStringLiteral("Many/k99999");
         QTest::newRow("key with doubled slashes beside")
             << values + "a//b=1\n"
             << QString() << 3 << QByteArray() << QStringLiteral("a//b");
@@ -347,8 +390,14 @@ private slots:
         const QString path = AppLocalStorage::storageDir().filePath("settings.ini");
         writeFile(path, content);
 
+        // A start killed at any moment finds the settings it had: a file written
+        // anew replaces the old one in one step, which is never moved away first.
+        const NamesGone gone(AppLocalStorage::STORAGE_PATH);
+        QVERIFY(gone.watched());
         const ChildRun run = startChild();
         QCOMPARE(run.result, sc_saved);
+        if (told == QLatin1String("Settings file written anew"))
+            QVERIFY2(!gone.names().contains("settings.ini"), qPrintable(gone.names().join(' ')));
         const QStringList aside = asideFiles();
         QCOMPARE(aside.size(), setAside ? 1 : 0);
         if (setAside) {

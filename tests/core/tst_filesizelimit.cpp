@@ -67,6 +67,10 @@ private slots:
         QTest::newRow("run data") << "csv" << csv << 300 << QStringList{csv};
         QTest::newRow("settings") << "settings" << QString() << 1
                                   << QStringList{data.filePath("settings.ini")};
+        // The target here is the file the settings file links to.
+        QTest::newRow("settings through a link")
+            << "settings" << QDir::home().filePath("settings-linked.ini") << 1
+            << QStringList{data.filePath("settings.ini")};
     }
 
     void failedWriteKeepsOldFile() {
@@ -76,6 +80,15 @@ private slots:
         QFETCH(QStringList, kept);
 
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        // The person's own files beside the one the settings file links to are
+        // left alone, whatever their names.
+        const QStringList beside{target + ".old"};
+        if (kind == "settings" && !target.isEmpty()) {
+            QFile::remove(target);
+            QVERIFY(QFile::link(target, kept.constFirst()));
+            for (const QString& path : beside)
+                writeFile(path, "the person's\n");
+        }
         Files before;
         for (const QString& path : kept) {
             QByteArray head = "old " + QFileInfo(path).fileName().toUtf8();
@@ -101,6 +114,9 @@ private slots:
         for (const QString& path : kept)
             if (!path.endsWith(".bak"))
                 QVERIFY(readFile(path) != before.value(path));
+        if (kind == "settings" && !target.isEmpty())
+            for (const QString& path : beside)
+                QCOMPARE(readFile(path), "the person's\n");
     }
 
 private:

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -170,21 +171,35 @@ private slots:
 
     void replacedFileKeepsItsMode_data() {
         QTest::addColumn<int>("mode"); // of the file replaced; none: a new file
-        QTest::newRow("new file") << -1;
-        QTest::newRow("private file") << 0600;
-        QTest::newRow("file a group may read") << 0640;
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("new file") << -1 << 0700;
+        QTest::newRow("private file") << 0600 << 0700;
+        QTest::newRow("file a group may read") << 0640 << 0700;
+        QTest::newRow("another user's file a group may write") << 0664 << 0755;
+        QTest::newRow("another user's private file in a folder open to everyone") << 0600 << 01777;
     }
 
     // A file replaced keeps its mode, a new one gets the usual mode, and no
-    // temporary file is left beside it.
+    // temporary file is left beside it. A file replaced keeps its owner and group
+    // too, as far as the user may give them, but not in a folder others may
+    // write: there another user could have made the file only to be given what
+    // the user writes.
     void replacedFileKeepsItsMode() {
         QFETCH(int, mode);
+        QFETCH(int, folderMode);
         const QTemporaryDir folder(QDir::home().filePath("mode-XXXXXX"));
+        QVERIFY(setMode(folder.path(), mode_t(folderMode)));
         const QString path = folder.filePath("notes.csv");
         const QByteArray name = QFile::encodeName(path);
+        const bool foreign = QByteArray(QTest::currentDataTag()).startsWith("another user");
+        if (foreign && !UnprivilegedUser::switches())
+            QSKIP("Needs a file of another user than the one running the test");
+        struct stat before {};
         if (mode >= 0) {
             QVERIFY(writeFile(path, "old\n"));
             QVERIFY(setMode(path, mode_t(mode)));
+            QVERIFY(!foreign || UnprivilegedUser::give(path));
+            QCOMPARE(::stat(name.constData(), &before), 0);
         }
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -194,7 +209,80 @@ private slots:
         struct stat status {};
         QCOMPARE(::stat(name.constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 0777), mode >= 0 ? mode : int(0666 & ~mask));
+        const bool shared = (folderMode & 0022) != 0;
+        if (mode >= 0 && !shared) {
+            QCOMPARE(status.st_uid, before.st_uid);
+            QCOMPARE(status.st_gid, before.st_gid);
+        } else {
+            QCOMPARE(status.st_uid, ::geteuid());
+        }
         QCOMPARE(entries(folder.path()), QStringList{"notes.csv"});
+    }
+
+    void pathEndsWhereTheSystemEndsIt_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written"); // none: the write is refused
+        QTest::newRow("name of the longest length")
+            << QString(NAME_MAX, 'n') << QString(NAME_MAX, 'n');
+        QTest::newRow("name of the longest length in characters of two bytes")
+            << QString(NAME_MAX / 2, QChar(0x00e9)) << QString(NAME_MAX / 2, QChar(0x00e9));
+        QTest::newRow("parent of a link to a folder") << "latest/../notes.csv"
+                                                      << "runs/notes.csv";
+        QTest::newRow("file named as a folder") << "mine/notes.csv/" << QString();
+        QTest::newRow("new name named as a folder") << "mine/new/" << QString();
+        QTest::newRow("named pipe") << "pipe" << QString();
+    }
+
+    // A path leads the write where the system would lead it, a link's parent
+    // folder being the parent of the folder it leads to; a name the system takes
+    // is written, and what the write could only replace with something else (a
+    // folder, a named pipe) is refused and left as it was.
+    void pathEndsWhereTheSystemEndsIt() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        const Layout layout(0755, false);
+        QVERIFY(layout.made());
+        QVERIFY(QDir().mkpath(layout.path("runs/today")));
+        QVERIFY(layout.addLink("latest > runs/today > user"));
+        const QByteArray pipe = QFile::encodeName(layout.path("pipe"));
+        QVERIFY(::mkfifo(pipe.constData(), 0644) == 0);
+
+        QString error;
+        const bool done = SafeFile::write(layout.path(chosen), "export\n", &error);
+        struct stat status {};
+        QCOMPARE(::lstat(pipe.constData(), &status), 0);
+        QVERIFY(S_ISFIFO(status.st_mode));
+        QCOMPARE(readAll(layout.path("mine/notes.csv")), sc_mine);
+        QCOMPARE(entries(layout.path("mine")), QStringList{"notes.csv"});
+        if (written.isEmpty()) {
+            QVERIFY(!done);
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(entries(layout.path("")),
+                     (QStringList{"latest", "mine", "pipe", "runs", "shared"}));
+        } else {
+            QVERIFY2(done, qPrintable(error));
+            QCOMPARE(readAll(layout.path(written)), "export\n");
+            QCOMPARE(entries(QFileInfo(layout.path(written)).path()).size(),
+                     written.startsWith("runs/") ? 2 : 6);
+        }
+    }
+
+    // A relative path is written in the current folder, and only there: where
+    // that folder was removed meanwhile, the write fails.
+    void relativePathIsWrittenInTheCurrentFolder() {
+        const QTemporaryDir folder(QDir::home().filePath("current-XXXXXX"));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        const bool written = SafeFile::write("notes.csv", "export\n");
+        QVERIFY(QDir().mkdir("gone") && QDir::setCurrent("gone") && QDir().rmdir("../gone"));
+        QString error;
+        const bool writtenInRemoved = SafeFile::write("orphan.csv", "export\n", &error);
+        QVERIFY(QDir::setCurrent(before));
+        QVERIFY(written);
+        QCOMPARE(readAll(folder.filePath("notes.csv")), "export\n");
+        QVERIFY(!writtenInRemoved);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists("/orphan.csv"));
     }
 
     void linkSwappedAfterTheCheckChangesNothing_data() {
