@@ -43,17 +43,18 @@ QString outcome(QProcess* process) {
 
 // Starts the helper as an ordinary user with its own server name (the user's
 // own one when none is given), optionally with no file allowed to grow (a file
-// size limit of 0), and lets it go.
+// size limit of 0), and lets it go. The limit is set before the user is
+// switched: the ordinary user may not enter a checkout only its owner may (one
+// in root's home), so nothing that runs as that user could start the helper.
 QProcess* startAsUser(AppRunner& runner, const QString& serverName, bool sizeLimit) {
     const QString helper = QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER);
     const QStringList name = serverName.isEmpty() ? QStringList() : QStringList{serverName};
+    const QString program = UnprivilegedUser::program(helper);
+    const QStringList arguments = UnprivilegedUser::arguments(helper, name);
     QProcess* process =
-        sizeLimit ? runner.start(UnprivilegedUser::arguments(
-                                     QStringLiteral("prlimit"),
-                                     QStringList{QStringLiteral("--fsize=0"), helper} + name),
-                                 UnprivilegedUser::program(QStringLiteral("prlimit")))
-                  : runner.start(UnprivilegedUser::arguments(helper, name),
-                                 UnprivilegedUser::program(helper));
+        sizeLimit ? runner.start(QStringList{QStringLiteral("--fsize=0"), program} + arguments,
+                                 QStringLiteral("prlimit"))
+                  : runner.start(arguments, program);
     if (nextLine(process) != "ready")
         return process;
     process->write("go\n");
