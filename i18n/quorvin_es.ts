@@ -1294,6 +1294,10 @@ ID de BLE: %2</translation>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>otra instancia mantiene su archivo de bloqueo %1 pero no responde; ciérrela y vuelva a iniciar</translation>
     </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>otra instancia (proceso %1) mantiene su archivo de bloqueo %2 pero no responde; ciérrela y vuelva a iniciar</translation>
+    </message>
 </context>
 <context>
     <name>SortComboBox</name>

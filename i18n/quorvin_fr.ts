@@ -1294,6 +1294,10 @@ ID BLE&#xa0;: %2</translation>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>une autre instance détient son fichier de verrou %1 mais ne répond pas&#xa0;; arrêtez-la et relancez</translation>
     </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>une autre instance (processus %1) détient son fichier de verrou %2 mais ne répond pas&#xa0;; arrêtez-la et relancez</translation>
+    </message>
 </context>
 <context>
     <name>SortComboBox</name>

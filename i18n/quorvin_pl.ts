@@ -1295,6 +1295,10 @@ ID BLE: %2</translation>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>inna instancja trzyma swój plik blokady %1, ale nie odpowiada; zakończ ją i uruchom ponownie</translation>
     </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>inna instancja (proces %1) trzyma swój plik blokady %2, ale nie odpowiada; zakończ ją i uruchom ponownie</translation>
+    </message>
 </context>
 <context>
     <name>SortComboBox</name>

@@ -1295,6 +1295,10 @@ BLE ID: %2</translation>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>другой экземпляр удерживает свой файл блокировки %1, но не отвечает; завершите его и запустите снова</translation>
     </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>другой экземпляр (процесс %1) удерживает свой файл блокировки %2, но не отвечает; завершите его и запустите снова</translation>
+    </message>
 </context>
 <context>
     <name>SortComboBox</name>

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,23 +20,49 @@
 
 const QLatin1String SingleAppManager::sc_serverNameTemplate("%1_SINGLE-APP-SERVER");
 const QLatin1String SingleAppManager::sc_pingCommand("PING!");
+const QLatin1String SingleAppManager::sc_answer("RAISED!");
 
 namespace {
-constexpr int sc_connectTimeoutMs = 30000;
-constexpr int sc_writeTimeoutMs = 30000;
-constexpr int sc_disconnectTimeoutMs = 2000;
 // A lock file removed or replaced by another start while it was being locked is
 // opened again; a few times are enough for any number of starts, since nothing
 // removes a lock file that is in use.
 constexpr int sc_lockAttempts = 5;
 
 // A start that finds the lock held asks the holder this long to answer: an
-// instance that has just taken the lock opens its server a moment later.
-constexpr int sc_answerWaitMs = 5000;
+// instance that has just taken the lock opens its server a moment later, and
+// answers once its window is loaded and its event loop runs.
+constexpr int sc_answerWaitMs = 10000;
 constexpr int sc_answerRetryMs = 100;
 // Names tried for a folder of the user's own in the temporary folder, where
 // another user may have taken the first ones.
 constexpr int sc_ownFolderAttempts = 10;
+
+QByteArray bytes(QLatin1String text) {
+    return QByteArray(text.data(), text.size());
+}
+
+// The process at the other end of a connected local socket; 0 when the system
+// does not say.
+qint64 peerProcess(qintptr descriptor) {
+#if defined(SO_PEERCRED)
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+        return credentials.pid;
+#elif defined(LOCAL_PEERPID)
+    pid_t process = 0;
+    socklen_t size = sizeof(process);
+    if (::getsockopt(int(descriptor), SOL_LOCAL, LOCAL_PEERPID, &process, &size) == 0)
+        return process;
+#else
+    Q_UNUSED(descriptor)
+#endif
+    return 0;
+}
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
 
 // The lock file lies beside the socket; a bare server name is a socket in the
 // temporary folder.
@@ -139,21 +167,27 @@ SingleAppManager::~SingleAppManager() {
 
 bool SingleAppManager::canRun() {
     const QDeadlineTimer answerDeadline(sc_answerWaitMs);
+    // The process of the instance that took the connection, once one did.
+    qint64 holder = 0;
     while (!takeLock()) {
         if (!m_lockError.isEmpty())
             return false;
-        // Another instance holds the lock: tell it, and give way.
-        if (isAnotherRunned())
+        // Another instance holds the lock: tell it, and give way once it answers.
+        if (isAnotherRunned(answerDeadline, &holder))
             return false;
         // It does not answer (yet): once it has ended, the lock is free.
         if (answerDeadline.hasExpired()) {
-            failLock(tr("another instance holds its lock file %1 but does not answer; end it "
-                        "and start again")
-                         .arg(m_lockPath));
+            failLock(holder ? tr("another instance (process %1) holds its lock file %2 but does "
+                                 "not answer; end it and start again")
+                                  .arg(holder)
+                                  .arg(m_lockPath)
+                            : tr("another instance holds its lock file %1 but does not answer; "
+                                 "end it and start again")
+                                  .arg(m_lockPath));
             qCritical().noquote() << "Single-instance lock held:" << m_lockError;
             return false;
         }
-        QThread::msleep(sc_answerRetryMs);
+        QThread::msleep(qMin(sc_answerRetryMs, remainingMs(answerDeadline)));
     }
     // With the lock held no other instance runs; one that cannot be raised
     // through the socket is better than none starting at all.
@@ -248,17 +282,21 @@ SingleAppManager::Lock SingleAppManager::lockOnce() {
     return Lock::Taken;
 }
 
-bool SingleAppManager::isAnotherRunned() {
+bool SingleAppManager::isAnotherRunned(const QDeadlineTimer& deadline, qint64* holder) {
     QLocalSocket socket;
     socket.connectToServer(m_serverName, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(sc_connectTimeoutMs))
+    if (!socket.waitForConnected(remainingMs(deadline)))
         return false;
-    socket.write(QByteArray(sc_pingCommand.data(), sc_pingCommand.size()));
-    socket.waitForBytesWritten(sc_writeTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(sc_disconnectTimeoutMs);
-    return true;
+    // The system takes a connection for a stopped or hung instance too: only
+    // the instance's own answer counts.
+    *holder = peerProcess(socket.socketDescriptor());
+    const QByteArray answer = bytes(sc_answer);
+    QByteArray received;
+    socket.write(bytes(sc_pingCommand));
+    while (received.size() < answer.size() && socket.waitForReadyRead(remainingMs(deadline)))
+        received += socket.readAll();
+    socket.abort();
+    return received.startsWith(answer);
 }
 
 bool SingleAppManager::createServer() {
@@ -290,10 +328,15 @@ void SingleAppManager::checkPing(QLocalSocket* socket) {
         return;
     }
     const QByteArray message = socket->readAll();
-    if (message.startsWith(QByteArray(sc_pingCommand.data(), sc_pingCommand.size())))
-        emit anotherAppStarted();
-    // One message per connection: close it once read.
     socket->disconnect(this);
+    if (message.startsWith(bytes(sc_pingCommand))) {
+        emit anotherAppStarted();
+        // The answer tells the start that this instance is alive.
+        socket->write(bytes(sc_answer));
+        socket->flush();
+    }
+    // One message per connection: close it once read (what was written stays
+    // readable for the start).
     socket->abort();
     socket->deleteLater();
 }

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <csignal>
+#include <future>
 #include <memory>
 #include <pwd.h>
 #include <sys/file.h>
@@ -6,10 +9,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -60,6 +65,22 @@ QProcess* startAsUser(AppRunner& runner, const QString& serverName, bool sizeLim
     process->write("go\n");
     process->waitForBytesWritten(sc_processTimeoutMs);
     return process;
+}
+
+// A start in a thread of its own, so that an instance in this thread's event
+// loop can answer it: whether it may run, and what it would tell the user.
+std::pair<bool, QString> startInAnotherThread(const QString& serverName) {
+    auto start = std::async(std::launch::async, [serverName] {
+        SingleAppManager manager(serverName);
+        return std::make_pair(manager.canRun(), manager.lockError());
+    });
+    QDeadlineTimer deadline(sc_processTimeoutMs);
+    while (start.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           !deadline.hasExpired())
+        QTest::qWait(10);
+    return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+               ? start.get()
+               : std::make_pair(true, QStringLiteral("the start did not end"));
 }
 
 // A folder of its own for an ordinary user's starts.
@@ -191,16 +212,68 @@ private slots:
         QVERIFY2(nextLine(other) == "running", qPrintable(outcome(other)));
     }
 
+    // The second start waits for the first one's answer, which this thread's
+    // event loop gives while the second start runs in another thread.
     void secondInstanceIsTurnedAwayAndFirstIsPinged() {
         SingleAppManager first(serverName("one"));
         QVERIFY(first.canRun());
         QSignalSpy pinged(&first, &SingleAppManager::anotherAppStarted);
 
-        SingleAppManager second(serverName("one"));
-        QVERIFY(!second.canRun());
-        QVERIFY(pinged.wait(5000));
+        const auto [runs, error] = startInAnotherThread(serverName("one"));
+        QVERIFY(!runs);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(pinged.count(), 1);
         QTest::qWait(50);
         QCOMPARE(pinged.count(), 1);
+    }
+
+    // An instance that holds the lock but does not answer (stopped, or busy
+    // away from its event loop) keeps the start out, and the start says so,
+    // naming the instance's process, never ending without a word.
+    void instanceThatDoesNotAnswerIsNamed_data() {
+        QTest::addColumn<bool>("stopped"); // a stopped helper; else this process, busy
+        QTest::newRow("stopped") << true;
+        QTest::newRow("busy") << false;
+    }
+
+    void instanceThatDoesNotAnswerIsNamed() {
+        QFETCH(bool, stopped);
+        const QString name = serverName(QTest::currentDataTag());
+        AppRunner runner;
+        SingleAppManager busy(name);
+        qint64 holder = QCoreApplication::applicationPid();
+        QProcess* helper = nullptr;
+        if (stopped) {
+            helper = runner.start({name}, QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER));
+            QCOMPARE(nextLine(helper), QByteArray("ready"));
+            helper->write("go\n");
+            QCOMPARE(nextLine(helper), QByteArray("running"));
+            holder = helper->processId();
+            QCOMPARE(::kill(pid_t(holder), SIGSTOP), 0);
+        } else {
+            QVERIFY(busy.canRun());
+        }
+        SingleAppManager start(name);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("does not answer")));
+        QVERIFY(!start.canRun());
+        const QString told = start.lockError();
+        QVERIFY2(told.contains(QLatin1String("cannot start")) &&
+                     told.contains(start.lockFileName()) &&
+                     told.contains(QStringLiteral("process %1").arg(holder)),
+                 qPrintable(told));
+
+        // Going on, the instance reads the ping left for it, answers a start
+        // that is gone, runs on and answers the next start.
+        QSignalSpy pinged(&busy, &SingleAppManager::anotherAppStarted);
+        if (stopped)
+            QCOMPARE(::kill(pid_t(holder), SIGCONT), 0);
+        else
+            QVERIFY(pinged.wait(sc_processTimeoutMs));
+        const auto [runs, error] = startInAnotherThread(name);
+        QVERIFY(!runs);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (helper)
+            QCOMPARE(helper->state(), QProcess::Running);
     }
 
     void leftBehindEntryIsTakenOver() {
@@ -389,9 +462,10 @@ private slots:
         QVERIFY(client.waitForConnected(5000));
         client.write(message);
         QVERIFY(client.waitForBytesWritten(5000));
-        // The server reads one message and closes the connection.
+        // The server reads one message, answers a ping, and closes the connection.
         QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
         QCOMPARE(pinged.count(), pings);
+        QCOMPARE(client.readAll(), pings ? QByteArray("RAISED!") : QByteArray());
     }
 
     void nullSocketIsRefused() {
