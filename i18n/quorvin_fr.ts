@@ -1287,8 +1287,12 @@ ID BLE&#xa0;: %2</translation>
         <translation>aucun dossier propre à l&apos;utilisateur n&apos;a pu être créé dans %1 (%2)</translation>
     </message>
     <message>
-        <source>the names are taken by other users</source>
-        <translation>les noms sont pris par d&apos;autres utilisateurs</translation>
+        <source>%1 is not a folder that only this user owns and may enter; have it removed and start again</source>
+        <translation>%1 n&apos;est pas un dossier dont seul cet utilisateur est propriétaire et où lui seul peut entrer&#xa0;; faites-le supprimer et relancez</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 cannot be used (%2)</source>
+        <translation>le dossier temporaire %1 ne peut pas être utilisé (%2)</translation>
     </message>
     <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>

@@ -1288,8 +1288,12 @@ ID BLE: %2</translation>
         <translation>nie udało się utworzyć własnego folderu użytkownika w %1 (%2)</translation>
     </message>
     <message>
-        <source>the names are taken by other users</source>
-        <translation>nazwy są zajęte przez innych użytkowników</translation>
+        <source>%1 is not a folder that only this user owns and may enter; have it removed and start again</source>
+        <translation>%1 nie jest folderem, którego właścicielem jest tylko ten użytkownik i do którego tylko on ma dostęp; poproś o jego usunięcie i uruchom ponownie</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 cannot be used (%2)</source>
+        <translation>nie można użyć folderu tymczasowego %1 (%2)</translation>
     </message>
     <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>

@@ -1288,8 +1288,12 @@ BLE ID: %2</translation>
         <translation>не удалось создать собственную папку пользователя в %1 (%2)</translation>
     </message>
     <message>
-        <source>the names are taken by other users</source>
-        <translation>имена заняты другими пользователями</translation>
+        <source>%1 is not a folder that only this user owns and may enter; have it removed and start again</source>
+        <translation>%1 не является папкой, которой владеет и в которую может войти только этот пользователь; добейтесь её удаления и запустите снова</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 cannot be used (%2)</source>
+        <translation>временную папку %1 нельзя использовать (%2)</translation>
     </message>
     <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>

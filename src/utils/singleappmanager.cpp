@@ -33,9 +33,6 @@ constexpr int sc_lockAttempts = 5;
 // answers once its window is loaded and its event loop runs.
 constexpr int sc_answerWaitMs = 10000;
 constexpr int sc_answerRetryMs = 100;
-// Names tried for a folder of the user's own in the temporary folder, where
-// another user may have taken the first ones.
-constexpr int sc_ownFolderAttempts = 10;
 
 QByteArray bytes(QLatin1String text) {
     return QByteArray(text.data(), text.size());
@@ -71,43 +68,69 @@ QString lockFilePath(const QString& serverName) {
     return QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name);
 }
 
+// The temporary folder as the environment names it. Unlike QDir::tempPath(),
+// a folder that does not exist stays named, never taken for the current folder.
+QString temporaryFolder() {
+    const QString named = qEnvironmentVariable("TMPDIR");
+    return QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : QDir(named).absolutePath());
+}
+
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Whether the folder at the path is the user's alone: a folder, no link, owned
-// by the user, and open to nobody else (made so when the user owns it).
-bool isOwnFolder(const QByteArray& path) {
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid())
+// by the user and open to nobody else. One the user has just made is made so.
+bool isOwnFolder(const QByteArray& path, bool made) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return (status.st_mode & 07777) == S_IRWXU || ::chmod(path.constData(), S_IRWXU) == 0;
+    struct stat status {};
+    bool own = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+    // One just made lacks what the user's file mode mask took away.
+    if (own && made && (status.st_mode & 07777) != S_IRWXU)
+        own = ::fchmod(fd, S_IRWXU) == 0 && ::fstat(fd, &status) == 0;
+    ::close(fd);
+    return own && (status.st_mode & 07777) == S_IRWXU;
 }
 
 // A folder of the user's own in the temporary folder, named by the user id, for
 // where the system gives no runtime folder; empty (with the reason given) when
 // none can be had. The name is the same for every start of the user, so that
-// they meet, and never one another user's.
+// they meet. Whatever else stands at that name is never used, and no other name
+// is tried in its place: another user could take any name there, and choose
+// where the lock lives by freeing one.
 QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
-    const QString stem =
-        QDir::temp().filePath(QStringLiteral("%1-%2").arg(applicationName).arg(::geteuid()));
-    int error = 0;
-    for (int attempt = 0; attempt < sc_ownFolderAttempts; ++attempt) {
-        const QString path =
-            attempt == 0 ? stem : QStringLiteral("%1-%2").arg(stem).arg(attempt + 1);
-        const QByteArray name = QFile::encodeName(path);
-        if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-            error = errno;
-            break;
-        }
-        if (isOwnFolder(name))
-            return path;
-        qWarning() << "Not the user's own folder, another is used:" << path;
-    }
-    *errorText = QCoreApplication::translate("SingleAppManager",
-                                             "no folder of the user's own could be made in %1 (%2)")
-                     .arg(QDir::tempPath(),
-                          error ? QString::fromLocal8Bit(std::strerror(error))
-                                : QCoreApplication::translate(
-                                      "SingleAppManager", "the names are taken by other users"));
-    return {};
+    const QString temporary = temporaryFolder();
+    const auto refuse = [errorText](const QString& reason) {
+        *errorText = reason;
+        return QString();
+    };
+    struct stat status {};
+    const int missing = ::stat(QFile::encodeName(temporary).constData(), &status) != 0 ? errno
+                        : S_ISDIR(status.st_mode)                                      ? 0
+                                                                                       : ENOTDIR;
+    if (missing)
+        return refuse(QCoreApplication::translate("SingleAppManager",
+                                                  "the temporary folder %1 cannot be used (%2)")
+                          .arg(temporary, systemErrorText(missing)));
+    const QString path =
+        QDir(temporary).filePath(QStringLiteral("%1-%2").arg(applicationName).arg(::geteuid()));
+    const QByteArray name = QFile::encodeName(path);
+    const bool made = ::mkdir(name.constData(), S_IRWXU) == 0;
+    const int error = made ? 0 : errno;
+    if (!made && error != EEXIST)
+        return refuse(
+            QCoreApplication::translate("SingleAppManager",
+                                        "no folder of the user's own could be made in %1 (%2)")
+                .arg(temporary, systemErrorText(error)));
+    if (!isOwnFolder(name, made))
+        return refuse(QCoreApplication::translate(
+                          "SingleAppManager",
+                          "%1 is not a folder that only this user owns and may enter; have it "
+                          "removed and start again")
+                          .arg(path));
+    return path;
 }
 } // namespace
 

@@ -126,6 +126,12 @@ private:
     const QByteArray m_temporary;
 };
 
+// What a folder holds, by name.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 // A temporary folder open to every user, as /tmp is.
 bool shareFolder(const QTemporaryDir& folder) {
     return folder.isValid() && ::chmod(QFile::encodeName(folder.path()).constData(), 01777) == 0;
@@ -148,8 +154,10 @@ private slots:
     }
 
     // Where Qt gives no runtime folder, the server lives in a folder of the user's
-    // own in the temporary folder, named by the user id and open to nobody else;
-    // one at that name that is not the user's alone is passed over.
+    // own in the temporary folder, named by the user id and open to nobody else.
+    // Anything else at that name is never used, and no other name is tried in
+    // its place (another user could take that one too): the start is refused,
+    // naming what stands there.
     void ownFolderWhereQtGivesNoRuntimeFolder_data() {
         QTest::addColumn<QString>("found"); // what stands at the folder's name
         QTest::newRow("nothing") << "nothing";
@@ -179,19 +187,71 @@ private slots:
             QVERIFY(QFile::link(elsewhere.path(), first));
         else if (found == "foreign folder")
             QVERIFY(QDir().mkdir(first) && UnprivilegedUser::give(first));
+        QStringList entries = entriesOf(temporary.path());
 
-        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"));
-        QVERIFY(name.endsWith(QLatin1String("/Quorvin_SINGLE-APP-SERVER")));
-        const QString folder = QFileInfo(name).path();
-        QCOMPARE(folder == first, found == "nothing" || found == "open folder");
-        QVERIFY2(folder.startsWith(first), qPrintable(folder));
+        QString error;
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        if (found == "nothing")
+            entries << QFileInfo(first).fileName();
+        entries.sort();
+        QCOMPARE(entriesOf(temporary.path()), entries);
+        if (found != "nothing") {
+            QVERIFY2(name.isEmpty(), qPrintable(name));
+            QVERIFY2(error.contains(first), qPrintable(error));
+            struct stat status {};
+            QCOMPARE(::lstat(firstName.constData(), &status), 0);
+            QCOMPARE(status.st_mode & 07777,
+                     found == "open folder" ? mode_t(0777) : status.st_mode & 07777);
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(name, first + QStringLiteral("/Quorvin_SINGLE-APP-SERVER"));
         struct stat status {};
-        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(::lstat(firstName.constData(), &status), 0);
         QVERIFY(S_ISDIR(status.st_mode));
         QCOMPARE(status.st_uid, ::geteuid());
         QCOMPARE(status.st_mode & 07777, mode_t(0700));
         // Every start of the user finds the same one.
         QCOMPARE(SingleAppManager::serverNameFor(QStringLiteral("Quorvin")), name);
+    }
+
+    // A temporary folder that does not exist or that the user cannot write is
+    // named when the start is refused; the lock is never made elsewhere.
+    void unusableTemporaryFolderIsNamed_data() {
+        QTest::addColumn<QString>("temporary");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("out of reach") << "out of reach";
+    }
+
+    void unusableTemporaryFolderIsNamed() {
+        QFETCH(QString, temporary);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString inner = folder.filePath(QStringLiteral("inner"));
+        QVERIFY(QDir().mkdir(inner));
+        QVERIFY(QFile::setPermissions(inner, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                 QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString path =
+            temporary == "missing" ? folder.filePath(QStringLiteral("gone")) : inner;
+        // Out of reach: no one but root may enter the folder it lies in.
+        QVERIFY(QFile::setPermissions(folder.path(),
+                                      temporary == "out of reach"
+                                          ? QFile::Permissions()
+                                          : QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther));
+        AppRunner runner;
+        runner.setEnvironmentValue(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        runner.setEnvironmentValue(QStringLiteral("TMPDIR"), path);
+        QProcess* start = startAsUser(runner, QString(), false);
+        QVERIFY(start->waitForFinished(sc_processTimeoutMs));
+        QVERIFY(QFile::setPermissions(folder.path(), sc_ownFolder));
+        QCOMPARE(start->exitCode(), 1);
+        const QString told = QString::fromLocal8Bit(start->readAllStandardError());
+        QVERIFY2(told.contains(QLatin1String("Quorvin cannot start: ")) &&
+                     told.contains(QStringLiteral(" %1 ").arg(path)),
+                 qPrintable(told));
+        QCOMPARE(entriesOf(inner), QStringList());
     }
 
     // Two users without runtime folders from Qt, in one temporary folder, both run.
