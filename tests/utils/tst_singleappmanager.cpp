@@ -1,6 +1,4 @@
-#include <chrono>
 #include <csignal>
-#include <future>
 #include <memory>
 #include <pwd.h>
 #include <sys/file.h>
@@ -67,20 +65,24 @@ QProcess* startAsUser(AppRunner& runner, const QString& serverName, bool sizeLim
     return process;
 }
 
-// A start in a thread of its own, so that an instance in this thread's event
-// loop can answer it: whether it may run, and what it would tell the user.
-std::pair<bool, QString> startInAnotherThread(const QString& serverName) {
-    auto start = std::async(std::launch::async, [serverName] {
-        SingleAppManager manager(serverName);
-        return std::make_pair(manager.canRun(), manager.lockError());
-    });
+// Starts the helper as this user with the server name and lets it go; the
+// event loop runs meanwhile, so that an instance in this process can answer.
+// Empty when the start was turned away as by an instance that answered (status
+// 1, nothing told); else what happened.
+QString turnedAway(const QString& serverName) {
+    AppRunner runner;
+    QProcess* start = runner.start({serverName}, QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER));
+    if (nextLine(start) != "ready")
+        return outcome(start);
+    start->write("go\n");
     QDeadlineTimer deadline(sc_processTimeoutMs);
-    while (start.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-           !deadline.hasExpired())
+    while (start->state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(10);
-    return start.wait_for(std::chrono::seconds(0)) == std::future_status::ready
-               ? start.get()
-               : std::make_pair(true, QStringLiteral("the start did not end"));
+    const QString told = QString::fromLocal8Bit(start->readAllStandardError());
+    return start->state() == QProcess::NotRunning && start->exitCode() == 1 &&
+                   !told.contains(QLatin1String("cannot start"))
+               ? QString()
+               : outcome(start) + told;
 }
 
 // A folder of its own for an ordinary user's starts.
@@ -272,16 +274,15 @@ private slots:
         QVERIFY2(nextLine(other) == "running", qPrintable(outcome(other)));
     }
 
-    // The second start waits for the first one's answer, which this thread's
-    // event loop gives while the second start runs in another thread.
+    // The second start waits for the first one's answer, which this process's
+    // event loop gives while the second start runs.
     void secondInstanceIsTurnedAwayAndFirstIsPinged() {
         SingleAppManager first(serverName("one"));
         QVERIFY(first.canRun());
         QSignalSpy pinged(&first, &SingleAppManager::anotherAppStarted);
 
-        const auto [runs, error] = startInAnotherThread(serverName("one"));
-        QVERIFY(!runs);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString away = turnedAway(serverName("one"));
+        QVERIFY2(away.isEmpty(), qPrintable(away));
         QCOMPARE(pinged.count(), 1);
         QTest::qWait(50);
         QCOMPARE(pinged.count(), 1);
@@ -329,9 +330,8 @@ private slots:
             QCOMPARE(::kill(pid_t(holder), SIGCONT), 0);
         else
             QVERIFY(pinged.wait(sc_processTimeoutMs));
-        const auto [runs, error] = startInAnotherThread(name);
-        QVERIFY(!runs);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString away = turnedAway(name);
+        QVERIFY2(away.isEmpty(), qPrintable(away));
         if (helper)
             QCOMPARE(helper->state(), QProcess::Running);
     }
@@ -402,6 +402,11 @@ private slots:
     void lockFileNobodyHoldsIsTakenOver() {
         QFETCH(QString, lockFile);
         QFETCH(bool, sizeLimit);
+#ifdef __SANITIZE_THREAD__
+        // The sanitizer's runtime writes a file of its own as the helper starts.
+        if (sizeLimit)
+            QSKIP("A helper built with ThreadSanitizer cannot start where no file may grow");
+#endif
         QTemporaryDir folder;
         QVERIFY(giveFolder(folder, sc_ownFolder));
         const QString name = folder.filePath(QStringLiteral("server"));
