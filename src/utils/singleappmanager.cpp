@@ -353,10 +353,10 @@ void SingleAppManager::checkPing(QLocalSocket* socket) {
     const QByteArray message = socket->readAll();
     socket->disconnect(this);
     if (message.startsWith(bytes(sc_pingCommand))) {
-        emit anotherAppStarted();
         // The answer tells the start that this instance is alive.
         socket->write(bytes(sc_answer));
         socket->flush();
+        emit anotherAppStarted();
     }
     // One message per connection: close it once read (what was written stays
     // readable for the start).

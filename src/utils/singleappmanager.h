@@ -56,7 +56,9 @@ public:
     // The server name for an application: a socket in the user's runtime folder,
     // so two users never meet. Where the system gives none, a folder of the
     // user's own in the temporary folder, named by the user id, is used. Empty,
-    // with the reason given, when there is no such folder either.
+    // with the reason given, when there is no such folder either: the temporary
+    // folder is missing or cannot be written, or something other than a folder
+    // only the user owns and may enter stands at that name.
     static QString serverNameFor(const QString& applicationName, QString* errorText = nullptr);
 
 signals:
