@@ -1295,6 +1295,10 @@ ID de BLE: %2</translation>
         <translation>la carpeta temporal %1 no se puede usar (%2)</translation>
     </message>
     <message>
+        <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
+        <translation>la carpeta de ejecución %1 que indica la sesión no es una carpeta que solo este usuario posea y en la que solo él pueda entrar</translation>
+    </message>
+    <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>otra instancia mantiene su archivo de bloqueo %1 pero no responde; ciérrela y vuelva a iniciar</translation>
     </message>

@@ -1296,6 +1296,10 @@ ID BLE: %2</translation>
         <translation>nie można użyć folderu tymczasowego %1 (%2)</translation>
     </message>
     <message>
+        <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
+        <translation>folder uruchomieniowy %1 wskazany przez sesję nie jest folderem, którego właścicielem jest tylko ten użytkownik i do którego tylko on ma dostęp</translation>
+    </message>
+    <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>inna instancja trzyma swój plik blokady %1, ale nie odpowiada; zakończ ją i uruchom ponownie</translation>
     </message>

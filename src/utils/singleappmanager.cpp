@@ -132,6 +132,31 @@ QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
                           .arg(path));
     return path;
 }
+
+// The user's runtime folder as the session names it, where Qt finds it the
+// user's alone; empty where the session names none. Qt's stand-in for a missing
+// one (runtime-<user> in the temporary folder) is not used: another user who
+// takes that name, or points it elsewhere, and frees it again between two starts
+// would move the lock, and two instances would run. Nor is a named folder that
+// Qt refuses passed over, for the same reason: the start is refused, saying why.
+QString sessionRuntimeFolder(QString* errorText) {
+#ifdef Q_OS_DARWIN
+    Q_UNUSED(errorText)
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#else
+    const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (named.isEmpty())
+        return {};
+    const QString given = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (QDir::cleanPath(given) == QDir::cleanPath(named))
+        return given;
+    *errorText = QCoreApplication::translate("SingleAppManager",
+                                             "the runtime folder %1 that the session names is not "
+                                             "a folder that only this user owns and may enter")
+                     .arg(named);
+    return {};
+#endif
+}
 } // namespace
 
 SingleAppManager* SingleAppManager::instance() {
@@ -157,10 +182,9 @@ void SingleAppManager::showCannotRun(const QString& reason) {
 
 QString SingleAppManager::serverNameFor(const QString& applicationName, QString* errorText) {
     const QString name = QString(sc_serverNameTemplate).arg(applicationName);
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     QString error;
-    // Qt gives none when the one it would use is taken by another user.
-    if (runtime.isEmpty())
+    QString runtime = sessionRuntimeFolder(&error);
+    if (runtime.isEmpty() && error.isEmpty())
         runtime = ownTemporaryFolder(applicationName, &error);
     if (errorText)
         *errorText = error;

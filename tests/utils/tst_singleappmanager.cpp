@@ -94,33 +94,39 @@ bool giveFolder(const QTemporaryDir& folder, QFile::Permissions permissions) {
 const QFile::Permissions sc_ownFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-// While it lives, this process has no runtime folder from Qt: none is set, and
-// the one Qt would make in the temporary folder (which it sets) is taken by
-// something else.
-class NoRuntimeFolder {
+// While it lives, the session names the runtime folder given for this process
+// (none when empty), and its temporary folder is the one given.
+class SessionFolders {
 public:
-    explicit NoRuntimeFolder(const QString& temporary)
+    SessionFolders(const QString& runtime, const QString& temporary)
         : m_runtime(qgetenv("XDG_RUNTIME_DIR"))
         , m_temporary(qgetenv("TMPDIR")) {
-        qunsetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         qputenv("TMPDIR", QFile::encodeName(temporary));
-        takeQtsRuntimeFolder(temporary);
     }
-    ~NoRuntimeFolder() {
+    ~SessionFolders() {
         qputenv("XDG_RUNTIME_DIR", m_runtime);
         qputenv("TMPDIR", m_temporary);
     }
-    NoRuntimeFolder(const NoRuntimeFolder&) = delete;
-    NoRuntimeFolder& operator=(const NoRuntimeFolder&) = delete;
+    SessionFolders(const SessionFolders&) = delete;
+    SessionFolders& operator=(const SessionFolders&) = delete;
 
-    // A file at the name of Qt's runtime folder for every user of the tests.
-    static void takeQtsRuntimeFolder(const QString& temporary) {
+    // The runtime folder Qt stands in for the session's in the temporary folder.
+    static QString qtsRuntimeFolder(const QString& temporary, const QString& user = {}) {
         const passwd* own = ::getpwuid(::geteuid());
-        const QStringList users{QStringLiteral("nobody"),
-                                own ? QString::fromLocal8Bit(own->pw_name) : QString()};
-        for (const QString& user : users)
-            QFile(QDir(temporary).filePath(QStringLiteral("runtime-") + user))
-                .open(QIODevice::WriteOnly);
+        return QDir(temporary).filePath(
+            QStringLiteral("runtime-") +
+            (user.isEmpty() && own ? QString::fromLocal8Bit(own->pw_name) : user));
+    }
+
+    // A file at the name of Qt's runtime folder for every user of the tests, so
+    // that Qt gives none.
+    static void takeQtsRuntimeFolder(const QString& temporary) {
+        for (const QString& user : {QStringLiteral("nobody"), QString()})
+            QFile(qtsRuntimeFolder(temporary, user)).open(QIODevice::WriteOnly);
     }
 
 private:
@@ -149,10 +155,33 @@ private:
     }
 
 private slots:
+    // The runtime folder the session names, where it is the user's alone;
+    // otherwise the start is refused, naming it, and no other folder is used.
+    void serverLivesInTheUsersRuntimeFolder_data() {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("the user's alone") << true;
+        QTest::newRow("open to others") << false;
+    }
+
     void serverLivesInTheUsersRuntimeFolder() {
-        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"));
-        QVERIFY(name.endsWith(QLatin1String("/Quorvin_SINGLE-APP-SERVER")));
-        QVERIFY(name.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+        QFETCH(bool, own);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        if (!own)
+            QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);
+        QTemporaryDir temporary;
+        QVERIFY(shareFolder(temporary));
+        const SessionFolders session(runtime.path(), temporary.path());
+        QString error;
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        if (!own) {
+            QVERIFY2(name.isEmpty(), qPrintable(name));
+            QVERIFY2(error.contains(runtime.path()), qPrintable(error));
+            QCOMPARE(QDir(temporary.path()).entryList({QStringLiteral("Quorvin*")}), QStringList());
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(name, runtime.filePath(QStringLiteral("Quorvin_SINGLE-APP-SERVER")));
     }
 
     // Where Qt gives no runtime folder, the server lives in a folder of the user's
@@ -175,7 +204,8 @@ private slots:
             QSKIP("Needs a folder of another user than the one running the test");
         QTemporaryDir temporary;
         QVERIFY(shareFolder(temporary));
-        const NoRuntimeFolder noRuntime(temporary.path());
+        const SessionFolders noRuntime(QString(), temporary.path());
+        SessionFolders::takeQtsRuntimeFolder(temporary.path());
         QVERIFY(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
         const QString first = temporary.filePath(QStringLiteral("Quorvin-%1").arg(::geteuid()));
         const QByteArray firstName = QFile::encodeName(first);
@@ -256,13 +286,46 @@ private slots:
         QCOMPARE(entriesOf(inner), QStringList());
     }
 
+    // Where the session names no runtime folder, the lock's place depends on
+    // nothing another user does: taking the name of the folder Qt would stand in
+    // for it in the temporary folder, or pointing that name at another folder of
+    // the user, and freeing it again between two starts never moves the lock
+    // (which would let two instances run).
+    void lockPlaceIsKeptWhateverAnotherUserDoes_data() {
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("another user's folder at Qt's name") << "foreign folder";
+        QTest::newRow("a link at Qt's name to a folder of the user") << "link";
+    }
+
+    void lockPlaceIsKeptWhateverAnotherUserDoes() {
+        QFETCH(QString, taken);
+        if (taken == "foreign folder" && !UnprivilegedUser::switches())
+            QSKIP("Needs a folder of another user than the one running the test");
+        QTemporaryDir temporary;
+        QVERIFY(shareFolder(temporary));
+        const SessionFolders noRuntime(QString(), temporary.path());
+        const QString qts = SessionFolders::qtsRuntimeFolder(temporary.path());
+        QTemporaryDir usersOwn;
+        if (taken == "foreign folder")
+            QVERIFY(QDir().mkdir(qts) && UnprivilegedUser::give(qts));
+        else
+            QVERIFY(QFile::link(usersOwn.path(), qts) && UnprivilegedUser::give(qts));
+        QString error;
+        const QString first = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        QVERIFY2(!first.isEmpty(), qPrintable(error));
+        QVERIFY2(!first.startsWith(usersOwn.path()), qPrintable(first));
+
+        QVERIFY(taken == "foreign folder" ? QDir().rmdir(qts) : QFile::remove(qts));
+        QCOMPARE(SingleAppManager::serverNameFor(QStringLiteral("Quorvin")), first);
+    }
+
     // Two users without runtime folders from Qt, in one temporary folder, both run.
     void usersWithoutRuntimeFoldersNeverBlockEachOther() {
         if (!UnprivilegedUser::switches())
             QSKIP("Needs the second start to run as another user");
         QTemporaryDir temporary;
         QVERIFY(shareFolder(temporary));
-        NoRuntimeFolder::takeQtsRuntimeFolder(temporary.path());
+        SessionFolders::takeQtsRuntimeFolder(temporary.path());
         AppRunner runner;
         runner.setEnvironmentValue(QStringLiteral("XDG_RUNTIME_DIR"), QString());
         runner.setEnvironmentValue(QStringLiteral("TMPDIR"), temporary.path());
