@@ -1295,6 +1295,10 @@ ID de BLE: %2</translation>
         <translation>la carpeta temporal %1 no se puede usar (%2)</translation>
     </message>
     <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>otros usuarios pueden mover lo que contiene la carpeta temporal %1</translation>
+    </message>
+    <message>
         <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
         <translation>la carpeta de ejecución %1 que indica la sesión no es una carpeta que solo este usuario posea y en la que solo él pueda entrar</translation>
     </message>

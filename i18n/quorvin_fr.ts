@@ -1295,6 +1295,10 @@ ID BLE&#xa0;: %2</translation>
         <translation>le dossier temporaire %1 ne peut pas être utilisé (%2)</translation>
     </message>
     <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>d&apos;autres utilisateurs peuvent déplacer ce que contient le dossier temporaire %1</translation>
+    </message>
+    <message>
         <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
         <translation>le dossier d&apos;exécution %1 que nomme la session n&apos;est pas un dossier dont seul cet utilisateur est propriétaire et où lui seul peut entrer</translation>
     </message>

@@ -1296,6 +1296,10 @@ ID BLE: %2</translation>
         <translation>nie można użyć folderu tymczasowego %1 (%2)</translation>
     </message>
     <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>inni użytkownicy mogą przenosić zawartość folderu tymczasowego %1</translation>
+    </message>
+    <message>
         <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
         <translation>folder uruchomieniowy %1 wskazany przez sesję nie jest folderem, którego właścicielem jest tylko ten użytkownik i do którego tylko on ma dostęp</translation>
     </message>

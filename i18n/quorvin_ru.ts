@@ -1296,6 +1296,10 @@ BLE ID: %2</translation>
         <translation>временную папку %1 нельзя использовать (%2)</translation>
     </message>
     <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>другие пользователи могут перемещать содержимое временной папки %1</translation>
+    </message>
+    <message>
         <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
         <translation>папка времени выполнения %1, которую называет сеанс, не является папкой, которой владеет и в которую может войти только этот пользователь</translation>
     </message>

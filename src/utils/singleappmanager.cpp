@@ -114,6 +114,17 @@ QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
         return refuse(QCoreApplication::translate("SingleAppManager",
                                                   "the temporary folder %1 cannot be used (%2)")
                           .arg(temporary, systemErrorText(missing)));
+    // Another user who may move what the temporary folder holds (its owner, or
+    // anyone where it is open to others without the sticky bit, unlike /tmp)
+    // could move the user's folder away from a running instance.
+    const bool othersMayMove =
+        (status.st_uid != 0 && status.st_uid != ::geteuid()) ||
+        ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0);
+    if (othersMayMove)
+        return refuse(
+            QCoreApplication::translate("SingleAppManager",
+                                        "other users may move what the temporary folder %1 holds")
+                .arg(temporary));
     const QString path =
         QDir(temporary).filePath(QStringLiteral("%1-%2").arg(applicationName).arg(::geteuid()));
     const QByteArray name = QFile::encodeName(path);

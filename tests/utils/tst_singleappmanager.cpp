@@ -247,13 +247,15 @@ private slots:
         QCOMPARE(SingleAppManager::serverNameFor(QStringLiteral("Quorvin")), name);
     }
 
-    // A temporary folder that does not exist or that the user cannot write is
-    // named when the start is refused; the lock is never made elsewhere.
+    // A temporary folder that does not exist, that the user cannot write, or
+    // where other users may move what it holds is named when the start is
+    // refused; the lock is never made elsewhere.
     void unusableTemporaryFolderIsNamed_data() {
         QTest::addColumn<QString>("temporary");
         QTest::newRow("missing") << "missing";
         QTest::newRow("read-only") << "read-only";
         QTest::newRow("out of reach") << "out of reach";
+        QTest::newRow("open to others without the sticky bit") << "open";
     }
 
     void unusableTemporaryFolderIsNamed() {
@@ -262,8 +264,8 @@ private slots:
         QVERIFY(folder.isValid());
         const QString inner = folder.filePath(QStringLiteral("inner"));
         QVERIFY(QDir().mkdir(inner));
-        QVERIFY(QFile::setPermissions(inner, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                 QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QCOMPARE(::chmod(QFile::encodeName(inner).constData(), temporary == "open" ? 0777 : 0555),
+                 0);
         const QString path =
             temporary == "missing" ? folder.filePath(QStringLiteral("gone")) : inner;
         // Out of reach: no one but root may enter the folder it lies in.
