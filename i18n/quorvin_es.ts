@@ -1291,12 +1291,28 @@ ID de BLE: %2</translation>
         <translation>no se pudo crear una carpeta propia del usuario en %1 (%2)</translation>
     </message>
     <message>
-        <source>the names are taken by other users</source>
-        <translation>los nombres están ocupados por otros usuarios</translation>
+        <source>%1 is not a folder that only this user owns and may enter; have it removed and start again</source>
+        <translation>%1 no es una carpeta que solo este usuario posea y en la que solo él pueda entrar; haga que la eliminen y vuelva a iniciar</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 cannot be used (%2)</source>
+        <translation>la carpeta temporal %1 no se puede usar (%2)</translation>
+    </message>
+    <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>otros usuarios pueden mover lo que contiene la carpeta temporal %1</translation>
+    </message>
+    <message>
+        <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
+        <translation>la carpeta de ejecución %1 que indica la sesión no es una carpeta que solo este usuario posea y en la que solo él pueda entrar</translation>
     </message>
     <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>otra instancia mantiene su archivo de bloqueo %1 pero no responde; ciérrela y vuelva a iniciar</translation>
+    </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>otra instancia (proceso %1) mantiene su archivo de bloqueo %2 pero no responde; ciérrela y vuelva a iniciar</translation>
     </message>
 </context>
 <context>

@@ -1291,12 +1291,28 @@ ID BLE&#xa0;: %2</translation>
         <translation>aucun dossier propre à l&apos;utilisateur n&apos;a pu être créé dans %1 (%2)</translation>
     </message>
     <message>
-        <source>the names are taken by other users</source>
-        <translation>les noms sont pris par d&apos;autres utilisateurs</translation>
+        <source>%1 is not a folder that only this user owns and may enter; have it removed and start again</source>
+        <translation>%1 n&apos;est pas un dossier dont seul cet utilisateur est propriétaire et où lui seul peut entrer&#xa0;; faites-le supprimer et relancez</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 cannot be used (%2)</source>
+        <translation>le dossier temporaire %1 ne peut pas être utilisé (%2)</translation>
+    </message>
+    <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>d&apos;autres utilisateurs peuvent déplacer ce que contient le dossier temporaire %1</translation>
+    </message>
+    <message>
+        <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
+        <translation>le dossier d&apos;exécution %1 que nomme la session n&apos;est pas un dossier dont seul cet utilisateur est propriétaire et où lui seul peut entrer</translation>
     </message>
     <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>une autre instance détient son fichier de verrou %1 mais ne répond pas&#xa0;; arrêtez-la et relancez</translation>
+    </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>une autre instance (processus %1) détient son fichier de verrou %2 mais ne répond pas&#xa0;; arrêtez-la et relancez</translation>
     </message>
 </context>
 <context>

@@ -1292,12 +1292,28 @@ ID BLE: %2</translation>
         <translation>nie udało się utworzyć własnego folderu użytkownika w %1 (%2)</translation>
     </message>
     <message>
-        <source>the names are taken by other users</source>
-        <translation>nazwy są zajęte przez innych użytkowników</translation>
+        <source>%1 is not a folder that only this user owns and may enter; have it removed and start again</source>
+        <translation>%1 nie jest folderem, którego właścicielem jest tylko ten użytkownik i do którego tylko on ma dostęp; poproś o jego usunięcie i uruchom ponownie</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 cannot be used (%2)</source>
+        <translation>nie można użyć folderu tymczasowego %1 (%2)</translation>
+    </message>
+    <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>inni użytkownicy mogą przenosić zawartość folderu tymczasowego %1</translation>
+    </message>
+    <message>
+        <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
+        <translation>folder uruchomieniowy %1 wskazany przez sesję nie jest folderem, którego właścicielem jest tylko ten użytkownik i do którego tylko on ma dostęp</translation>
     </message>
     <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>inna instancja trzyma swój plik blokady %1, ale nie odpowiada; zakończ ją i uruchom ponownie</translation>
+    </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>inna instancja (proces %1) trzyma swój plik blokady %2, ale nie odpowiada; zakończ ją i uruchom ponownie</translation>
     </message>
 </context>
 <context>

@@ -1292,12 +1292,28 @@ BLE ID: %2</translation>
         <translation>не удалось создать собственную папку пользователя в %1 (%2)</translation>
     </message>
     <message>
-        <source>the names are taken by other users</source>
-        <translation>имена заняты другими пользователями</translation>
+        <source>%1 is not a folder that only this user owns and may enter; have it removed and start again</source>
+        <translation>%1 не является папкой, которой владеет и в которую может войти только этот пользователь; добейтесь её удаления и запустите снова</translation>
+    </message>
+    <message>
+        <source>the temporary folder %1 cannot be used (%2)</source>
+        <translation>временную папку %1 нельзя использовать (%2)</translation>
+    </message>
+    <message>
+        <source>other users may move what the temporary folder %1 holds</source>
+        <translation>другие пользователи могут перемещать содержимое временной папки %1</translation>
+    </message>
+    <message>
+        <source>the runtime folder %1 that the session names is not a folder that only this user owns and may enter</source>
+        <translation>папка времени выполнения %1, которую называет сеанс, не является папкой, которой владеет и в которую может войти только этот пользователь</translation>
     </message>
     <message>
         <source>another instance holds its lock file %1 but does not answer; end it and start again</source>
         <translation>другой экземпляр удерживает свой файл блокировки %1, но не отвечает; завершите его и запустите снова</translation>
+    </message>
+    <message>
+        <source>another instance (process %1) holds its lock file %2 but does not answer; end it and start again</source>
+        <translation>другой экземпляр (процесс %1) удерживает свой файл блокировки %2, но не отвечает; завершите его и запустите снова</translation>
     </message>
 </context>
 <context>

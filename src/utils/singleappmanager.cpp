@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,23 +20,46 @@
 
 const QLatin1String SingleAppManager::sc_serverNameTemplate("%1_SINGLE-APP-SERVER");
 const QLatin1String SingleAppManager::sc_pingCommand("PING!");
+const QLatin1String SingleAppManager::sc_answer("RAISED!");
 
 namespace {
-constexpr int sc_connectTimeoutMs = 30000;
-constexpr int sc_writeTimeoutMs = 30000;
-constexpr int sc_disconnectTimeoutMs = 2000;
 // A lock file removed or replaced by another start while it was being locked is
 // opened again; a few times are enough for any number of starts, since nothing
 // removes a lock file that is in use.
 constexpr int sc_lockAttempts = 5;
 
 // A start that finds the lock held asks the holder this long to answer: an
-// instance that has just taken the lock opens its server a moment later.
-constexpr int sc_answerWaitMs = 5000;
+// instance that has just taken the lock opens its server a moment later, and
+// answers once its window is loaded and its event loop runs.
+constexpr int sc_answerWaitMs = 10000;
 constexpr int sc_answerRetryMs = 100;
-// Names tried for a folder of the user's own in the temporary folder, where
-// another user may have taken the first ones.
-constexpr int sc_ownFolderAttempts = 10;
+
+QByteArray bytes(QLatin1String text) {
+    return QByteArray(text.data(), text.size());
+}
+
+// The process at the other end of a connected local socket; 0 when the system
+// does not say.
+qint64 peerProcess(qintptr descriptor) {
+#if defined(SO_PEERCRED)
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+        return credentials.pid;
+#elif defined(LOCAL_PEERPID)
+    pid_t process = 0;
+    socklen_t size = sizeof(process);
+    if (::getsockopt(int(descriptor), SOL_LOCAL, LOCAL_PEERPID, &process, &size) == 0)
+        return process;
+#else
+    Q_UNUSED(descriptor)
+#endif
+    return 0;
+}
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
 
 // The lock file lies beside the socket; a bare server name is a socket in the
 // temporary folder.
@@ -43,43 +68,105 @@ QString lockFilePath(const QString& serverName) {
     return QDir::isAbsolutePath(name) ? name : QDir::temp().filePath(name);
 }
 
+// The temporary folder as the environment names it. Unlike QDir::tempPath(),
+// a folder that does not exist stays named, never taken for the current folder.
+QString temporaryFolder() {
+    const QString named = qEnvironmentVariable("TMPDIR");
+    return QDir::cleanPath(named.isEmpty() ? QStringLiteral("/tmp") : QDir(named).absolutePath());
+}
+
+QString systemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Whether the folder at the path is the user's alone: a folder, no link, owned
-// by the user, and open to nobody else (made so when the user owns it).
-bool isOwnFolder(const QByteArray& path) {
-    struct stat status {};
-    if (::lstat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid())
+// by the user and open to nobody else. One the user has just made is made so.
+bool isOwnFolder(const QByteArray& path, bool made) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    return (status.st_mode & 07777) == S_IRWXU || ::chmod(path.constData(), S_IRWXU) == 0;
+    struct stat status {};
+    bool own = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+    // One just made lacks what the user's file mode mask took away.
+    if (own && made && (status.st_mode & 07777) != S_IRWXU)
+        own = ::fchmod(fd, S_IRWXU) == 0 && ::fstat(fd, &status) == 0;
+    ::close(fd);
+    return own && (status.st_mode & 07777) == S_IRWXU;
 }
 
 // A folder of the user's own in the temporary folder, named by the user id, for
 // where the system gives no runtime folder; empty (with the reason given) when
 // none can be had. The name is the same for every start of the user, so that
-// they meet, and never one another user's.
+// they meet. Whatever else stands at that name is never used, and no other name
+// is tried in its place: another user could take any name there, and choose
+// where the lock lives by freeing one.
 QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
-    const QString stem =
-        QDir::temp().filePath(QStringLiteral("%1-%2").arg(applicationName).arg(::geteuid()));
-    int error = 0;
-    for (int attempt = 0; attempt < sc_ownFolderAttempts; ++attempt) {
-        const QString path =
-            attempt == 0 ? stem : QStringLiteral("%1-%2").arg(stem).arg(attempt + 1);
-        const QByteArray name = QFile::encodeName(path);
-        if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-            error = errno;
-            break;
-        }
-        if (isOwnFolder(name))
-            return path;
-        qWarning() << "Not the user's own folder, another is used:" << path;
-    }
+    const QString temporary = temporaryFolder();
+    const auto refuse = [errorText](const QString& reason) {
+        *errorText = reason;
+        return QString();
+    };
+    struct stat status {};
+    const int missing = ::stat(QFile::encodeName(temporary).constData(), &status) != 0 ? errno
+                        : S_ISDIR(status.st_mode)                                      ? 0
+                                                                                       : ENOTDIR;
+    if (missing)
+        return refuse(QCoreApplication::translate("SingleAppManager",
+                                                  "the temporary folder %1 cannot be used (%2)")
+                          .arg(temporary, systemErrorText(missing)));
+    // Another user who may move what the temporary folder holds (its owner, or
+    // anyone where it is open to others without the sticky bit, unlike /tmp)
+    // could move the user's folder away from a running instance.
+    const bool othersMayMove =
+        (status.st_uid != 0 && status.st_uid != ::geteuid()) ||
+        ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0);
+    if (othersMayMove)
+        return refuse(
+            QCoreApplication::translate("SingleAppManager",
+                                        "other users may move what the temporary folder %1 holds")
+                .arg(temporary));
+    const QString path =
+        QDir(temporary).filePath(QStringLiteral("%1-%2").arg(applicationName).arg(::geteuid()));
+    const QByteArray name = QFile::encodeName(path);
+    const bool made = ::mkdir(name.constData(), S_IRWXU) == 0;
+    const int error = made ? 0 : errno;
+    if (!made && error != EEXIST)
+        return refuse(
+            QCoreApplication::translate("SingleAppManager",
+                                        "no folder of the user's own could be made in %1 (%2)")
+                .arg(temporary, systemErrorText(error)));
+    if (!isOwnFolder(name, made))
+        return refuse(QCoreApplication::translate(
+                          "SingleAppManager",
+                          "%1 is not a folder that only this user owns and may enter; have it "
+                          "removed and start again")
+                          .arg(path));
+    return path;
+}
+
+// The user's runtime folder as the session names it, where Qt finds it the
+// user's alone; empty where the session names none. Qt's stand-in for a missing
+// one (runtime-<user> in the temporary folder) is not used: another user who
+// takes that name, or points it elsewhere, and frees it again between two starts
+// would move the lock, and two instances would run. Nor is a named folder that
+// Qt refuses passed over, for the same reason: the start is refused, saying why.
+QString sessionRuntimeFolder(QString* errorText) {
+#ifdef Q_OS_DARWIN
+    Q_UNUSED(errorText)
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#else
+    const QString named = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (named.isEmpty())
+        return {};
+    const QString given = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (QDir::cleanPath(given) == QDir::cleanPath(named))
+        return given;
     *errorText = QCoreApplication::translate("SingleAppManager",
-                                             "no folder of the user's own could be made in %1 (%2)")
-                     .arg(QDir::tempPath(),
-                          error ? QString::fromLocal8Bit(std::strerror(error))
-                                : QCoreApplication::translate(
-                                      "SingleAppManager", "the names are taken by other users"));
+                                             "the runtime folder %1 that the session names is not "
+                                             "a folder that only this user owns and may enter")
+                     .arg(named);
     return {};
+#endif
 }
 } // namespace
 
@@ -106,10 +193,9 @@ void SingleAppManager::showCannotRun(const QString& reason) {
 
 QString SingleAppManager::serverNameFor(const QString& applicationName, QString* errorText) {
     const QString name = QString(sc_serverNameTemplate).arg(applicationName);
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     QString error;
-    // Qt gives none when the one it would use is taken by another user.
-    if (runtime.isEmpty())
+    QString runtime = sessionRuntimeFolder(&error);
+    if (runtime.isEmpty() && error.isEmpty())
         runtime = ownTemporaryFolder(applicationName, &error);
     if (errorText)
         *errorText = error;
@@ -139,21 +225,27 @@ SingleAppManager::~SingleAppManager() {
 
 bool SingleAppManager::canRun() {
     const QDeadlineTimer answerDeadline(sc_answerWaitMs);
+    // The process of the instance that took the connection, once one did.
+    qint64 holder = 0;
     while (!takeLock()) {
         if (!m_lockError.isEmpty())
             return false;
-        // Another instance holds the lock: tell it, and give way.
-        if (isAnotherRunned())
+        // Another instance holds the lock: tell it, and give way once it answers.
+        if (isAnotherRunned(answerDeadline, &holder))
             return false;
         // It does not answer (yet): once it has ended, the lock is free.
         if (answerDeadline.hasExpired()) {
-            failLock(tr("another instance holds its lock file %1 but does not answer; end it "
-                        "and start again")
-                         .arg(m_lockPath));
+            failLock(holder ? tr("another instance (process %1) holds its lock file %2 but does "
+                                 "not answer; end it and start again")
+                                  .arg(holder)
+                                  .arg(m_lockPath)
+                            : tr("another instance holds its lock file %1 but does not answer; "
+                                 "end it and start again")
+                                  .arg(m_lockPath));
             qCritical().noquote() << "Single-instance lock held:" << m_lockError;
             return false;
         }
-        QThread::msleep(sc_answerRetryMs);
+        QThread::msleep(qMin(sc_answerRetryMs, remainingMs(answerDeadline)));
     }
     // With the lock held no other instance runs; one that cannot be raised
     // through the socket is better than none starting at all.
@@ -248,17 +340,21 @@ SingleAppManager::Lock SingleAppManager::lockOnce() {
     return Lock::Taken;
 }
 
-bool SingleAppManager::isAnotherRunned() {
+bool SingleAppManager::isAnotherRunned(const QDeadlineTimer& deadline, qint64* holder) {
     QLocalSocket socket;
     socket.connectToServer(m_serverName, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(sc_connectTimeoutMs))
+    if (!socket.waitForConnected(remainingMs(deadline)))
         return false;
-    socket.write(QByteArray(sc_pingCommand.data(), sc_pingCommand.size()));
-    socket.waitForBytesWritten(sc_writeTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(sc_disconnectTimeoutMs);
-    return true;
+    // The system takes a connection for a stopped or hung instance too: only
+    // the instance's own answer counts.
+    *holder = peerProcess(socket.socketDescriptor());
+    const QByteArray answer = bytes(sc_answer);
+    QByteArray received;
+    socket.write(bytes(sc_pingCommand));
+    while (received.size() < answer.size() && socket.waitForReadyRead(remainingMs(deadline)))
+        received += socket.readAll();
+    socket.abort();
+    return received.startsWith(answer);
 }
 
 bool SingleAppManager::createServer() {
@@ -290,10 +386,15 @@ void SingleAppManager::checkPing(QLocalSocket* socket) {
         return;
     }
     const QByteArray message = socket->readAll();
-    if (message.startsWith(QByteArray(sc_pingCommand.data(), sc_pingCommand.size())))
-        emit anotherAppStarted();
-    // One message per connection: close it once read.
     socket->disconnect(this);
+    if (message.startsWith(bytes(sc_pingCommand))) {
+        // The answer tells the start that this instance is alive.
+        socket->write(bytes(sc_answer));
+        socket->flush();
+        emit anotherAppStarted();
+    }
+    // One message per connection: close it once read (what was written stays
+    // readable for the start).
     socket->abort();
     socket->deleteLater();
 }

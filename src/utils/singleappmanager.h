@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -8,7 +9,9 @@ class QLocalSocket;
 
 // Makes sure only one instance runs per user: a start first pings a running
 // instance through a local socket; if one answers, the start must exit, and the
-// running instance raises its windows. Otherwise this process becomes the server.
+// running instance raises its windows. One that holds the lock but does not
+// answer in time (stopped, hung, no server) is named to the user. Otherwise
+// this process becomes the server.
 // A lock file beside the socket decides between starts made at the same moment:
 // only the process holding the system's lock on it may run and take the socket
 // over. The system drops that lock when its holder ends, however it ends, so
@@ -18,6 +21,8 @@ class SingleAppManager : public QObject {
 public:
     static const QLatin1String sc_serverNameTemplate;
     static const QLatin1String sc_pingCommand;
+    // What a running instance answers to a ping.
+    static const QLatin1String sc_answer;
 
     static SingleAppManager* instance();
     // True when this process may run; false when another instance holds the lock
@@ -33,7 +38,10 @@ public:
     // Takes the lock, or pings the instance holding it; an instance that does
     // not answer within a few seconds counts as a lock that cannot be had.
     bool canRun();
-    bool isAnotherRunned();
+    // Pings the instance at the server name; true once it answered before the
+    // deadline. The process that took the connection, where the system says,
+    // is put in holder.
+    bool isAnotherRunned(const QDeadlineTimer& deadline, qint64* holder);
     bool createServer();
     void checkPing(QLocalSocket* socket);
 
@@ -48,7 +56,9 @@ public:
     // The server name for an application: a socket in the user's runtime folder,
     // so two users never meet. Where the system gives none, a folder of the
     // user's own in the temporary folder, named by the user id, is used. Empty,
-    // with the reason given, when there is no such folder either.
+    // with the reason given, when there is no such folder either: the temporary
+    // folder is missing or cannot be written, or something other than a folder
+    // only the user owns and may enter stands at that name.
     static QString serverNameFor(const QString& applicationName, QString* errorText = nullptr);
 
 signals:

@@ -50,6 +50,8 @@ private:
 
     static void stop(QProcess* process) {
         ::kill(pid_t(process->processId()), SIGTERM);
+        // A stopped process takes the request once it goes on.
+        ::kill(pid_t(process->processId()), SIGCONT);
         process->waitForFinished(30000);
     }
 
@@ -200,17 +202,20 @@ private slots:
     }
 
     // The single-instance lock file in the user's runtime folder, as a power cut
-    // or another program may leave it: an empty file is taken over and the
-    // application starts; something other than a file is never read, and the
-    // application says why it does not start in a window, which waits for the user.
+    // or another program may leave it, or held by an instance that no longer
+    // answers (stopped): an empty file is taken over and the application starts;
+    // something other than a file is never read; an instance that does not
+    // answer is named. Where the application does not start, it says why in a
+    // window, which waits for the user.
     void singleInstanceLockLeftBehind_data() {
-        QTest::addColumn<bool>("fifo");
-        QTest::newRow("empty lock file") << false;
-        QTest::newRow("FIFO at the lock's path") << true;
+        QTest::addColumn<QString>("left");
+        QTest::newRow("empty lock file") << "empty";
+        QTest::newRow("FIFO at the lock's path") << "fifo";
+        QTest::newRow("instance that does not answer") << "stopped";
     }
 
     void singleInstanceLockLeftBehind() {
-        QFETCH(bool, fifo);
+        QFETCH(QString, left);
         AppRunner runner;
         const QString runtime = runner.home() + QStringLiteral("/runtime");
         for (const QString& folder : {runner.home(), runtime, runner.documents()}) {
@@ -218,17 +223,29 @@ private slots:
             QVERIFY(UnprivilegedUser::give(folder));
         }
         const QString lock = runtime + QStringLiteral("/Quorvin_SINGLE-APP-SERVER.lock");
-        if (fifo) {
+        if (left == "fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
-        } else {
+        } else if (left == "empty") {
             QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
         }
-        QVERIFY(UnprivilegedUser::give(lock));
+        if (left != "stopped")
+            QVERIFY(UnprivilegedUser::give(lock));
 
         const QString application = AppRunner::applicationPath();
-        QProcess* process = runner.start(UnprivilegedUser::arguments(application),
-                                         UnprivilegedUser::program(application));
-        if (!fifo) {
+        const auto startAsUser = [&] {
+            return runner.start(UnprivilegedUser::arguments(application),
+                                UnprivilegedUser::program(application));
+        };
+        QProcess* stopped = nullptr;
+        if (left == "stopped") {
+            stopped = startAsUser();
+            QVERIFY2(runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs),
+                     qPrintable(runner.logText()));
+            QCOMPARE(::kill(pid_t(stopped->processId()), SIGSTOP), 0);
+        }
+        const QStringList logs = runner.logFiles();
+        QProcess* process = startAsUser();
+        if (left == "empty") {
             QVERIFY2(runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs),
                      qPrintable(runner.logText()));
             stop(process);
@@ -243,11 +260,18 @@ private slots:
         }
         QVERIFY2(console.contains("Quorvin cannot start: ") && console.contains(lock.toUtf8()),
                  console.constData());
+        if (stopped)
+            QVERIFY2(
+                console.contains(QByteArray("process ") + QByteArray::number(stopped->processId())),
+                console.constData());
         // The window waits for the user; the application went no further.
         QVERIFY(process->state() == QProcess::Running);
-        QVERIFY(runner.logFiles().isEmpty());
+        QCOMPARE(runner.logFiles(), logs);
         stop(process);
-        QVERIFY(QFileInfo(lock).exists() && !QFileInfo(lock).isFile());
+        if (stopped)
+            stop(stopped);
+        else
+            QVERIFY(QFileInfo(lock).exists() && !QFileInfo(lock).isFile());
     }
 
     void faultIsReportedWithABacktrace() {

@@ -3,7 +3,8 @@
 # check-tsan-filter.sh <run-tsan-checked.sh> <folder of sample reports>
 # A reference count that Qt drops inside its own library against the atomic decrement
 # inlined into our code passes; the same report changed into a race with our code (a
-# plain access instead of the decrement, another address, our own free) fails.
+# plain access instead of the decrement, another address, our own free) fails, and
+# so does a run the sanitizer ended.
 checker=$1
 samples=$2
 failures=0
@@ -44,4 +45,6 @@ sed 's/(libQt6Core.so.6+0x1d4c46)$/(tst_devicemodels+0x2a10)/' "$dropped" |
     expect 1 "free in our code against the decrement"
 sed 's/^    #1 QString::operator=(QString const&) <null> (libQt6Core.so.6+0x1d4c46)$/    #1 g_free <null> (libglib-2.0.so.0+0x5a0e1)/' "$dropped" |
     expect 1 "free in another library against the decrement"
+echo "==1==ThreadSanitizer: starting new threads after multi-threaded fork is not supported. Dying (set die_after_fork=0 to override)" |
+    expect 1 "a run the sanitizer ended before it finished"
 exit "$failures"

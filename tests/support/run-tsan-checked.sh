@@ -13,11 +13,20 @@
 # sanitizer sees only one side of it; such a report (one side the free inside
 # libQt6Core, the other the atomic decrement of QArrayData's count at the same
 # address) is not ours. Every other report with our code on a side still is.
+# The sanitizer ends a test that starts a thread after it started a child
+# process (QProcess), taking the parent for the child of a fork: the test's
+# threads run on (die_after_fork=0). Since reports must not end the test with an
+# error status (exitcode=0), a run the sanitizer ends for any other reason
+# ("Dying") ends with status 0 as well; it fails below.
 preload=$1; shift
 reports=$(mktemp -d "${TMPDIR:-/tmp}/quorvin-tsan.XXXXXX") || exit 1
-TSAN_OPTIONS="halt_on_error=0 exitcode=0 second_deadlock_stack=1 history_size=4 log_path=$reports/report ${TSAN_OPTIONS:-}" \
+TSAN_OPTIONS="halt_on_error=0 exitcode=0 die_after_fork=0 second_deadlock_stack=1 history_size=4 log_path=$reports/report ${TSAN_OPTIONS:-}" \
     LD_PRELOAD="$preload" "$@"
 status=$?
+if grep -qs "ThreadSanitizer: .*Dying\|ThreadSanitizer: CHECK failed" "$reports"/report.*; then
+    echo "ThreadSanitizer ended the test before it finished" >&2
+    status=1
+fi
 ours=0
 others=0
 for file in "$reports"/report.*; do

@@ -7,6 +7,10 @@
 // root, whom no file permission stops (a rename in a folder that cannot be
 // written succeeds); there each child is started through setpriv under the
 // user id "nobody". Run as another user, the children run as that user.
+// setpriv reaches the program in any folder, since it keeps root's rights until
+// it executes it; the program, running as "nobody", reaches nothing in a folder
+// only root may enter (a checkout in root's home). A program that starts
+// another one (prlimit) is therefore put before setpriv, never after it.
 class UnprivilegedUser {
 public:
     // Whether the children are started under another user id.

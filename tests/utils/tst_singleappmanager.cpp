@@ -1,3 +1,4 @@
+#include <csignal>
 #include <memory>
 #include <pwd.h>
 #include <sys/file.h>
@@ -6,10 +7,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,22 +46,43 @@ QString outcome(QProcess* process) {
 
 // Starts the helper as an ordinary user with its own server name (the user's
 // own one when none is given), optionally with no file allowed to grow (a file
-// size limit of 0), and lets it go.
+// size limit of 0), and lets it go. The limit is set before the user is
+// switched: the ordinary user may not enter a checkout only its owner may (one
+// in root's home), so nothing that runs as that user could start the helper.
 QProcess* startAsUser(AppRunner& runner, const QString& serverName, bool sizeLimit) {
     const QString helper = QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER);
     const QStringList name = serverName.isEmpty() ? QStringList() : QStringList{serverName};
+    const QString program = UnprivilegedUser::program(helper);
+    const QStringList arguments = UnprivilegedUser::arguments(helper, name);
     QProcess* process =
-        sizeLimit ? runner.start(UnprivilegedUser::arguments(
-                                     QStringLiteral("prlimit"),
-                                     QStringList{QStringLiteral("--fsize=0"), helper} + name),
-                                 UnprivilegedUser::program(QStringLiteral("prlimit")))
-                  : runner.start(UnprivilegedUser::arguments(helper, name),
-                                 UnprivilegedUser::program(helper));
+        sizeLimit ? runner.start(QStringList{QStringLiteral("--fsize=0"), program} + arguments,
+                                 QStringLiteral("prlimit"))
+                  : runner.start(arguments, program);
     if (nextLine(process) != "ready")
         return process;
     process->write("go\n");
     process->waitForBytesWritten(sc_processTimeoutMs);
     return process;
+}
+
+// Starts the helper as this user with the server name and lets it go; the
+// event loop runs meanwhile, so that an instance in this process can answer.
+// Empty when the start was turned away as by an instance that answered (status
+// 1, nothing told); else what happened.
+QString turnedAway(const QString& serverName) {
+    AppRunner runner;
+    QProcess* start = runner.start({serverName}, QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER));
+    if (nextLine(start) != "ready")
+        return outcome(start);
+    start->write("go\n");
+    QDeadlineTimer deadline(sc_processTimeoutMs);
+    while (start->state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    const QString told = QString::fromLocal8Bit(start->readAllStandardError());
+    return start->state() == QProcess::NotRunning && start->exitCode() == 1 &&
+                   !told.contains(QLatin1String("cannot start"))
+               ? QString()
+               : outcome(start) + told;
 }
 
 // A folder of its own for an ordinary user's starts.
@@ -70,39 +94,51 @@ bool giveFolder(const QTemporaryDir& folder, QFile::Permissions permissions) {
 const QFile::Permissions sc_ownFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-// While it lives, this process has no runtime folder from Qt: none is set, and
-// the one Qt would make in the temporary folder (which it sets) is taken by
-// something else.
-class NoRuntimeFolder {
+// While it lives, the session names the runtime folder given for this process
+// (none when empty), and its temporary folder is the one given.
+class SessionFolders {
 public:
-    explicit NoRuntimeFolder(const QString& temporary)
+    SessionFolders(const QString& runtime, const QString& temporary)
         : m_runtime(qgetenv("XDG_RUNTIME_DIR"))
         , m_temporary(qgetenv("TMPDIR")) {
-        qunsetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         qputenv("TMPDIR", QFile::encodeName(temporary));
-        takeQtsRuntimeFolder(temporary);
     }
-    ~NoRuntimeFolder() {
+    ~SessionFolders() {
         qputenv("XDG_RUNTIME_DIR", m_runtime);
         qputenv("TMPDIR", m_temporary);
     }
-    NoRuntimeFolder(const NoRuntimeFolder&) = delete;
-    NoRuntimeFolder& operator=(const NoRuntimeFolder&) = delete;
+    SessionFolders(const SessionFolders&) = delete;
+    SessionFolders& operator=(const SessionFolders&) = delete;
 
-    // A file at the name of Qt's runtime folder for every user of the tests.
-    static void takeQtsRuntimeFolder(const QString& temporary) {
+    // The runtime folder Qt stands in for the session's in the temporary folder.
+    static QString qtsRuntimeFolder(const QString& temporary, const QString& user = {}) {
         const passwd* own = ::getpwuid(::geteuid());
-        const QStringList users{QStringLiteral("nobody"),
-                                own ? QString::fromLocal8Bit(own->pw_name) : QString()};
-        for (const QString& user : users)
-            QFile(QDir(temporary).filePath(QStringLiteral("runtime-") + user))
-                .open(QIODevice::WriteOnly);
+        return QDir(temporary).filePath(
+            QStringLiteral("runtime-") +
+            (user.isEmpty() && own ? QString::fromLocal8Bit(own->pw_name) : user));
+    }
+
+    // A file at the name of Qt's runtime folder for every user of the tests, so
+    // that Qt gives none.
+    static void takeQtsRuntimeFolder(const QString& temporary) {
+        for (const QString& user : {QStringLiteral("nobody"), QString()})
+            QFile(qtsRuntimeFolder(temporary, user)).open(QIODevice::WriteOnly);
     }
 
 private:
     const QByteArray m_runtime;
     const QByteArray m_temporary;
 };
+
+// What a folder holds, by name.
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 // A temporary folder open to every user, as /tmp is.
 bool shareFolder(const QTemporaryDir& folder) {
@@ -119,15 +155,40 @@ private:
     }
 
 private slots:
+    // The runtime folder the session names, where it is the user's alone;
+    // otherwise the start is refused, naming it, and no other folder is used.
+    void serverLivesInTheUsersRuntimeFolder_data() {
+        QTest::addColumn<bool>("own");
+        QTest::newRow("the user's alone") << true;
+        QTest::newRow("open to others") << false;
+    }
+
     void serverLivesInTheUsersRuntimeFolder() {
-        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"));
-        QVERIFY(name.endsWith(QLatin1String("/Quorvin_SINGLE-APP-SERVER")));
-        QVERIFY(name.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+        QFETCH(bool, own);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        if (!own)
+            QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);
+        QTemporaryDir temporary;
+        QVERIFY(shareFolder(temporary));
+        const SessionFolders session(runtime.path(), temporary.path());
+        QString error;
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        if (!own) {
+            QVERIFY2(name.isEmpty(), qPrintable(name));
+            QVERIFY2(error.contains(runtime.path()), qPrintable(error));
+            QCOMPARE(QDir(temporary.path()).entryList({QStringLiteral("Quorvin*")}), QStringList());
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(name, runtime.filePath(QStringLiteral("Quorvin_SINGLE-APP-SERVER")));
     }
 
     // Where Qt gives no runtime folder, the server lives in a folder of the user's
-    // own in the temporary folder, named by the user id and open to nobody else;
-    // one at that name that is not the user's alone is passed over.
+    // own in the temporary folder, named by the user id and open to nobody else.
+    // Anything else at that name is never used, and no other name is tried in
+    // its place (another user could take that one too): the start is refused,
+    // naming what stands there.
     void ownFolderWhereQtGivesNoRuntimeFolder_data() {
         QTest::addColumn<QString>("found"); // what stands at the folder's name
         QTest::newRow("nothing") << "nothing";
@@ -143,7 +204,8 @@ private slots:
             QSKIP("Needs a folder of another user than the one running the test");
         QTemporaryDir temporary;
         QVERIFY(shareFolder(temporary));
-        const NoRuntimeFolder noRuntime(temporary.path());
+        const SessionFolders noRuntime(QString(), temporary.path());
+        SessionFolders::takeQtsRuntimeFolder(temporary.path());
         QVERIFY(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
         const QString first = temporary.filePath(QStringLiteral("Quorvin-%1").arg(::geteuid()));
         const QByteArray firstName = QFile::encodeName(first);
@@ -157,19 +219,106 @@ private slots:
             QVERIFY(QFile::link(elsewhere.path(), first));
         else if (found == "foreign folder")
             QVERIFY(QDir().mkdir(first) && UnprivilegedUser::give(first));
+        QStringList entries = entriesOf(temporary.path());
 
-        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"));
-        QVERIFY(name.endsWith(QLatin1String("/Quorvin_SINGLE-APP-SERVER")));
-        const QString folder = QFileInfo(name).path();
-        QCOMPARE(folder == first, found == "nothing" || found == "open folder");
-        QVERIFY2(folder.startsWith(first), qPrintable(folder));
+        QString error;
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        if (found == "nothing")
+            entries << QFileInfo(first).fileName();
+        entries.sort();
+        QCOMPARE(entriesOf(temporary.path()), entries);
+        if (found != "nothing") {
+            QVERIFY2(name.isEmpty(), qPrintable(name));
+            QVERIFY2(error.contains(first), qPrintable(error));
+            struct stat status {};
+            QCOMPARE(::lstat(firstName.constData(), &status), 0);
+            QCOMPARE(status.st_mode & 07777,
+                     found == "open folder" ? mode_t(0777) : status.st_mode & 07777);
+            return;
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(name, first + QStringLiteral("/Quorvin_SINGLE-APP-SERVER"));
         struct stat status {};
-        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &status), 0);
+        QCOMPARE(::lstat(firstName.constData(), &status), 0);
         QVERIFY(S_ISDIR(status.st_mode));
         QCOMPARE(status.st_uid, ::geteuid());
         QCOMPARE(status.st_mode & 07777, mode_t(0700));
         // Every start of the user finds the same one.
         QCOMPARE(SingleAppManager::serverNameFor(QStringLiteral("Quorvin")), name);
+    }
+
+    // A temporary folder that does not exist, that the user cannot write, or
+    // where other users may move what it holds is named when the start is
+    // refused; the lock is never made elsewhere.
+    void unusableTemporaryFolderIsNamed_data() {
+        QTest::addColumn<QString>("temporary");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("out of reach") << "out of reach";
+        QTest::newRow("open to others without the sticky bit") << "open";
+    }
+
+    void unusableTemporaryFolderIsNamed() {
+        QFETCH(QString, temporary);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString inner = folder.filePath(QStringLiteral("inner"));
+        QVERIFY(QDir().mkdir(inner));
+        QCOMPARE(::chmod(QFile::encodeName(inner).constData(), temporary == "open" ? 0777 : 0555),
+                 0);
+        const QString path =
+            temporary == "missing" ? folder.filePath(QStringLiteral("gone")) : inner;
+        // Out of reach: no one but root may enter the folder it lies in.
+        QVERIFY(QFile::setPermissions(folder.path(),
+                                      temporary == "out of reach"
+                                          ? QFile::Permissions()
+                                          : QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther));
+        AppRunner runner;
+        runner.setEnvironmentValue(QStringLiteral("XDG_RUNTIME_DIR"), QString());
+        runner.setEnvironmentValue(QStringLiteral("TMPDIR"), path);
+        QProcess* start = startAsUser(runner, QString(), false);
+        QVERIFY(start->waitForFinished(sc_processTimeoutMs));
+        QVERIFY(QFile::setPermissions(folder.path(), sc_ownFolder));
+        QCOMPARE(start->exitCode(), 1);
+        const QString told = QString::fromLocal8Bit(start->readAllStandardError());
+        QVERIFY2(told.contains(QLatin1String("Quorvin cannot start: ")) &&
+                     told.contains(QStringLiteral(" %1 ").arg(path)),
+                 qPrintable(told));
+        QCOMPARE(entriesOf(inner), QStringList());
+    }
+
+    // Where the session names no runtime folder, the lock's place depends on
+    // nothing another user does: taking the name of the folder Qt would stand in
+    // for it in the temporary folder, or pointing that name at another folder of
+    // the user, and freeing it again between two starts never moves the lock
+    // (which would let two instances run).
+    void lockPlaceIsKeptWhateverAnotherUserDoes_data() {
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("another user's folder at Qt's name") << "foreign folder";
+        QTest::newRow("a link at Qt's name to a folder of the user") << "link";
+    }
+
+    void lockPlaceIsKeptWhateverAnotherUserDoes() {
+        QFETCH(QString, taken);
+        if (taken == "foreign folder" && !UnprivilegedUser::switches())
+            QSKIP("Needs a folder of another user than the one running the test");
+        QTemporaryDir temporary;
+        QVERIFY(shareFolder(temporary));
+        const SessionFolders noRuntime(QString(), temporary.path());
+        const QString qts = SessionFolders::qtsRuntimeFolder(temporary.path());
+        QTemporaryDir usersOwn;
+        if (taken == "foreign folder")
+            QVERIFY(QDir().mkdir(qts) && UnprivilegedUser::give(qts));
+        else
+            QVERIFY(QFile::link(usersOwn.path(), qts) && UnprivilegedUser::give(qts));
+        QString error;
+        const QString first = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        QVERIFY2(!first.isEmpty(), qPrintable(error));
+        QVERIFY2(!first.startsWith(usersOwn.path()), qPrintable(first));
+
+        QVERIFY(taken == "foreign folder" ? QDir().rmdir(qts) : QFile::remove(qts));
+        QCOMPARE(SingleAppManager::serverNameFor(QStringLiteral("Quorvin")), first);
     }
 
     // Two users without runtime folders from Qt, in one temporary folder, both run.
@@ -178,7 +327,7 @@ private slots:
             QSKIP("Needs the second start to run as another user");
         QTemporaryDir temporary;
         QVERIFY(shareFolder(temporary));
-        NoRuntimeFolder::takeQtsRuntimeFolder(temporary.path());
+        SessionFolders::takeQtsRuntimeFolder(temporary.path());
         AppRunner runner;
         runner.setEnvironmentValue(QStringLiteral("XDG_RUNTIME_DIR"), QString());
         runner.setEnvironmentValue(QStringLiteral("TMPDIR"), temporary.path());
@@ -190,16 +339,66 @@ private slots:
         QVERIFY2(nextLine(other) == "running", qPrintable(outcome(other)));
     }
 
+    // The second start waits for the first one's answer, which this process's
+    // event loop gives while the second start runs.
     void secondInstanceIsTurnedAwayAndFirstIsPinged() {
         SingleAppManager first(serverName("one"));
         QVERIFY(first.canRun());
         QSignalSpy pinged(&first, &SingleAppManager::anotherAppStarted);
 
-        SingleAppManager second(serverName("one"));
-        QVERIFY(!second.canRun());
-        QVERIFY(pinged.wait(5000));
+        const QString away = turnedAway(serverName("one"));
+        QVERIFY2(away.isEmpty(), qPrintable(away));
+        QCOMPARE(pinged.count(), 1);
         QTest::qWait(50);
         QCOMPARE(pinged.count(), 1);
+    }
+
+    // An instance that holds the lock but does not answer (stopped, or busy
+    // away from its event loop) keeps the start out, and the start says so,
+    // naming the instance's process, never ending without a word.
+    void instanceThatDoesNotAnswerIsNamed_data() {
+        QTest::addColumn<bool>("stopped"); // a stopped helper; else this process, busy
+        QTest::newRow("stopped") << true;
+        QTest::newRow("busy") << false;
+    }
+
+    void instanceThatDoesNotAnswerIsNamed() {
+        QFETCH(bool, stopped);
+        const QString name = serverName(QTest::currentDataTag());
+        AppRunner runner;
+        SingleAppManager busy(name);
+        qint64 holder = QCoreApplication::applicationPid();
+        QProcess* helper = nullptr;
+        if (stopped) {
+            helper = runner.start({name}, QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER));
+            QCOMPARE(nextLine(helper), QByteArray("ready"));
+            helper->write("go\n");
+            QCOMPARE(nextLine(helper), QByteArray("running"));
+            holder = helper->processId();
+            QCOMPARE(::kill(pid_t(holder), SIGSTOP), 0);
+        } else {
+            QVERIFY(busy.canRun());
+        }
+        SingleAppManager start(name);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("does not answer")));
+        QVERIFY(!start.canRun());
+        const QString told = start.lockError();
+        QVERIFY2(told.contains(QLatin1String("cannot start")) &&
+                     told.contains(start.lockFileName()) &&
+                     told.contains(QStringLiteral("process %1").arg(holder)),
+                 qPrintable(told));
+
+        // Going on, the instance reads the ping left for it, answers a start
+        // that is gone, runs on and answers the next start.
+        QSignalSpy pinged(&busy, &SingleAppManager::anotherAppStarted);
+        if (stopped)
+            QCOMPARE(::kill(pid_t(holder), SIGCONT), 0);
+        else
+            QVERIFY(pinged.wait(sc_processTimeoutMs));
+        const QString away = turnedAway(name);
+        QVERIFY2(away.isEmpty(), qPrintable(away));
+        if (helper)
+            QCOMPARE(helper->state(), QProcess::Running);
     }
 
     void leftBehindEntryIsTakenOver() {
@@ -268,6 +467,11 @@ private slots:
     void lockFileNobodyHoldsIsTakenOver() {
         QFETCH(QString, lockFile);
         QFETCH(bool, sizeLimit);
+#ifdef __SANITIZE_THREAD__
+        // The sanitizer's runtime writes a file of its own as the helper starts.
+        if (sizeLimit)
+            QSKIP("A helper built with ThreadSanitizer cannot start where no file may grow");
+#endif
         QTemporaryDir folder;
         QVERIFY(giveFolder(folder, sc_ownFolder));
         const QString name = folder.filePath(QStringLiteral("server"));
@@ -388,9 +592,10 @@ private slots:
         QVERIFY(client.waitForConnected(5000));
         client.write(message);
         QVERIFY(client.waitForBytesWritten(5000));
-        // The server reads one message and closes the connection.
+        // The server reads one message, answers a ping, and closes the connection.
         QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
         QCOMPARE(pinged.count(), pings);
+        QCOMPARE(client.readAll(), pings ? QByteArray("RAISED!") : QByteArray());
     }
 
     void nullSocketIsRefused() {
