@@ -87,7 +87,9 @@ public:
     // Writes that reached the cycler's end of the link, heard or not.
     virtual int writesFromHost() const = 0;
     // From now on the cycler announces its next payload again and again and never sends
-    // it; false for generation 1, which has no announcements.
+    // it, each time the host has answered the last announcement (so that the host never
+    // waits for the next one longer than the link takes, whatever the load); false for
+    // generation 1, which has no announcements.
     virtual bool keepAnnouncing() { return false; }
     // Times the cycler announced a payload of its own again.
     virtual int announcedAgain() const { return 0; }
@@ -180,7 +182,7 @@ public:
         if constexpr (G::number == 1) {
             return false;
         } else {
-            sim().peer().setKeepAnnouncing(true);
+            sim().peer().setKeepAnnouncing(true, SimCtpPeer::AnnouncePace::HostAnswer);
             return true;
         }
     }

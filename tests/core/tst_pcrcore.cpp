@@ -1,3 +1,4 @@
+#include <memory>
 #include <sys/stat.h>
 
 #include <QBluetoothAddress>
@@ -132,12 +133,23 @@ class TstPcrCore : public QObject {
         if (!m_core) {
             m_core = new PcrCore(nullptr, 60000);
             m_core->start();
-            [&] {
-                QTRY_VERIFY_WITH_TIMEOUT(m_core->localStorage()->isLoadComplete(), sc_wait);
-            }();
-            QCoreApplication::processEvents();
+            awaitLoad();
         }
         return *m_core;
+    }
+
+    // Waits until the controller's start-up load has completed and the library writes
+    // it held are let through, so that a change made next reaches the library file. The
+    // storage thread marks the load complete before it posts the release of the writes
+    // to this thread: once a call queued to that thread after the mark has run, the
+    // release has been posted, and it is delivered here.
+    void awaitLoad() {
+        AppLocalStorage* const storage = m_core->localStorage();
+        QTRY_VERIFY_WITH_TIMEOUT(storage->isLoadComplete(), sc_wait);
+        const auto passed = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(storage, [passed] { passed->release(); });
+        QVERIFY(passed->tryAcquire(1, sc_wait));
+        QCoreApplication::sendPostedEvents();
     }
 
     // A USB device reported by the poller whose connection finishes its
@@ -945,7 +957,7 @@ private slots:
         m_core = new PcrCore(nullptr, 60000);
         QSignalSpy warning(m_core, &PcrCore::showWarningDialog);
         m_core->start();
-        QTRY_VERIFY_WITH_TIMEOUT(m_core->localStorage()->isLoadComplete(), sc_wait);
+        awaitLoad();
         QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_wait);
         if (fifo)
             QCOMPARE(fifo->readers(), 0);
@@ -1111,7 +1123,9 @@ private slots:
         const int id = device->deviceId();
         fake(device)->dropHandle();
         QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!device->isDeviceInitialization() || true, sc_wait);
+        // Listed again, a device is reconnected once its connection has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !device->isConnectionInitialized() && !device->isDeviceInitialization(), sc_wait);
         FakeConnection* before = m_factory->last;
         const HidDeviceEntry entry{"/dev/hidraw-100b", 0x1A86, 0xE010, "100", 0};
         emit core().deviceChecker()->hidDevicesDetected({entry}, PCRConst::USB_CTP_V4);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -28,10 +29,13 @@ std::atomic<qint64> g_now{0};
 constexpr int sc_crowdResend = 2000;
 
 // A simulated USB cycler of generation Gen, numbered apart from the others of its
-// generation, whose state stream does not begin within the test.
+// generation, that sends its first state as its stream is asked for and no other within
+// the test, however long the start of all the cyclers takes on a loaded machine: a
+// stream that went on would bring more than ten state lines of one device within the
+// one second of the log's clock that the test holds still.
 template <typename Gen>
 std::unique_ptr<SimHidDevice> quietCycler(int number) {
-    constexpr int statePeriod = 1000;
+    constexpr int statePeriod = 3600 * 1000;
     return std::make_unique<typename Gen::Usb>(
         SimCyclers::usbEntry<Gen>(number),
         SimGenerations::simConfig<typename Gen::Sim>(statePeriod, sc_crowdResend));
@@ -44,16 +48,28 @@ QStringList readLines(const QString& path) {
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The reports of lines left out, those of warnings aside: the lines these tests are
-// about, a healthy device's traffic, are none of them warnings, while a loaded machine
-// brings CTP resends and warnings about their answers ("Wrong ID in [ACK] frame"),
-// folded as designed. A report carries the type of the lines it stands for, which
-// begins its line.
+// Whether a report of lines left out stands for CTP resend warnings, which a loaded
+// machine brings and the log folds as designed: the transfer engine sending a frame
+// again, and the cycler's answers to a frame that went twice. A report carries the type
+// and category of the lines it stands for, which begin its line, and quotes the last.
+bool isResendFold(const QString& report) {
+    static const QStringList resendWarnings{
+        QStringLiteral("Timeout: resend last message"), QStringLiteral("Wrong ID in [ACK] frame"),
+        QStringLiteral("[AckMesResp] frame for no finished transfer ignored")};
+    if (!report.startsWith(QStringLiteral("[warning]")) ||
+        !report.contains(QStringLiteral("][pcr.ctp][")))
+        return false;
+    const QString last = report.section(QStringLiteral("; the last left out: "), 1);
+    return std::any_of(resendWarnings.cbegin(), resendWarnings.cend(),
+                       [&last](const QString& warning) { return last.startsWith(warning); });
+}
+
+// The reports of lines left out, those of CTP resend warnings aside: the lines these
+// tests are about, a healthy device's traffic, are none of them.
 QStringList trafficLeftOut(const QString& path) {
     QStringList reports;
     for (const QString& line : readLines(path)) {
-        if (line.contains(QStringLiteral("left out")) &&
-            !line.startsWith(QStringLiteral("[warning]")))
+        if (line.contains(QStringLiteral("left out")) && !isResendFold(line))
             reports << line;
     }
     return reports;
@@ -103,22 +119,19 @@ private slots:
         const auto stateLines = [&path] {
             int count = 0;
             for (const QString& line : readLines(path))
-                count += line.contains(QStringLiteral("] PCR state received"));
+                count += line.contains(QStringLiteral("] PCR state received ------->"));
             return count;
         };
-        // Every state sent has reached the log before the count: the cyclers' states
-        // are taken in within a few polls.
-        QTest::qWait(100);
-        const int sentBefore = statesSent;
-        const int linesBefore = stateLines();
-        QTest::qWait(3000);
-        const int sent = statesSent - sentBefore;
-        QVERIFY(sent >= 6 * 5);
-        // A state sent after the count may have reached the log too, one per cycler.
-        QTest::qWait(100);
-        const int written = stateLines() - linesBefore;
-        QVERIFY2(written >= sent && written <= sent + 6,
-                 qPrintable(QStringLiteral("%1 state lines for %2 states").arg(written).arg(sent)));
+        // The cyclers stream on for a while.
+        const int sentOnline = statesSent;
+        QTRY_VERIFY_WITH_TIMEOUT(statesSent - sentOnline >= 6 * 5, SimCyclers::sc_wait);
+        // Every state sent has its line, once the log has caught up with the states on
+        // their way (the streams go on meanwhile).
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            stateLines() >= statesSent,
+            qPrintable(
+                QStringLiteral("%1 state lines for %2 states").arg(stateLines()).arg(statesSent)),
+            SimCyclers::sc_wait);
         const QStringList leftOut = trafficLeftOut(path);
         QVERIFY2(leftOut.isEmpty(), qPrintable(leftOut.join(QLatin1Char('\n'))));
         devices.clear();

@@ -7,6 +7,7 @@
 #include <QBluetoothAddress>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QSoundEffect>
 #include <QTest>
 #include <QThread>
 
@@ -146,6 +147,12 @@ private slots:
                  "QUORVIN_SIM_KIND names no simulated cycler");
         AppLocalStorage::initialize();
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));
+        // The bell is made, and its sound loaded, before any cycler runs: the sound
+        // system is looked for as the sound loads, which can hold the main thread, where
+        // the simulated cyclers and links run, for seconds in the sanitizer build.
+        const auto* sound = BellController::instance()->findChild<QSoundEffect*>();
+        QVERIFY(sound);
+        QTRY_VERIFY_WITH_TIMEOUT(sound->status() != QSoundEffect::Loading, sc_wait);
     }
 
     void connectInitialiseAndReadBack() {
@@ -255,9 +262,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
         // The connection marks the device uninitialised before it closes the link, in
-        // its own thread: shown offline once the link is closed.
+        // its own thread: the device, told in the main thread, is shown offline after.
         QTRY_VERIFY_WITH_TIMEOUT(!bench.cycler->linkOpen(), sc_wait);
-        QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
+        QTRY_COMPARE_WITH_TIMEOUT(device->currentStatusType(), PCRConst::DS_OFFLINE, sc_wait);
         const int points = device->getTempChartData()->count();
         const int id = device->deviceId();
 
@@ -657,6 +664,7 @@ private slots:
         const bool autoStart = bench.cycler->autoStartOn();
         QCOMPARE(device->machineName(), own);
         QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        LogCapture logs;
         bench.cycler->refuseEverything(true);
         if (rename)
             device->setMachineName("Refused");
@@ -668,7 +676,13 @@ private slots:
         QCOMPARE(device->autoStartOn(), autoStart);
 
         // The cycler takes transfers again: a stop reaches it, and the device is still
-        // shown as the cycler is.
+        // shown as the cycler is. A busy answer drops all the device has on its way to
+        // the cycler, so the cycler takes transfers again only once the device has heard
+        // every busy answer it sent (the cycler's own settings, read again as the change
+        // is given up, may meet it still refusing): a stop given before that answer is
+        // heard would go with it.
+        QTRY_COMPARE_WITH_TIMEOUT(logs.count("Cannot connect to device - device is busy."),
+                                  bench.cycler->refusedPayloads(), sc_wait);
         bench.cycler->refuseEverything(false);
         device->cancelClicked();
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_STOPPED, sc_wait);

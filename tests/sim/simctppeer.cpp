@@ -251,7 +251,12 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
             return;
         }
         if (m_sending == Sending::AwaitAnnounceAck && m_keepAnnouncing) {
-            return; // announced again when the resend timer expires
+            // Announced again when the resend timer expires, or once this answer has
+            // been handled when the host's answers set the pace.
+            if (m_announcePace == AnnouncePace::HostAnswer) {
+                QMetaObject::invokeMethod(this, &SimCtpPeer::announceAgain, Qt::QueuedConnection);
+            }
+            return;
         }
         if (m_sending == Sending::AwaitAnnounceAck) {
             m_chunks.clear();

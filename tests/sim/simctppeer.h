@@ -44,10 +44,22 @@ public:
     // DeviceBusy instead of the final acknowledgement, as by firmware too busy to take
     // them; they never reach the device.
     void setRefusal(std::function<bool(const QByteArray&)> refuse) { m_refuse = std::move(refuse); }
+    // How a peer that keeps announcing paces its announcements.
+    enum class AnnouncePace {
+        // At each of its resend periods, by its own clock.
+        ResendPeriod,
+        // Also as soon as the host has answered the last one, so that the host hears
+        // from the peer at the pace of the link, however late the peer's own clock runs
+        // on a loaded machine.
+        HostAnswer,
+    };
     // While set, the peer never sends the chunks of its payload: it announces it again,
-    // under a new id, at each of its resend periods and without end, as firmware stuck
-    // in its sending loop. Cleared, the next answered announcement goes on as usual.
-    void setKeepAnnouncing(bool keep) { m_keepAnnouncing = keep; }
+    // under a new id, at the pace given and without end, as firmware stuck in its
+    // sending loop. Cleared, the next answered announcement goes on as usual.
+    void setKeepAnnouncing(bool keep, AnnouncePace pace = AnnouncePace::ResendPeriod) {
+        m_keepAnnouncing = keep;
+        m_announcePace = pace;
+    }
     // Announces the payload being sent again now, as at the end of a resend period.
     void announceAgain();
     void reset();
@@ -87,6 +99,7 @@ private:
     int m_resends = 0;
     int m_payloadReannouncements = 0;
     bool m_keepAnnouncing = false;
+    AnnouncePace m_announcePace = AnnouncePace::ResendPeriod;
 
     // Receiving.
     bool m_receiving = false;
