@@ -159,6 +159,8 @@ void PCRDevice::deviceInit() {
         // connection says otherwise.
         setEepromBusy(true);
     }
+    // A busy mark belonged to the connection replaced; the new one sets its own.
+    setDeviceBusy(false);
     startConnectionThread();
     connectConnectionSignals();
     invokeOnConnection("connectionInit");
@@ -506,8 +508,11 @@ void PCRDevice::onDeviceInitTimer() {
 
 void PCRDevice::onIsHandleConnectedChanged(bool handleConnected) {
     if (!handleConnected) {
+        // Nothing of a closed link stays: the device is shown offline, neither connecting
+        // nor busy, whatever its transport and generation.
         setIsConnecting(false);
         setEepromBusy(false);
+        setDeviceBusy(false);
     }
 }
 

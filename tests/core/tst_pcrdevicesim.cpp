@@ -617,6 +617,24 @@ private slots:
         QCOMPARE(busy.last().at(0).toBool(), false);
     }
 
+    // A cycler shown busy whose link closes is shown offline, no longer busy: the mark
+    // ends with the link.
+    void busyMarkEndsWithLink() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (!bench.cycler->hasDeviceBusy())
+            QSKIP("Generation 1 has no busy message");
+        auto device = bench.onlineDevice();
+        bench.cycler->sendDeviceBusy();
+        QTRY_VERIFY_WITH_TIMEOUT(device->getDeviceBusy(), sc_wait);
+        bench.cycler->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.cycler->linkOpen(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getDeviceBusy(), sc_wait);
+        QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
+    }
+
     void settingsChangeNeverTaken_data() {
         QTest::addColumn<bool>("rename");
         QTest::newRow("rename") << true;
