@@ -593,7 +593,7 @@ void ConnectionV3::dropRefusedSettings() {
                          << PendingSettings::sc_maxWrites
                          << " attempts; the change is dropped and its own settings are read again";
     m_settingsWriteWaiting = false;
-    giveUpSettingsChange(m_pendingSettings);
+    giveUpSettingsChange();
     getMachineSettings();
 }
 

@@ -671,6 +671,6 @@ void ConnectionV4::dropRefusedSettings() {
     qCWarning(CTPLogs).nospace()
         << "The device did not take the machine settings in " << PendingSettings::sc_maxWrites
         << " attempts; the change is dropped and its own settings are read again";
-    giveUpSettingsChange(m_pendingSettings);
+    giveUpSettingsChange();
     getMachineSettings();
 }

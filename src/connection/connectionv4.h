@@ -168,8 +168,6 @@ private:
     InitialisationRetry* m_initRetry = nullptr;
     // The step under way while m_initRetry is active.
     InitStep m_initStep = InitStep::SoftwareSettings;
-    // Changes not yet confirmed by the device.
-    PendingSettings m_pendingSettings;
     // Requests for the state stream not delivered since the attempt began.
     int m_stateStreamFailures = 0;
     // Asks for the state stream again; made with the engine.
