@@ -325,6 +325,9 @@ void ConnectionV4::setMachineName(const QString& newMachineName) {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_machinename(name.toStdString());
     }
+    if (giveUpOnClosedLink()) {
+        return;
+    }
     if (!m_machineSettingsReceived) {
         qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
         return;
@@ -349,6 +352,9 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
     {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_autostarton(on ? 1 : 0);
+    }
+    if (giveUpOnClosedLink()) {
+        return;
     }
     if (!m_machineSettingsReceived) {
         qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";

@@ -102,11 +102,24 @@ protected:
     // A rename or auto-start change the device has not taken cannot reach it once its
     // link has closed: given up, as one the device refused.
     void linkClosed() override {
+        m_linkWasClosed = true;
         if (!m_pendingSettings.isEmpty()) {
             qWarning() << "The link closed before the device took the machine settings; "
                           "the change is dropped";
             giveUpSettingsChange();
         }
+    }
+
+    // A change handed in once the link has closed (asked as it went) cannot reach the
+    // device either: given up at once. True when it was. A change handed in before the
+    // first link waits for the device's settings.
+    bool giveUpOnClosedLink() {
+        if (!m_linkWasClosed || isHandleConnected()) {
+            return false;
+        }
+        qWarning() << "The link is closed; the settings change cannot reach the device";
+        giveUpSettingsChange();
+        return true;
     }
 
     // Guarded by m_lock (read by the getters from other threads).
@@ -115,4 +128,5 @@ protected:
     // Changes to the settings not yet confirmed by the device; used in the connection's
     // thread only.
     PendingSettings m_pendingSettings;
+    bool m_linkWasClosed = false;
 };
