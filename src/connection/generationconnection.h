@@ -20,6 +20,13 @@ class GenerationConnection : public Connection {
 public:
     explicit GenerationConnection(QObject* parent = nullptr)
         : Connection(parent) {}
+    // A connection destroyed with its link still up (a Bluetooth LE link closes only
+    // after it is gone) ends that link's pending changes as a close does.
+    ~GenerationConnection() override {
+        if (isHandleConnected()) {
+            linkClosed();
+        }
+    }
 
     int step() const override {
         QReadLocker locker(&m_lock);

@@ -238,14 +238,16 @@ void PCRDevice::connectConnectionSignals() {
     connect(
         connection, &Connection::runCommandNotSent, m_undeliveredReports,
         [this](int state) { onRunCommandNotSent(state); }, queued);
+    // Also told when the change ended with a connection replaced meanwhile; the new
+    // connection shows the device's own settings once it has read them.
     connect(
-        connection, &Connection::settingsChangeNotTaken, this,
+        connection, &Connection::settingsChangeNotTaken, m_undeliveredReports,
         [this, current] {
             if (current()) {
                 // The connection holds the device's own settings again: shown as such.
                 updateDeviceData();
-                emit settingsNotChanged();
             }
+            emit settingsNotChanged();
         },
         queued);
     connect(

@@ -684,6 +684,33 @@ private slots:
         QCOMPARE(notChanged.count(), 1);
     }
 
+    // A rename the cycler has not taken when the device replaces its connection (a
+    // reconnection asked as the change is still being written) ends with the old link:
+    // told once, and the device is shown as the cycler is once the new link is up.
+    void settingsChangeLostWithReplacedConnection() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        const QString own = bench.cycler->machineName();
+        QCOMPARE(device->machineName(), own);
+        QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        bench.cycler->refuseEverything(true);
+        const int refused = bench.cycler->refusedPayloads();
+        device->setMachineName("Gone T");
+        if (bench.cycler->hasDeviceBusy())
+            QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->refusedPayloads() > refused, sc_wait);
+        device->reconnect();
+        // A generation-1 cycler keeps reporting its own name; the others take the new
+        // link's requests again.
+        if (bench.cycler->hasDeviceBusy())
+            bench.cycler->refuseEverything(false);
+        QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);
+        QCOMPARE(bench.cycler->machineName(), own);
+        QCOMPARE(notChanged.count(), 1);
+    }
+
     // Destroyed in any state, the device ends its connection and thread and leaves no
     // link open.
     void destroyInAnyState_data() {
