@@ -119,6 +119,7 @@ void Connection::setIsHandleConnected(bool isHandleConnected) {
     if (!isHandleConnected) {
         // A closed link carries no answer to a read asked on it.
         m_programReads.clear();
+        linkClosed();
     }
     emit isHandleConnectedChanged(isHandleConnected);
 }

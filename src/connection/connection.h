@@ -108,7 +108,8 @@ signals:
     // never taken by the device.
     void runCommandNotSent(int state);
     // A rename or auto-start change that the device did not take within the bounded
-    // attempts was dropped: the settings held are the device's own again.
+    // attempts, or before its link closed, was dropped: the settings held are the
+    // device's own again.
     void settingsChangeNotTaken();
     // The device took the new name given to it: it is the device's own from now on.
     void machineNameTaken(QString name);
@@ -121,6 +122,10 @@ signals:
 
 protected:
     virtual void setIsHandleConnected(bool isHandleConnected);
+    // The link has closed (the silence watchdog's own reconnection keeps it open): what
+    // was asked on it and not yet taken by the device ends here. Called once per close,
+    // before the change of the handle is announced.
+    virtual void linkClosed() {}
     // Closes the transport and forgets the initialisation; a slot of every leaf class.
     virtual void disconnectHandle() = 0;
     // Updates the start date from the last device state.

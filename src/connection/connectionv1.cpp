@@ -256,6 +256,9 @@ void ConnectionV1::setMachineName(const QString& newMachineName) {
     }
     m_pendingSettings.setName(name.toStdString());
     m_nameRewrites = 0;
+    if (giveUpOnClosedLink()) {
+        return;
+    }
     if (!m_machineSettingsReceived) {
         qInfo() << "Machine settings not received yet; the name is sent after them";
         return;

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 
 #include "connection/generationconnection.h"
-#include "connection/pendingsettings.h"
 #include "protocol/pcrprotocolv1.h"
 
 // Takes the type byte off the front of a generation-1 buffer and returns the message
@@ -122,7 +121,6 @@ private:
     const int m_staleTimeLimit;
     QByteArray m_carried;
     bool m_machineSettingsReceived = false;
-    // A name the device has not reported back yet, and how often it was written again.
-    PendingSettings m_pendingSettings;
+    // How often a name the device has not reported back yet was written again.
     int m_nameRewrites = 0;
 };

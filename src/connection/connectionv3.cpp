@@ -323,6 +323,9 @@ void ConnectionV3::setMachineName(const QString& newMachineName) {
     }
     m_pendingSettings.setName(name.toStdString());
     m_pendingSettings.resetWrites();
+    if (giveUpOnClosedLink()) {
+        return;
+    }
     writeSettingsWhenPossible(true);
 }
 
@@ -339,6 +342,9 @@ void ConnectionV3::setAutoStartOn(const bool& on) {
     }
     m_pendingSettings.setAutoStart(on);
     m_pendingSettings.resetWrites();
+    if (giveUpOnClosedLink()) {
+        return;
+    }
     writeSettingsWhenPossible(true);
 }
 
@@ -593,7 +599,7 @@ void ConnectionV3::dropRefusedSettings() {
                          << PendingSettings::sc_maxWrites
                          << " attempts; the change is dropped and its own settings are read again";
     m_settingsWriteWaiting = false;
-    giveUpSettingsChange(m_pendingSettings);
+    giveUpSettingsChange();
     getMachineSettings();
 }
 

@@ -149,7 +149,6 @@ private:
 
     // Used in the connection's thread only.
     bool m_machineSettingsReceived = false;
-    // Changes not yet confirmed by the device, and a write asked for that waits.
-    PendingSettings m_pendingSettings;
+    // A write of the held settings asked for that waits.
     bool m_settingsWriteWaiting = false;
 };

@@ -338,6 +338,9 @@ void ConnectionV4::setMachineName(const QString& newMachineName) {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_machinename(name.toStdString());
     }
+    if (giveUpOnClosedLink()) {
+        return;
+    }
     if (!m_machineSettingsReceived) {
         qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
         return;
@@ -362,6 +365,9 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
     {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_autostarton(on ? 1 : 0);
+    }
+    if (giveUpOnClosedLink()) {
+        return;
     }
     if (!m_machineSettingsReceived) {
         qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
@@ -707,6 +713,6 @@ void ConnectionV4::dropRefusedSettings() {
     qCWarning(CTPLogs).nospace()
         << "The device did not take the machine settings in " << PendingSettings::sc_maxWrites
         << " attempts; the change is dropped and its own settings are read again";
-    giveUpSettingsChange(m_pendingSettings);
+    giveUpSettingsChange();
     getMachineSettings();
 }

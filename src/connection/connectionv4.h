@@ -180,8 +180,6 @@ private:
     InitialisationRetry* m_initRetry = nullptr;
     // The step under way while m_initRetry is active.
     InitStep m_initStep = InitStep::SoftwareSettings;
-    // Changes not yet confirmed by the device.
-    PendingSettings m_pendingSettings;
     // Retries the request for the state stream until the first state; made with the
     // engine.
     InitialisationRetry* m_stateStreamRetry = nullptr;

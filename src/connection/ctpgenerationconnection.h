@@ -5,7 +5,6 @@
 
 #include "connection/ctpmessages.h"
 #include "connection/generationconnection.h"
-#include "connection/pendingsettings.h"
 #include "protocol/protoio.h"
 
 // The connection of a generation that speaks CTP (generations 3 and 4): to the shared
@@ -35,18 +34,6 @@ public:
     }
 
 protected:
-    // Gives up a settings change the device did not take in the bounded writes: the
-    // device is shown at once with the settings it last confirmed, and the user is told
-    // once, whether or not its own settings can be read again afterwards.
-    void giveUpSettingsChange(PendingSettings& pending) {
-        {
-            QWriteLocker locker(&this->m_lock);
-            pending.dropFrom(this->m_machineSettings);
-        }
-        emit this->dataUpdated();
-        emit this->settingsChangeNotTaken();
-    }
-
     // True when the payload is the action of the given type.
     template <typename Action>
     static bool isAction(const QByteArray& payload, int actionMessage, int type) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDebug>
 #include <QReadLocker>
 #include <QString>
 #include <QWriteLocker>
 
 #include "connection/connection.h"
 #include "connection/ctpmessages.h"
+#include "connection/pendingsettings.h"
 
 // What the connections of every device generation share: the device's last state and
 // machine settings, the getters that read them and the firmware version that the
@@ -18,6 +20,13 @@ class GenerationConnection : public Connection {
 public:
     explicit GenerationConnection(QObject* parent = nullptr)
         : Connection(parent) {}
+    // A connection destroyed with its link still up (a Bluetooth LE link closes only
+    // after it is gone) ends that link's pending changes as a close does.
+    ~GenerationConnection() override {
+        if (isHandleConnected()) {
+            linkClosed();
+        }
+    }
 
     int step() const override {
         QReadLocker locker(&m_lock);
@@ -85,7 +94,46 @@ public:
     }
 
 protected:
+    // Gives up the settings change the device has not taken: the device is shown at once
+    // with the settings it last confirmed, and the user is told once, whether or not its
+    // own settings can be read again afterwards.
+    void giveUpSettingsChange() {
+        {
+            QWriteLocker locker(&m_lock);
+            m_pendingSettings.dropFrom(m_machineSettings);
+        }
+        emit dataUpdated();
+        emit settingsChangeNotTaken();
+    }
+
+    // A rename or auto-start change the device has not taken cannot reach it once its
+    // link has closed: given up, as one the device refused.
+    void linkClosed() override {
+        m_linkWasClosed = true;
+        if (!m_pendingSettings.isEmpty()) {
+            qWarning() << "The link closed before the device took the machine settings; "
+                          "the change is dropped";
+            giveUpSettingsChange();
+        }
+    }
+
+    // A change handed in once the link has closed (asked as it went) cannot reach the
+    // device either: given up at once. True when it was. A change handed in before the
+    // first link waits for the device's settings.
+    bool giveUpOnClosedLink() {
+        if (!m_linkWasClosed || isHandleConnected()) {
+            return false;
+        }
+        qWarning() << "The link is closed; the settings change cannot reach the device";
+        giveUpSettingsChange();
+        return true;
+    }
+
     // Guarded by m_lock (read by the getters from other threads).
     Settings m_machineSettings;
     State m_pcrState;
+    // Changes to the settings not yet confirmed by the device; used in the connection's
+    // thread only.
+    PendingSettings m_pendingSettings;
+    bool m_linkWasClosed = false;
 };

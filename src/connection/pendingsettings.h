@@ -13,11 +13,12 @@
 // connections of every generation; the settings message is the generation's own. Used
 // in the connection's thread only.
 //
-// The writes of a change that are not delivered are counted: after sc_maxWrites of them
-// the change is dropped and the connection tells the user at once. The name and auto
-// start the device last confirmed (reported in its settings, or taken in a settings
-// message delivered to it) are kept, so that a dropped change leaves the device shown
-// as it is, whether or not its settings can be read again.
+// The writes of a change that are not delivered are counted: after sc_maxWrites of them,
+// or when the link closes first, the change is dropped and the connection tells the
+// user at once. The name and auto start the device last confirmed (reported in its
+// settings, or taken in a settings message delivered to it) are kept, so that a dropped
+// change leaves the device shown as it is, whether or not its settings can be read
+// again.
 class PendingSettings {
 public:
     static constexpr int sc_maxWrites = 3;

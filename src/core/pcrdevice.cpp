@@ -159,6 +159,8 @@ void PCRDevice::deviceInit() {
         // connection says otherwise.
         setEepromBusy(true);
     }
+    // A busy mark belonged to the connection replaced; the new one sets its own.
+    setDeviceBusy(false);
     startConnectionThread();
     connectConnectionSignals();
     invokeOnConnection("connectionInit");
@@ -236,14 +238,16 @@ void PCRDevice::connectConnectionSignals() {
     connect(
         connection, &Connection::runCommandNotSent, m_undeliveredReports,
         [this](int state) { onRunCommandNotSent(state); }, queued);
+    // Also told when the change ended with a connection replaced meanwhile; the new
+    // connection shows the device's own settings once it has read them.
     connect(
-        connection, &Connection::settingsChangeNotTaken, this,
+        connection, &Connection::settingsChangeNotTaken, m_undeliveredReports,
         [this, current] {
             if (current()) {
                 // The connection holds the device's own settings again: shown as such.
                 updateDeviceData();
-                emit settingsNotChanged();
             }
+            emit settingsNotChanged();
         },
         queued);
     connect(
@@ -506,8 +510,11 @@ void PCRDevice::onDeviceInitTimer() {
 
 void PCRDevice::onIsHandleConnectedChanged(bool handleConnected) {
     if (!handleConnected) {
+        // Nothing of a closed link stays: the device is shown offline, neither connecting
+        // nor busy, whatever its transport and generation.
         setIsConnecting(false);
         setEepromBusy(false);
+        setDeviceBusy(false);
     }
 }
 

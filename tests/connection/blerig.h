@@ -333,4 +333,26 @@ void readLostWithWatchdogReconnection(Rig& rig, const ProgramPtr& upload) {
     QTRY_COMPARE_WITH_TIMEOUT(rig.programs->size(), programs + 1, Rig::sc_wait);
 }
 
+// The watchdog takes a silent link up again without closing it: a rename handed in
+// while the radio is silent stays pending through that reconnection and reaches the
+// device once it is heard again; nothing is given up or told. The rig is open and ready.
+template <typename Rig>
+void renameKeptThroughWatchdogReconnection(Rig& rig) {
+    QSignalSpy notTaken(rig.connection.get(), &Connection::settingsChangeNotTaken);
+    const qsizetype handleChanges = rig.handle->size();
+    LogCapture log;
+    SimFaults silent;
+    silent.loss = 1.0;
+    rig.cycler.setFaults(silent);
+    rig.connection->setMachineName(QStringLiteral("Kept T"));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QtWarningMsg, QStringLiteral("BLE watchdog timeout")),
+                             Rig::sc_wait);
+    rig.cycler.setFaults(SimFaults());
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(rig.device.settings().machinename()),
+                              QStringLiteral("Kept T"), Rig::sc_wait);
+    QCOMPARE(rig.connection->machineName(), QStringLiteral("Kept T"));
+    QCOMPARE(rig.handle->size(), handleChanges);
+    QCOMPARE(notTaken.count(), 0);
+}
+
 } // namespace BleTransportChecks

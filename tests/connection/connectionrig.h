@@ -194,4 +194,22 @@ void disconnectFromAnotherThread(Rig& rig, int wait) {
     QCOMPARE(rig.backend.openHandles(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), wait);
 }
+// A rename handed to the connection after its link closed (asked as the cable went)
+// cannot reach the device: it is given up at once, told once, and the name the device
+// last confirmed is held again.
+template <typename Rig>
+void renameAfterCloseGivenUp(Rig& rig, int wait) {
+    const QString own = rig.connection->machineName();
+    QVERIFY(!own.isEmpty());
+    int notTaken = 0;
+    QObject::connect(
+        rig.connection, &Connection::settingsChangeNotTaken, rig.recorder.get(),
+        [&notTaken] { ++notTaken; }, Qt::QueuedConnection);
+    rig.usb.unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->handle, (QList<bool>{true, false}), wait);
+    QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                              Q_ARG(QString, QStringLiteral("Late")));
+    QTRY_COMPARE_WITH_TIMEOUT(notTaken, 1, wait);
+    QCOMPARE(rig.connection->machineName(), own);
+}
 } // namespace UsbTransportChecks

@@ -492,6 +492,12 @@ private slots:
                                        sc_wait);
     }
 
+    void renameAfterCloseGivenUp() {
+        Rig rig;
+        QVERIFY(rig.initialise());
+        UsbTransportChecks::renameAfterCloseGivenUp(rig, sc_wait);
+    }
+
     void unplugAndReopen() {
         LogCapture log;
         Rig rig;

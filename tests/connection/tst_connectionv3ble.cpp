@@ -219,6 +219,13 @@ private slots:
             rig, ProgramPtr(new ProgramV3(ProtoIO::serializeDelimited(programV3(40, "Flex 40")))));
     }
 
+    void renameKeptThroughWatchdogReconnection() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.ready());
+        BleTransportChecks::renameKeptThroughWatchdogReconnection(rig);
+    }
+
     void destroyedWhileInitialised() {
         Rig rig;
         BleTransportChecks::destroyedWhileInitialised(rig);

@@ -503,6 +503,12 @@ private slots:
         QCOMPARE(rig.backend.openHandles(), 0);
     }
 
+    void renameAfterCloseGivenUp() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        UsbTransportChecks::renameAfterCloseGivenUp(rig, sc_wait);
+    }
+
     void disconnectFromAnotherThread() {
         Rig rig;
         QVERIFY(rig.waitInitialised());

@@ -393,6 +393,13 @@ private slots:
             rig, ProgramPtr(new ProgramV4(ProtoIO::serializeDelimited(programV4()))));
     }
 
+    void renameKeptThroughWatchdogReconnection() {
+        Rig rig;
+        rig.open();
+        QVERIFY(rig.initialised());
+        BleTransportChecks::renameKeptThroughWatchdogReconnection(rig);
+    }
+
     void destroyedWhileInitialised() {
         Rig rig;
         BleTransportChecks::destroyedWhileInitialised(rig);

@@ -803,6 +803,12 @@ private slots:
 
     // The device object closes the link from the main thread; the close runs in the
     // connection's thread.
+    void renameAfterCloseGivenUp() {
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        UsbTransportChecks::renameAfterCloseGivenUp(rig, sc_wait);
+    }
+
     void disconnectFromAnotherThread() {
         Rig rig;
         QVERIFY(rig.waitInitialised());

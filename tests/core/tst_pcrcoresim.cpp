@@ -918,6 +918,91 @@ private slots:
         core.reset();
     }
 
+    void linkClosedLeavesNothingPending_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("rename");
+        for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"}) {
+            QTest::addRow("%s rename", kind) << QString(kind) << true;
+            QTest::addRow("%s auto start", kind) << QString(kind) << false;
+        }
+        QTest::newRow("usb 1 rename") << QString("usb 1") << true;
+    }
+
+    // The link of a busy cycler closes while a rename or an auto-start change is still
+    // being written to it: nothing of the link stays pending. The row shows the device
+    // offline, not busy, with the name and auto start the cycler keeps, and the person
+    // is told once that the settings were not changed.
+    void linkClosedLeavesNothingPending() {
+        QFETCH(QString, kind);
+        QFETCH(bool, rename);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        auto core = rig.startCore();
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isDeviceInitialization(), sc_wait);
+        const QString own = cycler.machineName();
+        const bool autoStart = cycler.autoStartOn();
+        QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);
+        DevicesModel& devices = *core->devicesModel();
+        const QModelIndex row = devices.index(0, 0);
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        const auto notices = [&warning] {
+            int count = 0;
+            for (const QList<QVariant>& notice : warning)
+                count += notice.at(0).toString() == "Settings not changed" ? 1 : 0;
+            return count;
+        };
+
+        // The cycler is busy and refuses every transfer; the change waits for it.
+        cycler.refuseEverything(true);
+        if (cycler.hasDeviceBusy()) {
+            cycler.sendDeviceBusy();
+            QTRY_VERIFY_WITH_TIMEOUT(devices.data(row, DevicesModel::DeviceBusyRole).toBool(),
+                                     sc_wait);
+        }
+        const int refused = cycler.refusedPayloads();
+        if (rename)
+            QVERIFY(devices.setData(row, "Gone T", DevicesModel::DeviceNameRole));
+        else
+            QVERIFY(devices.setData(row, !autoStart, DevicesModel::AutoStartOnRole));
+        if (cycler.hasDeviceBusy())
+            QTRY_VERIFY_WITH_TIMEOUT(cycler.refusedPayloads() > refused, sc_wait);
+        QCOMPARE(notices(), 0);
+        cycler.unplug();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(notices(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!devices.data(row, DevicesModel::DeviceBusyRole).toBool(),
+                                 sc_wait);
+        // Shown offline: a Bluetooth LE cycler in reach stays listed to be connected again.
+        QCOMPARE(devices.data(row, DevicesModel::ConnectionInitializedRole).toBool(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!devices.data(row, DevicesModel::IsConnectingRole).toBool(),
+                                 sc_wait);
+        if (!cycler.overBle())
+            QCOMPARE(devices.data(row, DevicesModel::IsConnectedRole).toBool(), false);
+        QCOMPARE(devices.data(row, DevicesModel::DeviceNameRole).toString(), own);
+        QCOMPARE(devices.data(row, DevicesModel::AutoStartOnRole).toBool(), autoStart);
+        QCOMPARE(cycler.machineName(), own);
+        QCOMPARE(cycler.autoStartOn(), autoStart);
+        // The notice names the device by the name it keeps.
+        for (const QList<QVariant>& notice : warning) {
+            if (notice.at(0).toString() == "Settings not changed")
+                QVERIFY2(notice.at(1).toString().contains(" " + own + " ") &&
+                             !notice.at(1).toString().contains("Gone T"),
+                         qPrintable(notice.at(1).toString()));
+        }
+        // Told once: neither the link's end nor a later refusal tells it again.
+        QTest::qWait(4 * sc_resend);
+        QCOMPARE(notices(), 1);
+        QCOMPARE(devices.data(row, DevicesModel::DeviceNameRole).toString(), own);
+        core.reset();
+    }
+
     // A generation-3 cycler writing its program memory refuses runs until it is ready.
     void generation3Busy() {
         auto made = std::make_unique<UsbCycler<Generation3>>();

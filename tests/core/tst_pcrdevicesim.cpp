@@ -639,6 +639,24 @@ private slots:
         QCOMPARE(busy.last().at(0).toBool(), false);
     }
 
+    // A cycler shown busy whose link closes is shown offline, no longer busy: the mark
+    // ends with the link.
+    void busyMarkEndsWithLink() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        if (!bench.cycler->hasDeviceBusy())
+            QSKIP("Generation 1 has no busy message");
+        auto device = bench.onlineDevice();
+        bench.cycler->sendDeviceBusy();
+        QTRY_VERIFY_WITH_TIMEOUT(device->getDeviceBusy(), sc_wait);
+        bench.cycler->unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.cycler->linkOpen(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isConnecting(), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getDeviceBusy(), sc_wait);
+        QCOMPARE(device->currentStatusType(), PCRConst::DS_OFFLINE);
+    }
+
     void settingsChangeNeverTaken_data() {
         QTest::addColumn<bool>("rename");
         QTest::newRow("rename") << true;
@@ -692,6 +710,33 @@ private slots:
         QCOMPARE(device->machineName(), own);
         QCOMPARE(device->reportedName(), own);
         QCOMPARE(device->autoStartOn(), autoStart);
+        QCOMPARE(notChanged.count(), 1);
+    }
+
+    // A rename the cycler has not taken when the device replaces its connection (a
+    // reconnection asked as the change is still being written) ends with the old link:
+    // told once, and the device is shown as the cycler is once the new link is up.
+    void settingsChangeLostWithReplacedConnection() {
+        QFETCH_GLOBAL(QString, kind);
+        Bench bench(kind);
+        auto device = bench.onlineDevice();
+        const QString own = bench.cycler->machineName();
+        QCOMPARE(device->machineName(), own);
+        QSignalSpy notChanged(device.data(), &PCRDevice::settingsNotChanged);
+        bench.cycler->refuseEverything(true);
+        const int refused = bench.cycler->refusedPayloads();
+        device->setMachineName("Gone T");
+        if (bench.cycler->hasDeviceBusy())
+            QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->refusedPayloads() > refused, sc_wait);
+        device->reconnect();
+        // A generation-1 cycler keeps reporting its own name; the others take the new
+        // link's requests again.
+        if (bench.cycler->hasDeviceBusy())
+            bench.cycler->refuseEverything(false);
+        QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);
+        QCOMPARE(bench.cycler->machineName(), own);
         QCOMPARE(notChanged.count(), 1);
     }
 
