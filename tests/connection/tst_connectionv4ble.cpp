@@ -28,6 +28,10 @@ namespace {
 // sanitizers, does not outrun them on a clean link; short enough that the rows whose
 // link loses frames recover in a second or two.
 constexpr int sc_resend = 400;
+// A time of the real link (milliseconds), scaled as the link's times are here.
+constexpr int scaled(int realTime) {
+    return realTime * sc_resend / BleTransportLink::sc_resendTimeout;
+}
 constexpr int sc_statePeriod = 500;
 constexpr int sc_wait = 20000;
 
@@ -47,14 +51,6 @@ public:
         }) {}
 };
 
-// A stored program of 8 kB, the longest a cycler holds.
-ProtocolV4::PCRProtocol programOf8kB() {
-    int steps = 300;
-    while (programV4(steps).ByteSizeLong() < 8192) {
-        steps += 10;
-    }
-    return programV4(steps);
-}
 } // namespace
 
 class TestConnectionV4Ble : public QObject {
@@ -215,6 +211,28 @@ private slots:
         BleTransportChecks::keepsLinkPastConnectingTime(rig);
     }
 
+    // A stored program of 8 kB whose transfer the radio interrupts once, early or late,
+    // for the time a real cycler's radio is lost for 1.5 s after 1 s or 6 s, scaled as
+    // the link's times are: the cycler sends it from the start again, and the device
+    // connects.
+    void storedProgramThroughFrameLoss_data() {
+        QTest::addColumn<int>("lossAfter");
+        QTest::newRow("early") << scaled(1000);
+        QTest::newRow("late") << scaled(6000);
+    }
+
+    void storedProgramThroughFrameLoss() {
+        QFETCH(int, lossAfter);
+        Rig rig;
+        BleTransportChecks::storedProgramThroughFrameLoss(
+            rig, FlexPrograms::storedProgramV4(), lossAfter, scaled(1500),
+            [&rig] {
+                rig.cycler.setLatency(scaled(60));
+                rig.open();
+            },
+            sc_wait + scaledBleTimings().attempt);
+    }
+
     void answersAnnouncedWithoutData() {
         Rig rig;
         BleTransportChecks::answersAnnouncedWithoutData(rig);
@@ -228,7 +246,7 @@ private slots:
         BleLinkTimings timings = scaledBleTimings();
         timings.attempt = 2 * timings.connecting;
         Rig rig(timings);
-        rig.device.setProgram(programOf8kB());
+        rig.device.setProgram(FlexPrograms::storedProgramV4());
         rig.cycler.setLatency(10);
         QElapsedTimer clock;
         clock.start();
