@@ -18,10 +18,6 @@ UsbAttemptBound::UsbAttemptBound(Connection* connection, int timeout, std::funct
     connect(m_timer, &OneShotTimer::timeout, this, &UsbAttemptBound::onTimeout);
 }
 
-bool UsbAttemptBound::isRunning() const {
-    return m_timer->isActive();
-}
-
 void UsbAttemptBound::onHandleConnectedChanged(bool connected) {
     if (connected) {
         m_timer->start();

@@ -26,8 +26,6 @@ public:
     // giveUp ends the connection's initialisation sequence.
     UsbAttemptBound(Connection* connection, int timeout, std::function<void()> giveUp);
 
-    bool isRunning() const;
-
 private:
     void onHandleConnectedChanged(bool connected);
     void onDeviceInitFinished();

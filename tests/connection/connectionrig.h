@@ -14,6 +14,7 @@
 
 #include "connection/connection.h"
 #include "connection/initialisationretry.h"
+#include "cyclerbehaviours.h"
 #include "logcapture.h"
 #include "manualtimers.h"
 #include "simhidbackend.h"
@@ -192,20 +193,6 @@ void runRequest(Rig& rig, int request, PCRConst::DeviceStatus reported, int wait
                               Q_ARG(int, request));
     QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), request, wait);
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(reported), wait);
-}
-
-// Makes the cycler answer nothing to request and, once asked, send two payloads of its
-// own in turn for ever, each announced anew and one chunk of it sent at a time.
-template <typename Device>
-void interleaveForEver(Device& device, const QString& request) {
-    device.peer().setInterleaving(true);
-    QObject::connect(&device, &Device::messageReceived, &device,
-                     [&device, request](const QString& name) {
-                         if (name == request) {
-                             device.sendRawPayload(QByteArray(200, '\x42'));
-                             device.sendRawPayload(QByteArray(200, '\x43'));
-                         }
-                     });
 }
 
 // The cycler interleaves payloads for ever from request on (interleaveForEver): every

@@ -119,7 +119,7 @@ private slots:
             simConfig(sc_lossyResend), 15000,
             [request](SimUsbDeviceV3& usb) {
                 usb.device().ignoreAction(ProtocolV3::GET_MACHINE_SETTINGS);
-                UsbTransportChecks::interleaveForEver(usb.device(), request);
+                CyclerBehaviours::interleaveForEver(usb.device(), request);
             },
             bound);
         UsbTransportChecks::attemptEndsAtItsBound(rig, request, bound, clock, sc_wait);

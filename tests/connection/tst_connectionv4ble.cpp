@@ -11,6 +11,7 @@
 #include "blerig.h"
 #include "connection/connectionv4ble.h"
 #include "core/programv4.h"
+#include "cyclerbehaviours.h"
 #include "flexprograms.h"
 #include "logcapture.h"
 #include "logging/mlog.h"
@@ -260,6 +261,28 @@ private slots:
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("within %1 ms").arg(timings.attempt)));
         QVERIFY(!rig.connection->isDeviceInitialized());
         QCOMPARE(rig.programs->size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+        QCOMPARE(rig.failed->size(), 1);
+    }
+
+    // A cycler that, asked for its CTP version, answers nothing and sends two payloads of
+    // its own in turn for ever: each chunk is new data, which the connecting time follows,
+    // but the attempt ends at its bound, the device shown not connected.
+    void payloadsInterleavedForEver() {
+        BleLinkTimings timings = scaledBleTimings();
+        timings.attempt = 2 * timings.connecting;
+        Rig rig(timings);
+        const QString request = QStringLiteral("ACTION GET_CTP_VER");
+        rig.device.ignoreAction(ProtocolV4::GET_CTP_VER);
+        CyclerBehaviours::interleaveForEver(rig.device, request);
+        QElapsedTimer clock;
+        clock.start();
+        rig.open();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, sc_wait + timings.attempt);
+        QVERIFY2(clock.elapsed() >= timings.attempt * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(rig.device.peer().counters().startedOver > InitialisationRetry::sc_attempts);
+        QVERIFY(!rig.connection->isDeviceInitialized());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
         QCOMPARE(rig.failed->size(), 1);
     }

@@ -355,7 +355,7 @@ private slots:
             g_entry, sc_lossyResend,
             [request](SimUsbDevice& usb) {
                 usb.device().ignoreAction(ProtocolV4::GET_CTP_VER);
-                UsbTransportChecks::interleaveForEver(usb.device(), request);
+                CyclerBehaviours::interleaveForEver(usb.device(), request);
             },
             bound);
         UsbTransportChecks::attemptEndsAtItsBound(rig, request, bound, clock, sc_wait);

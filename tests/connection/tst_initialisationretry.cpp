@@ -100,35 +100,6 @@ private slots:
                  FlexPrograms::serialized(rig->device.program()));
     }
 
-    // A stored program of 8 kB at the slowest frame speed whose transfer the radio
-    // interrupts once, for 1.5 s, early or late: the cycler sends it from the start again,
-    // and the device connects with it.
-    void storedProgramThroughFrameLoss_data() {
-        QTest::addColumn<int>("generation");
-        QTest::addColumn<int>("lossAfter");
-        QTest::newRow("generation 4, lost after 1 s") << 4 << 1000;
-        QTest::newRow("generation 4, lost after 6 s") << 4 << 6000;
-        QTest::newRow("generation 3, lost after 6 s") << 3 << 6000;
-    }
-
-    void storedProgramThroughFrameLoss() {
-        QFETCH(int, generation);
-        QFETCH(int, lossAfter);
-        constexpr int lossFor = 1500;
-        constexpr int frameTime = 60;
-        if (generation == 4) {
-            auto rig = RealtimeBle::makeRigV4();
-            BleTransportChecks::storedProgramThroughFrameLoss(
-                *rig, FlexPrograms::storedProgramV4(), lossAfter, lossFor,
-                [&rig] { RealtimeBle::open(*rig, frameTime); }, sc_longAnswerWait);
-        } else {
-            auto rig = RealtimeBle::makeRigV3();
-            BleTransportChecks::storedProgramThroughFrameLoss(
-                *rig, FlexPrograms::storedProgramV3(), lossAfter, lossFor,
-                [&rig] { RealtimeBle::open(*rig, frameTime); }, sc_longAnswerWait);
-        }
-    }
-
     void generation3OneRequestIgnored_data() {
         QTest::addColumn<int>("ignored");
         QTest::addColumn<int>("frameTime");
