@@ -19,6 +19,7 @@
 #include "simblebackend.h"
 #include "simblecycler.h"
 #include "simbleperipheral.h"
+#include "simmessageframing.h"
 
 // Scaled supervision of the link for the connection tests; the watchdog long enough
 // that a device streaming its state never trips it.
@@ -100,25 +101,24 @@ private:
 };
 
 // The radio loses every frame, both ways, for a while, once: beginning a while after the
-// cycler, having received the given request, began to send the data of a payload (its
-// answer). Made before the connection is opened; destroyed before the rig.
+// cycler announced a payload of the given size (its answer), whose data follows at once.
+// Made before the connection is opened; destroyed before the rig.
 class FrameLossOnce {
 public:
     template <typename Device>
-    FrameLossOnce(Device& device, SimBleCycler& cycler, const QString& request, int after,
-                  int duration) {
+    FrameLossOnce(Device& device, SimBleCycler& cycler, int answerSize, int after, int duration) {
         m_start.setSingleShot(true);
         m_start.setInterval(after);
         m_end.setSingleShot(true);
         m_end.setInterval(duration);
-        QObject::connect(&device, &Device::messageReceived, &m_start,
-                         [this, request](const QString& name) { m_asked |= name == request; });
-        QObject::connect(&device, &Device::frameOut, &m_start, [this](const QByteArray& frame) {
-            if (m_asked && !m_begun && frame.size() > 2 && quint8(frame.at(2)) == FT_DATA_N) {
-                m_begun = true;
-                m_start.start();
-            }
-        });
+        QObject::connect(
+            &device, &Device::frameOut, &m_start, [this, answerSize](const QByteArray& frame) {
+                const auto announcement = AckMes::fromByteArray(frame);
+                if (!m_begun && announcement && announcement->payloadSize() == answerSize) {
+                    m_begun = true;
+                    m_start.start();
+                }
+            });
         QObject::connect(&m_start, &QTimer::timeout, &m_end, [this, &cycler] {
             SimFaults lost;
             lost.loss = 1.0;
@@ -136,7 +136,6 @@ public:
 private:
     QTimer m_start;
     QTimer m_end;
-    bool m_asked = false;
     bool m_begun = false;
     bool m_over = false;
 };
@@ -159,7 +158,7 @@ void answersAnnouncedWithoutData(Rig& rig) {
 }
 
 // A cycler holding a stored program of 8 kB whose radio loses every frame for a while
-// during its transfer (lossAfter milliseconds after its data began, for lossFor
+// during its transfer (lossAfter milliseconds after it was announced, for lossFor
 // milliseconds); the cycler then sends the program from its start again. The
 // data of the transfer started over takes the answer further: the device connects
 // with the whole program on its first link within wait.
@@ -168,8 +167,9 @@ void storedProgramThroughFrameLoss(Rig& rig, const Program& program, int lossAft
                                    const std::function<void()>& open, int wait) {
     rig.device.setProgram(program);
     rig.device.peer().setStartsOverOnResend(true);
-    const FrameLossOnce loss(rig.device, rig.cycler, QStringLiteral("ACTION GET_CURRENT_PROGRAM"),
-                             lossAfter, lossFor);
+    // The program message has the same type number in generations 3 and 4.
+    const int answerSize = int(SimMessageFraming::frame(ProtocolV4::PCR_PROTOCOL, program).size());
+    const FrameLossOnce loss(rig.device, rig.cycler, answerSize, lossAfter, lossFor);
     open();
     QVERIFY(QTest::qWaitFor(
         [&rig] {
