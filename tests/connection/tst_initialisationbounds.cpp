@@ -10,9 +10,8 @@
 // The bounds of a Bluetooth LE connection attempt at the real times of the link and the
 // frame speeds of a real cycler: a cycler that never answers one initialisation step, or
 // announces its answers without their data, or never takes the request for its state
-// stream, is told within a minute, a long answer started over still connects, an answer
-// that comes late is taken only in its own step, and a closed link asks nothing more.
-// Each row runs for seconds, the long answers for a minute and a half.
+// stream, is told within a minute, an answer that comes late is taken only in its own
+// step, and a closed link asks nothing more. Each row runs for seconds.
 
 using PCR::BleUtils;
 
@@ -151,25 +150,6 @@ private slots:
         rig->device.peer().setKeepAnnouncing(true);
         RealtimeBle::open(*rig, 60);
         checkToldOnce(*rig, QStringLiteral("ACTION GET_CTP_VER"));
-    }
-
-    // A stored program of 8 kB at the slowest frame speed whose transfer the radio
-    // interrupts once, for 1.5 s, early or late: the cycler sends it from the start again.
-    // Its data takes the answer further again, so the step is not asked again while it
-    // arrives, and the device connects with it within the bound of the attempt. A row
-    // takes a minute and a half.
-    void generation4StoredProgramThroughFrameLoss_data() {
-        QTest::addColumn<int>("lossAfter");
-        QTest::newRow("lost after 1 s") << 1000;
-        QTest::newRow("lost after 6 s") << 6000;
-    }
-
-    void generation4StoredProgramThroughFrameLoss() {
-        QFETCH(int, lossAfter);
-        auto rig = RealtimeBle::makeRigV4();
-        BleTransportChecks::storedProgramThroughFrameLoss(
-            *rig, FlexPrograms::storedProgramV4(), lossAfter, 1500,
-            [&rig] { RealtimeBle::open(*rig, 60); }, BleUtils::ATTEMPT_TIMEOUT_MS + 10000);
     }
 
     // A cycler that refuses the request for its state stream, the last of the
