@@ -119,6 +119,10 @@ signals:
     // The initialisation sequence gave up: one of its steps went unanswered in all its
     // attempts.
     void initialisationFailed();
+    // The connection attempt did not end with the device initialised within its bound,
+    // whatever the device sent: its initialisation was given up. Over USB; over Bluetooth
+    // LE the link reports its failed connection itself.
+    void attemptTimedOut();
 
 protected:
     virtual void setIsHandleConnected(bool isHandleConnected);

@@ -2,6 +2,7 @@
 
 #include "connection/connectionv3.h"
 #include "connection/hiddeviceentry.h"
+#include "connection/usbattemptbound.h"
 #include "connection/usbhidlink.h"
 
 // The generation-3 connection over USB HID. It opens the device by its HID path, polls
@@ -23,6 +24,7 @@ public:
         int pollInterval = sc_pollInterval;
         int resendTimeout = sc_resendTimeout;
         int eepromBusyTimeout = sc_eepromBusyTimeout;
+        int attemptTimeout = UsbAttemptBound::sc_timeout;
     };
 
     explicit ConnectionV3USB(const HidDeviceEntry& entry, QObject* parent = nullptr);

@@ -8,7 +8,7 @@
 #include "protocol/ctpmanager.h"
 
 ConnectionV4USB::ConnectionV4USB(const HidDeviceEntry& entry, QObject* parent, int pollInterval,
-                                 int resendTimeout)
+                                 int resendTimeout, int attemptTimeout)
     : ConnectionV4(parent)
     , m_vendorId(entry.vendorId)
     , m_productId(entry.productId)
@@ -17,6 +17,7 @@ ConnectionV4USB::ConnectionV4USB(const HidDeviceEntry& entry, QObject* parent, i
     m_tpManager = new TPManager(sc_maxFrameSize, this, resendTimeout);
     connect(m_tpManager, &TPManager::sendTPData, this, &ConnectionV4USB::onSendTpData);
     prepareTPManagerConnections();
+    new UsbAttemptBound(this, attemptTimeout, [this] { resetInitialisation(); });
 }
 
 ConnectionV4USB::~ConnectionV4USB() {

@@ -2,6 +2,7 @@
 
 #include "connection/connectionv4.h"
 #include "connection/hiddeviceentry.h"
+#include "connection/usbattemptbound.h"
 #include "connection/usbhidlink.h"
 
 // The generation-4 connection over USB HID. It opens the device by its HID path, polls
@@ -21,7 +22,8 @@ public:
 
     explicit ConnectionV4USB(const HidDeviceEntry& entry, QObject* parent = nullptr,
                              int pollInterval = sc_pollInterval,
-                             int resendTimeout = sc_resendTimeout);
+                             int resendTimeout = sc_resendTimeout,
+                             int attemptTimeout = UsbAttemptBound::sc_timeout);
     ~ConnectionV4USB() override;
 
     bool isConnected() const override;

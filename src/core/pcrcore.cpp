@@ -645,7 +645,8 @@ void PcrCore::onNewProgramReceived(QByteArray protocol, int protocolVersion) {
 }
 
 void PcrCore::showDeviceUnavailableDialog() {
-    // A USB cycler fails its connection only by never taking the request for its states.
+    // A USB cycler fails its connection by never taking the request for its states or by
+    // never ending its initialisation: either way it sends no state.
     const auto* device = qobject_cast<const PCRDevice*>(sender());
     const QString text =
         device && PcrDeviceDetail::isUsbType(device->connectionType())

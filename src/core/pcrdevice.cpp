@@ -279,6 +279,16 @@ void PCRDevice::connectConnectionSignals() {
     } else if (auto* ble = qobject_cast<ConnectionV4BLE*>(connection)) {
         connectBleSignals(ble);
     }
+    // A USB attempt that did not end with the device initialised within its bound; over
+    // Bluetooth LE the link reports its failed connection itself.
+    connect(
+        connection, &Connection::attemptTimedOut, this,
+        [this, current] {
+            if (current()) {
+                emit connectingFailed();
+            }
+        },
+        queued);
     if (auto* v3 = qobject_cast<ConnectionV3*>(connection)) {
         connect(
             v3, &ConnectionV3::eepromBusyChanged, this,

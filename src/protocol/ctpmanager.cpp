@@ -101,9 +101,6 @@ void TPManager::clearReceiveState() {
     m_completedIdValid = false;
     m_completedId = 0;
     m_receiverNackCounter = 0;
-    m_announcedSize = 0;
-    m_announcedCrc32 = 0;
-    m_furthestReceived = 0;
 }
 
 bool TPManager::busy() const {
@@ -241,18 +238,8 @@ void TPManager::handleAckMes(const AckMes& frame) {
         m_receivedData.reserve(m_expectedSize);
         m_completedIdValid = false;
     }
-    if (!isAnnouncedBefore(frame)) {
-        // Another payload: none of its data has arrived yet.
-        m_announcedSize = frame.payloadSize();
-        m_announcedCrc32 = frame.payloadCrc32();
-        m_furthestReceived = 0;
-    }
     m_receiverNackCounter = 0;
     emitReceiverFrame(Ack::build(frame.id).toByteArray());
-}
-
-bool TPManager::isAnnouncedBefore(const AckMes& frame) const {
-    return frame.payloadSize() == m_announcedSize && frame.payloadCrc32() == m_announcedCrc32;
 }
 
 void TPManager::handleDataN(const DataN& frame) {
@@ -287,10 +274,10 @@ void TPManager::handleDataN(const DataN& frame) {
     m_receiverNackCounter = 0;
     m_lastReceivedId = frame.id;
     m_receivedData.append(frame.data());
-    if (m_receivedData.size() > m_furthestReceived) {
-        m_furthestReceived = int(m_receivedData.size());
-        emit receptionProgressed();
-    }
+    // Also when the device started the payload over: its data takes the reception under
+    // way further. What ends a device that starts over for ever is the bound of the
+    // attempt it answers, not this engine.
+    emit receptionProgressed();
     if (m_receivedData.size() == m_expectedSize) {
         completeReception(frame.id);
     } else {
@@ -308,11 +295,6 @@ void TPManager::completeReception(quint8 id) {
     m_receiveTimer->stop();
     m_receivedData.clear();
     m_expectedSize = 0;
-    // Whole: the same payload announced again, taken or resent for its CRC-32, brings
-    // its data anew.
-    m_announcedSize = 0;
-    m_announcedCrc32 = 0;
-    m_furthestReceived = 0;
     if (crc != expectedCrc) {
         // Unconfirmed, the device resends and announces the payload again.
         qCWarning(CTPLogs).nospace() << "Wrong payload CRC-32: announced " << Qt::hex << expectedCrc

@@ -74,10 +74,10 @@ signals:
     // The payload was in flight or waiting when the engine was reset because its link
     // closed; it was not delivered.
     void transferAbandoned(QByteArray messageData);
-    // New data of the payload being received arrived: a chunk that takes the payload
-    // further than any reception of it before. An announcement, also one repeated under
-    // a new id, a chunk sent again, and the data of a payload announced again up to where
-    // an earlier, unfinished reception of it had got, are no progress.
+    // New data of the payload being received arrived: a chunk that takes the reception
+    // under way further, also one of a payload the device announced anew and sends from
+    // its start again. An announcement, also one repeated under a new id, and a chunk
+    // received again are no progress.
     void receptionProgressed();
     // The payload being received has ended: taken (after payload()), dropped for its
     // CRC-32 or abandoned.
@@ -125,9 +125,6 @@ private:
     // Forgets the payload being received and what answered it.
     void clearReceiveState();
 
-    // The announcement is of the payload announced last, not received whole since: the
-    // same size and CRC-32.
-    bool isAnnouncedBefore(const AckMes& frame) const;
     void completeReception(quint8 id);
     void abandonReception();
     void askForResendOfReceived(quint8 id);
@@ -170,9 +167,4 @@ private:
     bool m_completedIdValid = false;
     quint8 m_completedId = 0;
     int m_receiverNackCounter = 0;
-    // The payload announced last, and how far any of its receptions got: what arrives
-    // beyond is new data.
-    quint16 m_announcedSize = 0;
-    quint32 m_announcedCrc32 = 0;
-    int m_furthestReceived = 0;
 };

@@ -12,10 +12,14 @@
 #include "connection/bletransportlink.h"
 #include "connection/connection.h"
 #include "connection/initialisationretry.h"
+#include "flexprograms.h"
 #include "logcapture.h"
+#include "protocol/ctpframes.h"
+#include "protocol/protoio.h"
 #include "simblebackend.h"
 #include "simblecycler.h"
 #include "simbleperipheral.h"
+#include "simmessageframing.h"
 
 // Scaled supervision of the link for the connection tests; the watchdog long enough
 // that a device streaming its state never trips it.
@@ -96,6 +100,46 @@ private:
     QBluetoothUuid m_write;
 };
 
+// The radio loses every frame, both ways, for a while, once: beginning a while after the
+// cycler announced a payload of the given size (its answer), whose data follows at once.
+// Made before the connection is opened; destroyed before the rig.
+class FrameLossOnce {
+public:
+    template <typename Device>
+    FrameLossOnce(Device& device, SimBleCycler& cycler, int answerSize, int after, int duration) {
+        m_start.setSingleShot(true);
+        m_start.setInterval(after);
+        m_end.setSingleShot(true);
+        m_end.setInterval(duration);
+        QObject::connect(
+            &device, &Device::frameOut, &m_start, [this, answerSize](const QByteArray& frame) {
+                const auto announcement = AckMes::fromByteArray(frame);
+                if (!m_begun && announcement && announcement->payloadSize() == answerSize) {
+                    m_begun = true;
+                    m_start.start();
+                }
+            });
+        QObject::connect(&m_start, &QTimer::timeout, &m_end, [this, &cycler] {
+            SimFaults lost;
+            lost.loss = 1.0;
+            cycler.setFaults(lost);
+            m_end.start();
+        });
+        QObject::connect(&m_end, &QTimer::timeout, &m_start, [this, &cycler] {
+            cycler.setFaults(SimFaults());
+            m_over = true;
+        });
+    }
+
+    bool over() const { return m_over; }
+
+private:
+    QTimer m_start;
+    QTimer m_end;
+    bool m_begun = false;
+    bool m_over = false;
+};
+
 // Checks that both Bluetooth LE transports must pass; each is called from a test slot
 // with a fresh rig and ends the test on the first failure.
 namespace BleTransportChecks {
@@ -111,6 +155,37 @@ void answersAnnouncedWithoutData(Rig& rig) {
     QVERIFY(rig.device.peer().counters().reannouncements > InitialisationRetry::sc_attempts);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), Rig::sc_wait);
     QCOMPARE(rig.failed->size(), 1);
+}
+
+// A cycler holding a stored program of 8 kB whose radio loses every frame for a while
+// during its transfer (lossAfter milliseconds after it was announced, for lossFor
+// milliseconds); the cycler then sends the program from its start again. The
+// data of the transfer started over takes the answer further: the device connects
+// with the whole program on its first link within wait.
+template <typename Rig, typename Program>
+void storedProgramThroughFrameLoss(Rig& rig, const Program& program, int lossAfter, int lossFor,
+                                   const std::function<void()>& open, int wait) {
+    rig.device.setProgram(program);
+    rig.device.peer().setStartsOverOnResend(true);
+    // The program message has the same type number in generations 3 and 4.
+    const int answerSize = int(SimMessageFraming::frame(ProtocolV4::PCR_PROTOCOL, program).size());
+    const FrameLossOnce loss(rig.device, rig.cycler, answerSize, lossAfter, lossFor);
+    open();
+    QVERIFY(QTest::qWaitFor(
+        [&rig] {
+            return (rig.connection->isDeviceInitialized() && !rig.programs->isEmpty()) ||
+                   !rig.failed->isEmpty();
+        },
+        wait));
+    QVERIFY(loss.over());
+    QVERIFY(rig.device.peer().counters().startedOver > 0);
+    QCOMPARE(rig.failed->size(), 0);
+    QVERIFY(rig.connection->isDeviceInitialized());
+    QCOMPARE(rig.handle->size(), 1);
+    QCOMPARE(rig.programs->size(), 1);
+    Program readBack;
+    QVERIFY(ProtoIO::parseDelimited(readBack, rig.programs->constFirst().at(0).toByteArray()));
+    QCOMPARE(FlexPrograms::serialized(readBack), FlexPrograms::serialized(program));
 }
 
 // The link's frames are padded to 20 bytes on their way out.

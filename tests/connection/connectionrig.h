@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
@@ -12,6 +13,8 @@
 #include <QThread>
 
 #include "connection/connection.h"
+#include "connection/initialisationretry.h"
+#include "cyclerbehaviours.h"
 #include "logcapture.h"
 #include "manualtimers.h"
 #include "simhidbackend.h"
@@ -43,6 +46,8 @@ public:
             [this](ChartData point) { chart.append(point); }, queued);
         connect(
             connection, &Connection::startDateChanged, this, [this] { ++startDates; }, queued);
+        connect(
+            connection, &Connection::attemptTimedOut, this, [this] { ++attemptTimedOut; }, queued);
     }
 
     QList<PCRConst::DeviceStatus> states;
@@ -53,6 +58,7 @@ public:
     int initFinished = 0;
     int dataUpdated = 0;
     int startDates = 0;
+    int attemptTimedOut = 0;
 };
 
 // A simulated cycler on the simulated USB link, and a connection to it in a thread of
@@ -62,11 +68,15 @@ class ConnectionRig {
 public:
     using Factory = std::function<ConnectionT*(const HidDeviceEntry&)>;
 
+    // prepare runs on the simulated cycler before the connection starts.
     ConnectionRig(const HidDeviceEntry& entry, const typename SimDeviceT::Config& config,
-                  Factory factory)
+                  Factory factory, const std::function<void(SimDeviceT&)>& prepare = {})
         : usb(entry, config)
         , m_factory(std::move(factory)) {
         backend.attach(&usb);
+        if (prepare) {
+            prepare(usb);
+        }
         open(entry);
     }
 
@@ -183,6 +193,30 @@ void runRequest(Rig& rig, int request, PCRConst::DeviceStatus reported, int wait
                               Q_ARG(int, request));
     QTRY_COMPARE_WITH_TIMEOUT(int(rig.usb.device().status()), request, wait);
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(reported), wait);
+}
+
+// The cycler interleaves payloads for ever from request on (interleaveForEver): every
+// chunk is new data of the reception under way, so the wait for the answer goes on,
+// but the attempt ends at its bound (milliseconds, counted from clock). Its
+// initialisation is given up, reported once, and nothing more is asked.
+template <typename Rig>
+void attemptEndsAtItsBound(Rig& rig, const QString& request, int bound, const QElapsedTimer& clock,
+                           int wait) {
+    LogCapture log;
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->attemptTimedOut, 1, wait + bound);
+    QVERIFY2(clock.elapsed() >= bound * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!rig.connection->isDeviceInitialized());
+    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("not initialised within %1 ms").arg(bound)));
+    const int asked = int(rig.usb.device().receivedLog().count(request));
+    QVERIFY(asked >= 1 && asked <= InitialisationRetry::sc_attempts);
+    // The cycler goes on as before; the connection asks nothing more and tells nothing
+    // more for another bound.
+    const int startedOver = rig.usb.device().peer().counters().startedOver;
+    QTest::qWait(bound);
+    QVERIFY(rig.usb.device().peer().counters().startedOver > startedOver);
+    QCOMPARE(rig.recorder->attemptTimedOut, 1);
+    QCOMPARE(int(rig.usb.device().receivedLog().count(request)), asked);
+    QVERIFY(rig.connection->isConnected());
 }
 
 // The device object closes the link from the main thread; the close runs in the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <QByteArray>
@@ -46,6 +47,25 @@ inline ProtocolV4::PCRProtocol programV4(int steps = 40) {
         step->set_protocoltype(ProtocolV4::PCR_PROTOCOL_TYPE);
     }
     return program;
+}
+
+// The longest stored program a cycler holds: 8 kB.
+constexpr size_t sc_storedProgramBytes = 8192;
+
+inline ProtocolV3::PCRProtocol storedProgramV3() {
+    int steps = 100;
+    while (programV3(steps, "Stored").ByteSizeLong() < sc_storedProgramBytes) {
+        steps += 10;
+    }
+    return programV3(steps, "Stored");
+}
+
+inline ProtocolV4::PCRProtocol storedProgramV4() {
+    int steps = 300;
+    while (programV4(steps).ByteSizeLong() < sc_storedProgramBytes) {
+        steps += 10;
+    }
+    return programV4(steps);
 }
 
 inline QByteArray serialized(const google::protobuf::MessageLite& message) {

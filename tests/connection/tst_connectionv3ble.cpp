@@ -20,6 +20,10 @@ namespace {
 // sanitizers, does not outrun them on a clean link; short enough that the rows whose
 // link loses frames recover in a second or two.
 constexpr int sc_resend = 400;
+// A time of the real link (milliseconds), scaled as the link's times are here.
+constexpr int scaled(int realTime) {
+    return realTime * sc_resend / BleTransportLink::sc_resendTimeout;
+}
 constexpr int sc_wait = 20000;
 
 SimDeviceV3::Config simConfig() {
@@ -188,6 +192,28 @@ private slots:
         Rig rig;
         BleTransportChecks::linkLostForGood(
             rig, QStringLiteral("void ConnectionV3BLE::resetConnection()"));
+    }
+
+    // A stored program of 8 kB whose transfer the radio interrupts once, early or late,
+    // for the time a real cycler's radio is lost for 1.5 s after 1 s or 6 s, scaled as
+    // the link's times are: the cycler sends it from the start again, and the device
+    // connects.
+    void storedProgramThroughFrameLoss_data() {
+        QTest::addColumn<int>("lossAfter");
+        QTest::newRow("early") << scaled(1000);
+        QTest::newRow("late") << scaled(6000);
+    }
+
+    void storedProgramThroughFrameLoss() {
+        QFETCH(int, lossAfter);
+        Rig rig;
+        BleTransportChecks::storedProgramThroughFrameLoss(
+            rig, FlexPrograms::storedProgramV3(), lossAfter, scaled(1500),
+            [&rig] {
+                rig.cycler.setLatency(scaled(60));
+                rig.open();
+            },
+            sc_wait + scaledBleTimings().attempt);
     }
 
     void answersAnnouncedWithoutData() {

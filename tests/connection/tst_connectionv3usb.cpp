@@ -26,11 +26,13 @@ constexpr int sc_lossyResend = 200;
 const HidDeviceEntry g_entry{QStringLiteral("/dev/hidraw-sim3"), 0x03EB, 0x2062,
                              QStringLiteral("SIM3-0001"), 0};
 
-ConnectionV3USB::Timing timing(int eepromBusyTimeout = 15000, int resend = sc_resend) {
+ConnectionV3USB::Timing timing(int eepromBusyTimeout = 15000, int resend = sc_resend,
+                               int attempt = UsbAttemptBound::sc_timeout) {
     ConnectionV3USB::Timing t;
     t.pollInterval = 2;
     t.resendTimeout = resend;
     t.eepromBusyTimeout = eepromBusyTimeout;
+    t.attemptTimeout = attempt;
     return t;
 }
 
@@ -46,12 +48,18 @@ SimDeviceV3::Config simConfig(int resend = sc_resend) {
 // timeout; the EEPROM guard is scaled down when asked.
 class Rig : public ConnectionRig<ConnectionV3USB, SimUsbDeviceV3> {
 public:
-    explicit Rig(const SimDeviceV3::Config& config = simConfig(), int eepromBusyTimeout = 15000)
+    // prepare runs on the simulated cycler before the connection starts.
+    explicit Rig(const SimDeviceV3::Config& config = simConfig(), int eepromBusyTimeout = 15000,
+                 const std::function<void(SimUsbDeviceV3&)>& prepare = {},
+                 int attempt = UsbAttemptBound::sc_timeout)
         : ConnectionRig(
               g_entry, config,
-              [eepromBusyTimeout, resend = config.resendTimeout](const HidDeviceEntry& entry) {
-                  return new ConnectionV3USB(entry, nullptr, timing(eepromBusyTimeout, resend));
-              }) {
+              [eepromBusyTimeout, resend = config.resendTimeout,
+               attempt](const HidDeviceEntry& entry) {
+                  return new ConnectionV3USB(entry, nullptr,
+                                             timing(eepromBusyTimeout, resend, attempt));
+              },
+              prepare) {
         eeprom = std::make_unique<QList<bool>>();
         watchEeprom();
     }
@@ -100,6 +108,23 @@ class TestConnectionV3Usb : public QObject {
     Q_OBJECT
 
 private slots:
+    // A cycler that, asked for its machine settings, answers nothing and sends two
+    // payloads of its own in turn for ever: the attempt ends at its bound.
+    void payloadsInterleavedForEver() {
+        constexpr int bound = 3000;
+        const QString request = QStringLiteral("ACTION GET_MACHINE_SETTINGS");
+        QElapsedTimer clock;
+        clock.start();
+        Rig rig(
+            simConfig(sc_lossyResend), 15000,
+            [request](SimUsbDeviceV3& usb) {
+                usb.device().ignoreAction(ProtocolV3::GET_MACHINE_SETTINGS);
+                CyclerBehaviours::interleaveForEver(usb.device(), request);
+            },
+            bound);
+        UsbTransportChecks::attemptEndsAtItsBound(rig, request, bound, clock, sc_wait);
+    }
+
     void freshConnection() {
         SimHidBackend backend;
         ConnectionV3USB connection(g_entry);

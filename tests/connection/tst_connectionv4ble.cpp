@@ -11,6 +11,7 @@
 #include "blerig.h"
 #include "connection/connectionv4ble.h"
 #include "core/programv4.h"
+#include "cyclerbehaviours.h"
 #include "flexprograms.h"
 #include "logcapture.h"
 #include "logging/mlog.h"
@@ -28,6 +29,10 @@ namespace {
 // sanitizers, does not outrun them on a clean link; short enough that the rows whose
 // link loses frames recover in a second or two.
 constexpr int sc_resend = 400;
+// A time of the real link (milliseconds), scaled as the link's times are here.
+constexpr int scaled(int realTime) {
+    return realTime * sc_resend / BleTransportLink::sc_resendTimeout;
+}
 constexpr int sc_statePeriod = 500;
 constexpr int sc_wait = 20000;
 
@@ -47,14 +52,6 @@ public:
         }) {}
 };
 
-// A stored program of 8 kB, the longest a cycler holds.
-ProtocolV4::PCRProtocol programOf8kB() {
-    int steps = 300;
-    while (programV4(steps).ByteSizeLong() < 8192) {
-        steps += 10;
-    }
-    return programV4(steps);
-}
 } // namespace
 
 class TestConnectionV4Ble : public QObject {
@@ -215,6 +212,28 @@ private slots:
         BleTransportChecks::keepsLinkPastConnectingTime(rig);
     }
 
+    // A stored program of 8 kB whose transfer the radio interrupts once, early or late,
+    // for the time a real cycler's radio is lost for 1.5 s after 1 s or 6 s, scaled as
+    // the link's times are: the cycler sends it from the start again, and the device
+    // connects.
+    void storedProgramThroughFrameLoss_data() {
+        QTest::addColumn<int>("lossAfter");
+        QTest::newRow("early") << scaled(1000);
+        QTest::newRow("late") << scaled(6000);
+    }
+
+    void storedProgramThroughFrameLoss() {
+        QFETCH(int, lossAfter);
+        Rig rig;
+        BleTransportChecks::storedProgramThroughFrameLoss(
+            rig, FlexPrograms::storedProgramV4(), lossAfter, scaled(1500),
+            [&rig] {
+                rig.cycler.setLatency(scaled(60));
+                rig.open();
+            },
+            sc_wait + scaledBleTimings().attempt);
+    }
+
     void answersAnnouncedWithoutData() {
         Rig rig;
         BleTransportChecks::answersAnnouncedWithoutData(rig);
@@ -228,7 +247,7 @@ private slots:
         BleLinkTimings timings = scaledBleTimings();
         timings.attempt = 2 * timings.connecting;
         Rig rig(timings);
-        rig.device.setProgram(programOf8kB());
+        rig.device.setProgram(FlexPrograms::storedProgramV4());
         rig.cycler.setLatency(10);
         QElapsedTimer clock;
         clock.start();
@@ -242,6 +261,28 @@ private slots:
         QVERIFY(log.contains(QtWarningMsg, QStringLiteral("within %1 ms").arg(timings.attempt)));
         QVERIFY(!rig.connection->isDeviceInitialized());
         QCOMPARE(rig.programs->size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+        QCOMPARE(rig.failed->size(), 1);
+    }
+
+    // A cycler that, asked for its CTP version, answers nothing and sends two payloads of
+    // its own in turn for ever: each chunk is new data, which the connecting time follows,
+    // but the attempt ends at its bound, the device shown not connected.
+    void payloadsInterleavedForEver() {
+        BleLinkTimings timings = scaledBleTimings();
+        timings.attempt = 2 * timings.connecting;
+        Rig rig(timings);
+        const QString request = QStringLiteral("ACTION GET_CTP_VER");
+        rig.device.ignoreAction(ProtocolV4::GET_CTP_VER);
+        CyclerBehaviours::interleaveForEver(rig.device, request);
+        QElapsedTimer clock;
+        clock.start();
+        rig.open();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, sc_wait + timings.attempt);
+        QVERIFY2(clock.elapsed() >= timings.attempt * 9 / 10,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(rig.device.peer().counters().startedOver > InitialisationRetry::sc_attempts);
+        QVERIFY(!rig.connection->isDeviceInitialized());
         QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
         QCOMPARE(rig.failed->size(), 1);
     }

@@ -76,9 +76,11 @@ class Rig {
 public:
     // prepare runs on the simulated device before the connection starts.
     explicit Rig(const HidDeviceEntry& entry = g_entry, int resendTimeout = sc_resend,
-                 const std::function<void(SimUsbDevice&)>& prepare = {})
+                 const std::function<void(SimUsbDevice&)>& prepare = {},
+                 int attemptTimeout = UsbAttemptBound::sc_timeout)
         : usb(g_entry, simConfig(resendTimeout))
-        , resend(resendTimeout) {
+        , resend(resendTimeout)
+        , attempt(attemptTimeout) {
         backend.attach(&usb);
         if (prepare) {
             prepare(usb);
@@ -93,7 +95,7 @@ public:
     }
 
     void open(const HidDeviceEntry& entry) {
-        connection = new ConnectionV4USB(entry, nullptr, sc_poll, resend);
+        connection = new ConnectionV4USB(entry, nullptr, sc_poll, resend, attempt);
         recorder = std::make_unique<Recorder>(connection);
         connection->moveToThread(&thread);
         if (!thread.isRunning()) {
@@ -172,6 +174,7 @@ public:
     SimHidBackend backend;
     SimUsbDevice usb;
     const int resend;
+    const int attempt;
     QThread thread;
     ConnectionV4USB* connection = nullptr;
     std::unique_ptr<Recorder> recorder;
@@ -339,6 +342,23 @@ private slots:
         QVERIFY(!rig.connection->isDeviceInitialized());
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->notSent.count(ProtocolV4::SOFTWARE_SETTINGS), 3,
                                   sc_wait);
+    }
+
+    // A cycler that, asked for its CTP version, answers nothing and sends two payloads of
+    // its own in turn for ever: the attempt ends at its bound.
+    void payloadsInterleavedForEver() {
+        constexpr int bound = 3000;
+        const QString request = QStringLiteral("ACTION GET_CTP_VER");
+        QElapsedTimer clock;
+        clock.start();
+        Rig rig(
+            g_entry, sc_lossyResend,
+            [request](SimUsbDevice& usb) {
+                usb.device().ignoreAction(ProtocolV4::GET_CTP_VER);
+                CyclerBehaviours::interleaveForEver(usb.device(), request);
+            },
+            bound);
+        UsbTransportChecks::attemptEndsAtItsBound(rig, request, bound, clock, sc_wait);
     }
 
     // A step whose answer does not come is asked again when the answer timeout expires,

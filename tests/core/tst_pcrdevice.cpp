@@ -93,6 +93,22 @@ class TstPcrDevice : public QObject {
     }
 
 private slots:
+    // A USB connection attempt that ends at its bound is told as a failed connection.
+    void usbAttemptTimedOutTold_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("generation 3") << int(PCRConst::USB_CTP_V3);
+        QTest::newRow("generation 4") << int(PCRConst::USB_CTP_V4);
+    }
+
+    void usbAttemptTimedOutTold() {
+        QFETCH(int, type);
+        FakeFactory factory;
+        const auto device = PCRDevicePtr::create(g_entry, PCRConst::ConnectionType(type));
+        QSignalSpy failed(device.data(), &PCRDevice::connectingFailed);
+        emit factory.last->attemptTimedOut();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, sc_wait);
+    }
+
     void initTestCase() {
         AppLocalStorage::initialize();
         QVERIFY(QDir().mkpath(AppLocalStorage::STORAGE_PATH));

@@ -546,40 +546,60 @@ private slots:
         QCOMPARE(countOfType(frames, FT_ACK_MES), 1);
     }
 
-    // Only new data of a payload from the device is progress: neither an announcement,
-    // repeated or under a new id, nor a chunk sent again, nor the data of a payload
-    // announced anew up to where its earlier reception had got. Once the payload is
-    // taken, the same bytes announced again are a payload of their own.
-    void receptionProgressOnlyByNewData() {
+    // Progress of a payload from the device is data that takes the reception under way
+    // further, also when the device started the payload over: neither an announcement,
+    // repeated or under a new id, nor a chunk received again within the reception. Each
+    // event is "a<id>" (the payload announced) or "d<id>.<chunk>" (one of its chunks),
+    // with the count of progress after it.
+    void receptionProgressByNewData_data() {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QList<int>>("progress");
+        QTest::addColumn<int>("taken"); // payloads received whole
+        QTest::newRow("announcement alone")
+            << QStringList{"a1", "a1", "a2"} << QList<int>{0, 0, 0} << 0;
+        QTest::newRow("chunk received again")
+            << QStringList{"a1", "d2.0", "d2.0", "d3.1", "d3.1"} << QList<int>{0, 1, 1, 2, 2} << 0;
+        QTest::newRow("started over")
+            << QStringList{"a1", "d2.0", "d3.1", "a4", "d5.0", "d5.0", "d6.1", "d7.2"}
+            << QList<int>{0, 1, 2, 2, 3, 3, 4, 5} << 1;
+        QTest::newRow("started over after the reception was abandoned")
+            << QStringList{"a1", "d2.0", "d3.1", "abandon", "a4", "d5.0", "d6.1", "d7.2"}
+            << QList<int>{0, 1, 2, 2, 2, 3, 4, 5} << 1;
+        QTest::newRow("another payload in between")
+            << QStringList{"a1", "d2.0", "b3", "a4", "d5.0", "d6.1"} << QList<int>{0, 1, 1, 1, 2, 3}
+            << 0;
+        QTest::newRow("announced again once taken")
+            << QStringList{"a1", "d2.0", "d3.1", "d4.2", "a5", "d6.0"}
+            << QList<int>{0, 1, 2, 3, 3, 4} << 1;
+    }
+
+    void receptionProgressByNewData() {
+        QFETCH(QStringList, events);
+        QFETCH(QList<int>, progress);
+        QFETCH(int, taken);
+        ManualTimers timers;
         TPManager engine(20);
-        QSignalSpy progress(&engine, &TPManager::receptionProgressed);
+        QSignalSpy progressed(&engine, &TPManager::receptionProgressed);
         QSignalSpy payloads(&engine, &TPManager::payload);
         const QByteArray payload(30, 'p');
         const QList<QByteArray> chunks{payload.left(14), payload.mid(14, 14), payload.mid(28)};
-        const auto announce = [&](quint8 id) {
-            engine.receiveTPData(AckMes::build(id, payload).toByteArray());
-        };
-        const auto send = [&](quint8 id, int chunk) {
-            engine.receiveTPData(DataN::build(id, chunks.at(chunk)).toByteArray());
-        };
-        announce(1);
-        announce(1);
-        announce(2);
-        QCOMPARE(progress.size(), 0);
-        send(3, 0);
-        QCOMPARE(progress.size(), 1);
-        send(3, 0);
-        QCOMPARE(progress.size(), 1);
-        announce(4);
-        send(5, 0);
-        QCOMPARE(progress.size(), 1);
-        send(6, 1);
-        send(7, 2);
-        QCOMPARE(progress.size(), 3);
-        QCOMPARE(payloads.size(), 1);
-        announce(8);
-        send(9, 0);
-        QCOMPARE(progress.size(), 4);
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            const QString& event = events.at(i);
+            const auto id = quint8(event.mid(1).section(QLatin1Char('.'), 0, 0).toInt());
+            if (event == QStringLiteral("abandon")) {
+                QVERIFY(timers.fire(sc_reception));
+            } else if (event.startsWith(QLatin1Char('a'))) {
+                engine.receiveTPData(AckMes::build(id, payload).toByteArray());
+            } else if (event.startsWith(QLatin1Char('b'))) {
+                engine.receiveTPData(AckMes::build(id, "another payload").toByteArray());
+            } else {
+                const int chunk = event.section(QLatin1Char('.'), 1).toInt();
+                engine.receiveTPData(DataN::build(id, chunks.at(chunk)).toByteArray());
+            }
+            QVERIFY2(progressed.size() == progress.at(i),
+                     qPrintable(QStringLiteral("after %1: %2").arg(event).arg(progressed.size())));
+        }
+        QCOMPARE(int(payloads.size()), taken);
     }
 
     // Ids run 1 ... 0x7C, 0x7F ... 0xFF, 0x00 ... and never take 0x7D or 0x7E.

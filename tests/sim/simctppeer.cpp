@@ -278,6 +278,11 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
             } while (from < m_current.size());
             m_nextChunk = 0;
             sendChunk();
+        } else if (m_sending == Sending::AwaitChunkAck && m_interleaving && !m_queue.isEmpty()) {
+            m_queue.append(m_current);
+            m_current = m_queue.takeFirst();
+            ++m_counters.startedOver;
+            announce();
         } else if (m_sending == Sending::AwaitChunkAck) {
             sendChunk();
         }
@@ -356,6 +361,11 @@ void SimCtpPeer::sendChunk() {
 
 void SimCtpPeer::onResendTimer() {
     if (m_sending == Sending::Idle) {
+        return;
+    }
+    if (m_sending != Sending::AwaitAnnounceAck && m_startsOverOnResend) {
+        ++m_counters.startedOver;
+        announce();
         return;
     }
     if (m_sending != Sending::AwaitAnnounceAck && m_resends < 3) {

@@ -27,7 +27,8 @@ public:
         int payloadsIn = 0;
         int payloadsOut = 0;
         int reannouncements = 0;
-        int refused = 0; // payloads answered with DeviceBusy instead of taken
+        int refused = 0;     // payloads answered with DeviceBusy instead of taken
+        int startedOver = 0; // payloads sent from their first chunk again
     };
 
     // maxFrameSize: the largest frame the transport carries (31 for gen-4 USB).
@@ -60,6 +61,14 @@ public:
         m_keepAnnouncing = keep;
         m_announcePace = pace;
     }
+    // While set, a chunk left unanswered for a resend period is not sent again: the
+    // payload is announced anew and sent from its first chunk, as firmware that starts an
+    // interrupted transfer over.
+    void setStartsOverOnResend(bool startsOver) { m_startsOverOnResend = startsOver; }
+    // While set, each chunk answered is followed by the announcement of the next payload
+    // queued, the one being sent going to the back of the queue: two payloads queued are
+    // announced in turn, each started over, one chunk each, for ever.
+    void setInterleaving(bool interleaving) { m_interleaving = interleaving; }
     // Announces the payload being sent again now, as at the end of a resend period.
     void announceAgain();
     void reset();
@@ -100,6 +109,8 @@ private:
     int m_payloadReannouncements = 0;
     bool m_keepAnnouncing = false;
     AnnouncePace m_announcePace = AnnouncePace::ResendPeriod;
+    bool m_startsOverOnResend = false;
+    bool m_interleaving = false;
 
     // Receiving.
     bool m_receiving = false;
