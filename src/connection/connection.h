@@ -118,8 +118,16 @@ signals:
     // The initialisation sequence gave up: one of its steps went unanswered in all its
     // attempts.
     void initialisationFailed();
+    // The device never answered the request that makes it stream its state: it is never
+    // heard of again. Reported by initialisationFailed too.
+    void stateStreamNotTaken();
 
 protected:
+    // Reports a device that never answered the request for its state stream.
+    void stateStreamNotAnswered() {
+        emit stateStreamNotTaken();
+        emit initialisationFailed();
+    }
     virtual void setIsHandleConnected(bool isHandleConnected);
     // Closes the transport and forgets the initialisation; a slot of every leaf class.
     virtual void disconnectHandle() = 0;
