@@ -123,8 +123,16 @@ signals:
     // whatever the device sent: its initialisation was given up. Over USB; over Bluetooth
     // LE the link reports its failed connection itself.
     void attemptTimedOut();
+    // The device never answered the request that makes it stream its state: it is never
+    // heard of again. Reported by initialisationFailed too.
+    void stateStreamNotTaken();
 
 protected:
+    // Reports a device that never answered the request for its state stream.
+    void stateStreamNotAnswered() {
+        emit stateStreamNotTaken();
+        emit initialisationFailed();
+    }
     virtual void setIsHandleConnected(bool isHandleConnected);
     // The link has closed (the silence watchdog's own reconnection keeps it open): what
     // was asked on it and not yet taken by the device ends here. Called once per close,

@@ -2,6 +2,7 @@
 
 #include "connection/ctpmessages.h"
 #include "connection/initialisationretry.h"
+#include "connection/statestreamrequest.h"
 #include "core/programv3.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
@@ -128,17 +129,33 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
     connect(m_tpManager, &TPManager::transferAbandoned, this,
             [this](const QByteArray& payload) { reportNotSent(payload, "the link closed"); });
     m_initRetry = new InitialisationRetry(
-        m_tpManager->resendTimeout(), [this] { return isConnected() && !isDeviceInitialized(); },
+        m_tpManager->resendTimeout(), [this] { return isConnected() && !isInitialisationEnded(); },
         [this] { return m_tpManager->isReceiving(); }, this, *QLoggingCategory::defaultCategory(),
         answerResendTimeouts);
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
-    connect(m_initRetry, &InitialisationRetry::gaveUp, this, &Connection::initialisationFailed);
+    // The software settings are the request that makes the device stream: unanswered,
+    // no state comes.
+    connect(m_initRetry, &InitialisationRetry::gaveUp, this, [this](const QString& step) {
+        if (step == g_stepSoftwareSettings) {
+            stateStreamNotAnswered();
+        } else {
+            emit initialisationFailed();
+        }
+    });
     connect(m_tpManager, &TPManager::receptionProgressed, m_initRetry,
             &InitialisationRetry::answerFrameReceived);
     // After the payload's own handler, which may have taken it as the answer.
     connect(m_tpManager, &TPManager::receptionEnded, m_initRetry,
             &InitialisationRetry::receptionEnded);
+    // Once the sequence has ended, the software settings of a link that came back on its
+    // own ask the device to stream again, and wait for their answer, the first state.
+    m_stateStream = new StateStreamRequest(
+        m_tpManager, [this] { return isConnected() && isInitialisationEnded(); },
+        [this] { sendSoftwareSettings(false); }, answerResendTimeouts, this,
+        *QLoggingCategory::defaultCategory());
+    connect(m_stateStream, &StateStreamRequest::gaveUp, this,
+            &ConnectionV3::stateStreamNotAnswered);
 }
 
 // ---- Initialisation sequence ----
@@ -146,14 +163,19 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
 void ConnectionV3::startInitialisation() {
     if (!m_initRetry) {
         sendSoftwareSettings(false);
-        return;
+    } else if (isInitialisationEnded()) {
+        // A link that came back on its own: a request still unanswered from the old link
+        // counts as unanswered.
+        m_stateStream->ask();
+    } else {
+        m_initRetry->begin(g_stepSoftwareSettings, [this] { sendSoftwareSettings(false); });
     }
-    m_initRetry->begin(g_stepSoftwareSettings, [this] { sendSoftwareSettings(false); });
 }
 
 void ConnectionV3::resetInitialisation() {
     if (m_initRetry) {
         m_initRetry->reset();
+        m_stateStream->end();
     }
 }
 
@@ -510,6 +532,9 @@ void ConnectionV3::handleState(const QByteArray& message) {
     if (m_initRetry && m_initRetry->step() == g_stepSoftwareSettings) {
         m_initRetry->answered();
     }
+    if (m_stateStream) {
+        m_stateStream->end();
+    }
     if (!isDeviceInitialized()) {
         qWarning() << "PCR state received but device not initialized.";
         firstPCRStateReceived();
@@ -577,6 +602,9 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
     }
     if (isInitRequest(messageData)) {
         m_initRetry->delivered();
+    } else if (type == ProtocolV3::SOFTWARE_SETTINGS && m_stateStream) {
+        // Delivered: the first state, its answer, is awaited from now on.
+        m_stateStream->delivered();
     }
     // The device takes transfers again: a settings change that was not delivered goes
     // when its memory is ready.
@@ -587,6 +615,8 @@ void ConnectionV3::onTransferFailed(const QByteArray& payload) {
     reportNotSent(payload, "not confirmed by the device");
     if (isInitRequest(payload)) {
         m_initRetry->retry();
+    } else if (CtpMessages::typeOf(payload) == ProtocolV3::SOFTWARE_SETTINGS && m_stateStream) {
+        m_stateStream->notDelivered();
     }
     if (CtpMessages::typeOf(payload) == ProtocolV3::MACHINE_SETTINGS &&
         m_pendingSettings.writesExhausted()) {

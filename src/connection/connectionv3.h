@@ -10,6 +10,7 @@
 #include "protocol/pcrprotocolv3.8.h"
 
 class OneShotTimer;
+class StateStreamRequest;
 class TPManager;
 
 // The transport-independent connection of generation-3 devices. It holds the device's
@@ -21,7 +22,12 @@ class TPManager;
 // current program.
 //
 // A request of the sequence that is not delivered or not answered is asked again, a
-// bounded number of times; a device that never answers is logged.
+// bounded number of times; a device that never answers is logged and reported by
+// initialisationFailed. The software settings make the device stream its state and are
+// answered by the first state, not by their delivery, also when a link that came back on
+// its own sends them again once the sequence has ended (retried then by a
+// StateStreamRequest, its count surviving the link's own reconnections); a device that
+// never answers them is reported by stateStreamNotTaken as well.
 //
 // It also follows the device's program memory (EEPROM): busy from the link's start,
 // after each program upload and after each settings write the device received, until
@@ -137,6 +143,9 @@ private:
 
     OneShotTimer* m_eepromBusyTimer;
     InitialisationRetry* m_initRetry = nullptr;
+    // The software settings of a link that came back once the sequence has ended,
+    // retried until the first state; made with the engine.
+    StateStreamRequest* m_stateStream = nullptr;
     bool m_softwareSettingsSent = false;
 
     // Guarded by m_lock (read by the getters from other threads).

@@ -5,6 +5,7 @@
 
 #include "connection/ctpmessages.h"
 #include "connection/initialisationretry.h"
+#include "connection/statestreamrequest.h"
 #include "core/programv4.h"
 #include "logging/logger.h"
 #include "protocol/ctpmanager.h"
@@ -143,26 +144,11 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
             &InitialisationRetry::receptionEnded);
     // The request for the state stream waits for its answer, the first state, as a step
     // does.
-    m_stateStreamRetry = new InitialisationRetry(
-        m_tpManager->resendTimeout(), [this] { return wantsStateStream(); },
-        [this] { return m_tpManager->isReceiving(); }, this, CTPLogs(), answerResendTimeouts,
-        QStringLiteral("stateStream"));
-    connect(m_stateStreamRetry, &InitialisationRetry::gaveUp, this,
-            &ConnectionV4::giveUpStateStream);
-    connect(m_tpManager, &TPManager::receptionProgressed, m_stateStreamRetry,
-            &InitialisationRetry::answerFrameReceived);
-    connect(m_tpManager, &TPManager::receptionEnded, m_stateStreamRetry,
-            &InitialisationRetry::receptionEnded);
-    // A device that refused the request, busy, is asked again after a resend period, as
-    // the engine would resend a frame, rather than at once.
-    m_stateStreamResend = OneShotTimer::create(QStringLiteral("stateStreamResend"),
-                                               m_tpManager->resendTimeout(), this);
-    connect(m_stateStreamResend, &OneShotTimer::timeout, this, [this] {
-        m_stateStreamNotDelivered = false;
-        if (wantsStateStream()) {
-            sendEnablePCRStates();
-        }
-    });
+    m_stateStream = new StateStreamRequest(
+        m_tpManager, [this] { return isConnected() && isInitialisationEnded(); },
+        [this] { sendEnablePCRStates(); }, answerResendTimeouts, this, CTPLogs());
+    connect(m_stateStream, &StateStreamRequest::gaveUp, this,
+            &ConnectionV4::stateStreamNotAnswered);
 }
 
 // ---- Initialisation sequence ----
@@ -621,7 +607,7 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
     if (isAction<ProtocolV4::Action>(messageData, ProtocolV4::ACTION,
                                      ProtocolV4::START_SEND_CURRENT_STATE)) {
         // Delivered: the first state, its answer, is awaited from now on.
-        m_stateStreamRetry->delivered();
+        m_stateStream->delivered();
     }
     if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
@@ -654,7 +640,7 @@ void ConnectionV4::onTransferFailed(const QByteArray& payload) {
     }
     if (isAction<ProtocolV4::Action>(payload, ProtocolV4::ACTION,
                                      ProtocolV4::START_SEND_CURRENT_STATE)) {
-        stateStreamNotDelivered();
+        m_stateStream->notDelivered();
     }
     if (CtpMessages::typeOf(payload) == ProtocolV4::MACHINE_SETTINGS &&
         m_pendingSettings.writesExhausted()) {
@@ -662,51 +648,18 @@ void ConnectionV4::onTransferFailed(const QByteArray& payload) {
     }
 }
 
-bool ConnectionV4::wantsStateStream() const {
-    return isConnected() && isInitialisationEnded();
-}
-
 void ConnectionV4::askStateStream() {
-    if (!m_stateStreamRetry) {
+    if (!m_stateStream) {
         sendEnablePCRStates();
         return;
     }
-    m_stateStreamNotDelivered = false;
-    m_stateStreamResend->stop();
-    // Without the stream the device is never heard of again: no state, no run followed.
-    m_stateStreamRetry->begin(QStringLiteral("state stream"), [this] {
-        if (m_stateStreamNotDelivered) {
-            m_stateStreamResend->start();
-        } else {
-            sendEnablePCRStates();
-        }
-    });
-}
-
-void ConnectionV4::stateStreamNotDelivered() {
-    if (!m_stateStreamRetry || !m_stateStreamRetry->isActive()) {
-        return;
-    }
-    qCWarning(CTPLogs) << "The request for the state stream was not delivered";
-    m_stateStreamNotDelivered = true;
-    m_stateStreamRetry->retry();
+    m_stateStream->ask();
 }
 
 void ConnectionV4::endStateStreamRequest() {
-    if (m_stateStreamRetry) {
-        m_stateStreamRetry->reset();
-        m_stateStreamResend->stop();
+    if (m_stateStream) {
+        m_stateStream->end();
     }
-    m_stateStreamNotDelivered = false;
-}
-
-void ConnectionV4::giveUpStateStream() {
-    qCWarning(CTPLogs).nospace() << "The device did not take the request for its state stream in "
-                                 << InitialisationRetry::sc_attempts
-                                 << " attempts; it sends no state";
-    endStateStreamRequest();
-    emit stateStreamNotTaken();
-    emit initialisationFailed();
 }
 
 void ConnectionV4::dropRefusedSettings() {

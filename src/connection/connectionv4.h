@@ -10,6 +10,7 @@
 #include "protocol/pcrprotocolv4.0.h"
 
 class OneShotTimer;
+class StateStreamRequest;
 class TPManager;
 
 // The transport-independent connection of generation-4 devices. It holds the device's
@@ -65,10 +66,6 @@ public:
 
 signals:
     void deviceBusyChanged(bool busy);
-    // The device, its initialisation ended, never answered the request for its state
-    // stream with a state: it is never heard of again. Reported by initialisationFailed
-    // too.
-    void stateStreamNotTaken();
 
 public slots:
     void sendAction(ProtocolV4::Action* action) override;
@@ -152,16 +149,9 @@ private:
     void onTransferFailed(const QByteArray& payload);
     // Asks for the state stream, the request that follows the sequence, through its retry.
     void askStateStream();
-    // The request for the state stream was not delivered: asks again after a resend
-    // period, or gives up.
-    void stateStreamNotDelivered();
     // The request for the state stream is awaited and asked no more, and a request on a
-    // later link counts afresh: a state answered it, it was given up, or the link closed.
+    // later link counts afresh: a state answered it, or the link closed.
     void endStateStreamRequest();
-    // The request for the state stream went unanswered in all its attempts.
-    void giveUpStateStream();
-    // The stream is wanted: the link is open and the sequence has ended.
-    bool wantsStateStream() const;
     // The device did not take a settings change in the bounded attempts.
     void dropRefusedSettings();
     void reportNotSent(const QByteArray& payload, const char* reason);
@@ -180,13 +170,7 @@ private:
     InitialisationRetry* m_initRetry = nullptr;
     // The step under way while m_initRetry is active.
     InitStep m_initStep = InitStep::SoftwareSettings;
-    // Retries the request for the state stream until the first state; made with the
+    // The request for the state stream, retried until the first state; made with the
     // engine.
-    InitialisationRetry* m_stateStreamRetry = nullptr;
-    // Asks for the state stream again a resend period after a request not delivered;
-    // made with the engine.
-    OneShotTimer* m_stateStreamResend = nullptr;
-    // The last request for the state stream was not delivered: the next waits for
-    // m_stateStreamResend.
-    bool m_stateStreamNotDelivered = false;
+    StateStreamRequest* m_stateStream = nullptr;
 };

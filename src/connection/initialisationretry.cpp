@@ -77,8 +77,9 @@ bool InitialisationRetry::countUnanswered() {
     qCWarning(m_logCategory).nospace().noquote()
         << "The device did not answer its initialisation (" << m_step << ") after " << sc_attempts
         << " attempts; the device stays uninitialised";
+    const QString step = m_step;
     finish();
-    emit gaveUp();
+    emit gaveUp(step);
     return true;
 }
 

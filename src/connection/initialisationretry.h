@@ -81,8 +81,8 @@ public:
 signals:
     // The sequence goes on: a request was sent, or new data of an answer arrived.
     void progressed();
-    // A step went unanswered in all its attempts: the device stays uninitialised.
-    void gaveUp();
+    // The given step went unanswered in all its attempts: the device stays uninitialised.
+    void gaveUp(const QString& step);
 
 private:
     void onAnswerWaitOver();

@@ -301,17 +301,18 @@ void PCRDevice::connectConnectionSignals() {
         connect(v3, &ConnectionV3::deviceBusyChanged, this, onBusy, queued);
     } else if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
         connect(v4, &ConnectionV4::deviceBusyChanged, this, onBusy, queued);
-        // Over Bluetooth LE the link closes and reports the failed connection itself.
-        if (!qobject_cast<ConnectionV4BLE*>(connection)) {
-            connect(
-                v4, &ConnectionV4::stateStreamNotTaken, this,
-                [this, current] {
-                    if (current()) {
-                        emit connectingFailed();
-                    }
-                },
-                queued);
-        }
+    }
+    // Over Bluetooth LE the link closes and reports the failed connection itself.
+    if (!qobject_cast<ConnectionV3BLE*>(connection) &&
+        !qobject_cast<ConnectionV4BLE*>(connection)) {
+        connect(
+            connection, &Connection::stateStreamNotTaken, this,
+            [this, current] {
+                if (current()) {
+                    emit connectingFailed();
+                }
+            },
+            queued);
     }
 }
 

@@ -37,9 +37,10 @@ SimDeviceV3::Config simConfig() {
 
 class Rig : public BleRig<ConnectionV3BLE, SimDeviceV3> {
 public:
-    Rig()
-        : BleRig(3, simConfig(), [](const QBluetoothDeviceInfo& info) {
-            return new ConnectionV3BLE(info, nullptr, scaledBleTimings(), sc_resend);
+    explicit Rig(const SimDeviceV3::Config& config = simConfig(),
+                 const BleLinkTimings& timings = scaledBleTimings())
+        : BleRig(3, config, [timings](const QBluetoothDeviceInfo& info) {
+            return new ConnectionV3BLE(info, nullptr, timings, sc_resend);
         }) {}
 
     bool ready() {
@@ -163,6 +164,67 @@ private slots:
         QVERIFY(rig.connection->isDeviceInitialized());
         QCOMPARE(rig.init->size(), 1);
         QCOMPARE(rig.peripheral.controllersCreated(), 2);
+    }
+
+    // The software settings of a link that came back while initialised ask the cycler to
+    // stream again, and are answered by its first state, not by their delivery: a cycler
+    // whose stream stalled is asked again after the wait for an answer, as often as a
+    // step, also when the silence watchdog takes the link up again in between, and one
+    // that never streams again has its link closed and the failed connection reported
+    // once, also when it reports no name; one that streams at a later request is kept.
+    void streamStalledAfterInitialisation_data() {
+        QTest::addColumn<int>("introductionsIgnored");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<int>("watchdog");
+        const int watchdog = scaledBleTimings().watchdog;
+        // Shorter than the wait for an answer: each request ends in a reconnection.
+        const int silent = BleTransportLink::sc_answerResendTimeouts * sc_resend * 3 / 4;
+        QTest::newRow("streams at the second request") << 1 << true << watchdog;
+        QTest::newRow("never streams") << -1 << true << watchdog;
+        QTest::newRow("never streams, no name") << -1 << false << watchdog;
+        QTest::newRow("never streams, watchdog reconnections") << -1 << true << silent;
+        QTest::newRow("never streams, no name, watchdog reconnections") << -1 << false << silent;
+    }
+
+    void streamStalledAfterInitialisation() {
+        QFETCH(int, introductionsIgnored);
+        QFETCH(bool, named);
+        QFETCH(int, watchdog);
+        const bool streamsAgain = introductionsIgnored >= 0;
+        // The state period keeps the shortest watchdog fed while the cycler streams.
+        SimDeviceV3::Config config = simConfig();
+        config.statePeriod = qMin(config.statePeriod, watchdog / 3);
+        BleLinkTimings timings = scaledBleTimings();
+        timings.watchdog = watchdog;
+        Rig rig(config, timings);
+        if (!named) {
+            rig.device.settings().set_machinename("");
+        }
+        rig.open();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.connection->isInitialisationEnded(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.programs->size(), 1, sc_wait);
+        const QString request = QStringLiteral("SOFTWARE_SETTINGS");
+        const int before = int(rig.device.receivedLog().count(request));
+        rig.device.stopStreaming(introductionsIgnored);
+        const auto asked = [&rig, &request, before] {
+            return int(rig.device.receivedLog().count(request)) - before;
+        };
+        if (streamsAgain) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.device.isStreaming(), sc_wait);
+            const int points = int(rig.chart->size());
+            QTRY_VERIFY_WITH_TIMEOUT(rig.chart->size() > points + 2, sc_wait);
+            QCOMPARE(asked(), 2);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.failed->size(), 1, sc_wait);
+            QVERIFY(!rig.connection->isInitialisationEnded());
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
+            QCOMPARE(asked(), InitialisationRetry::sc_attempts);
+        }
+        // Told once: nothing more comes for a connecting time.
+        const int total = asked();
+        QTest::qWait(timings.connecting);
+        QCOMPARE(rig.failed->size(), streamsAgain ? 0 : 1);
+        QCOMPARE(asked(), total);
     }
 
     void emptyMachineNameNeverInitialised() {

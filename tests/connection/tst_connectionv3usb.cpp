@@ -389,6 +389,53 @@ private slots:
         QVERIFY(!timers.fire(QStringLiteral("initialisation")));
     }
 
+    // The software settings make the cycler stream its state and are answered by its first
+    // state, not by their delivery: a cycler that takes them and does not stream is asked
+    // again after the wait for an answer, as often as a step, and one that never streams
+    // is reported once and asked nothing more; one that streams at a later request is
+    // kept. At a scaled resend period and at the real one.
+    void softwareSettingsTakenNeverStreamed_data() {
+        QTest::addColumn<int>("introductionsIgnored");
+        QTest::addColumn<int>("resendTimeout");
+        QTest::newRow("streams at the second request") << 1 << sc_resend;
+        QTest::newRow("never streams") << -1 << sc_resend;
+        QTest::newRow("never streams, real resend period")
+            << -1 << ConnectionV3USB::sc_resendTimeout;
+    }
+
+    void softwareSettingsTakenNeverStreamed() {
+        QFETCH(int, introductionsIgnored);
+        QFETCH(int, resendTimeout);
+        const bool streamsAtLast = introductionsIgnored >= 0;
+        LogCapture log;
+        SimDeviceV3::Config config = simConfig(resendTimeout);
+        config.introductionsIgnored = introductionsIgnored;
+        Rig rig(config);
+        int notTaken = 0;
+        QObject::connect(
+            rig.connection, &Connection::stateStreamNotTaken, rig.recorder.get(),
+            [&notTaken] { ++notTaken; }, Qt::QueuedConnection);
+        const auto asked = [&rig] {
+            return int(rig.device().receivedLog().count(QStringLiteral("SOFTWARE_SETTINGS")));
+        };
+        const int answerWait = InitialisationRetry::sc_answerResendTimeouts * resendTimeout;
+        if (streamsAtLast) {
+            QVERIFY(rig.waitReady());
+            QCOMPARE(asked(), 2);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(notTaken, 1, 4 * answerWait + sc_wait);
+            QCOMPARE(asked(), InitialisationRetry::sc_attempts);
+            QVERIFY(!rig.connection->isDeviceInitialized());
+        }
+        // Longer than the wait for an answer: nothing more is asked, nothing more told.
+        QTest::qWait(answerWait + resendTimeout);
+        QCOMPARE(asked(), streamsAtLast ? 2 : InitialisationRetry::sc_attempts);
+        QCOMPARE(notTaken, streamsAtLast ? 0 : 1);
+        QCOMPARE(log.count(QStringLiteral("did not answer its initialisation (software "
+                                          "settings) after 3 attempts")),
+                 streamsAtLast ? 0 : 1);
+    }
+
     // A settings write that the device never confirmed is written again once the device
     // is heard again and its memory is ready: the change is never lost.
     void lostSettingsWriteRepeated() {

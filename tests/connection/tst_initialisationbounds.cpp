@@ -206,6 +206,39 @@ private slots:
         QVERIFY(!rig->device.isStreaming());
     }
 
+    // A generation-3 cycler whose stream stalls once it is initialised, also one that
+    // reports no name: the software settings of each reconnection of the silence watchdog
+    // go unanswered, and its link is closed and the failed connection told once, within
+    // a minute.
+    void generation3StreamStalledAfterInitialisation_data() {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("named") << true;
+        QTest::newRow("no name") << false;
+    }
+
+    void generation3StreamStalledAfterInitialisation() {
+        QFETCH(bool, named);
+        auto rig = RealtimeBle::makeRigV3();
+        if (!named) {
+            rig->device.settings().set_machinename("");
+        }
+        RealtimeBle::open(*rig, 45);
+        QVERIFY(QTest::qWaitFor([&rig] { return rig->connection->isInitialisationEnded(); },
+                                sc_rowWait));
+        QVERIFY(QTest::qWaitFor([&rig] { return !rig->programs->isEmpty(); }, sc_rowWait));
+        const int before = asked(*rig, "SOFTWARE_SETTINGS");
+        rig->device.stopStreaming();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(QTest::qWaitFor([&rig] { return !rig->failed->isEmpty(); }, sc_toldWithin));
+        QVERIFY2(clock.elapsed() < sc_toldWithin, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!rig->connection->isInitialisationEnded());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->peripheral.isConnected(), sc_rowWait);
+        QCOMPARE(rig->failed->size(), 1);
+        QCOMPARE(rig->handle->size(), 2);
+        QCOMPARE(asked(*rig, "SOFTWARE_SETTINGS") - before, InitialisationRetry::sc_attempts);
+    }
+
     // Every answer begins after the wait for it has ended: each request is asked once
     // more, the first answer moves the sequence on and the answer to the repeated
     // request, arriving in the next step, is dropped.

@@ -108,8 +108,9 @@ public:
     // From now on the cycler answers every request for its state stream with DeviceBusy;
     // false below generation 4, which is never asked for it.
     virtual bool refuseStateStream() { return false; }
-    // From now on the cycler takes every request for its state stream and never streams;
-    // false below generation 4, which is never asked for it.
+    // From now on the cycler takes every request for its state stream (below generation 4
+    // the software settings, which make it stream) and never streams; false for
+    // generation 1.
     virtual bool ignoreStateStream() { return false; }
     // The requests for its state stream the cycler received, taken or not.
     virtual int stateStreamRequests() const { return 0; }
@@ -226,12 +227,17 @@ public:
         if constexpr (G::number == 4) {
             sim().ignoreAction(ProtocolV4::START_SEND_CURRENT_STATE);
             return true;
+        } else if constexpr (G::number == 3) {
+            sim().stopStreaming();
+            return true;
         } else {
             return false;
         }
     }
     int stateStreamRequests() const override {
-        return int(sim().receivedLog().count(QStringLiteral("ACTION START_SEND_CURRENT_STATE")));
+        return int(sim().receivedLog().count(G::number == 4
+                                                 ? QStringLiteral("ACTION START_SEND_CURRENT_STATE")
+                                                 : QStringLiteral("SOFTWARE_SETTINGS")));
     }
     int refusedPayloads() const override {
         if constexpr (G::number == 1)

@@ -602,16 +602,19 @@ private slots:
     }
 
     void usbCyclerWithoutStatesTold_data() {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("takenNeverSent");
-        QTest::newRow("request refused") << false;
-        QTest::newRow("request taken, never streamed") << true;
+        QTest::newRow("request refused") << "usb 4" << false;
+        QTest::newRow("request taken, never streamed") << "usb 4" << true;
+        QTest::newRow("generation 3, software settings taken, never streamed") << "usb 3" << true;
     }
 
     // A USB cycler that never takes the request for its states, or takes it and never
     // streams, is told once as a USB device, not with the Bluetooth advice.
     void usbCyclerWithoutStatesTold() {
+        QFETCH(QString, kind);
         QFETCH(bool, takenNeverSent);
-        Rig rig("usb 4");
+        Rig rig(kind);
         QVERIFY(takenNeverSent ? rig.cycler->ignoreStateStream() : rig.cycler->refuseStateStream());
         auto core = rig.startCore();
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);

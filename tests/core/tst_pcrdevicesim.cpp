@@ -567,16 +567,16 @@ private slots:
     }
 
     // A generation-4 cycler that refuses the request for its state stream, the last of
-    // its initialisation, every time, or takes it every time and never streams: the
-    // person is told once, over USB as over Bluetooth LE, and the device is not shown
-    // online.
+    // its initialisation, every time, or a generation-3 or 4 cycler that takes it every
+    // time (the software settings, for generation 3) and never streams: the person is
+    // told once, over USB as over Bluetooth LE, and the device is not shown online.
     void stateStreamNeverTakenTold() {
         QFETCH_GLOBAL(QString, kind);
         QFETCH(bool, takenNeverSent);
         Bench bench(kind);
         if (!(takenNeverSent ? bench.cycler->ignoreStateStream()
                              : bench.cycler->refuseStateStream()))
-            QSKIP("Only generation 4 is asked for its state stream");
+            QSKIP("This generation has no such failure of its state stream");
         const PCRDevicePtr device = bench.device();
         QSignalSpy failed(device.data(), &PCRDevice::connectingFailed);
         QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, sc_wait);

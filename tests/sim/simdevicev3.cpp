@@ -42,7 +42,8 @@ SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
     : QObject(parent)
     , m_config(config)
     , m_peer(config.maxFrameSize, config.resendTimeout)
-    , m_program(storedProgram()) {
+    , m_program(storedProgram())
+    , m_introductionsIgnored(config.introductionsIgnored) {
     m_settings.set_machinename("Sim Cycler 3");
     m_settings.set_firmwaremajorversion(3);
     m_settings.set_firmwareminorversion(12);
@@ -87,6 +88,11 @@ void SimDeviceV3::powerCycle() {
     m_eepromBusy = false;
     m_eepromHeld = false;
     m_peer.reset();
+}
+
+void SimDeviceV3::stopStreaming(int introductionsIgnored) {
+    m_stateTimer.stop();
+    m_introductionsIgnored = introductionsIgnored;
 }
 
 void SimDeviceV3::holdEeprom() {
@@ -169,6 +175,10 @@ void SimDeviceV3::handlePayload(const QByteArray& payload) {
             log(QStringLiteral("SOFTWARE_SETTINGS"));
             if (m_config.readyAtLink && !m_eepromBusy) {
                 setEeprom(false);
+            }
+            if (m_introductionsIgnored != 0) {
+                m_introductionsIgnored = qMax(-1, m_introductionsIgnored - 1);
+                break;
             }
             m_stateTimer.start();
             sendState();

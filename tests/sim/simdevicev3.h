@@ -31,6 +31,9 @@ public:
         bool refusesPrograms = false; // answers every program sent with DeviceBusy
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
+        // The first introductions of the application (every one when negative) are taken,
+        // and logged, without streaming, as by firmware whose stream stalled.
+        int introductionsIgnored = 0;
     };
 
     explicit SimDeviceV3(const Config& config, QObject* parent = nullptr);
@@ -80,6 +83,10 @@ public:
     void ignoreNextAction(ProtocolV3::ActionType type) { m_ignoredActions.append(type); }
     // Every action of this type is received (and logged) but never acted upon.
     void ignoreAction(ProtocolV3::ActionType type) { m_alwaysIgnored.append(type); }
+    // The stream stalls, as in firmware that lost it: no state is sent from now on, and
+    // the next introductions of the application (every one when negative) are taken,
+    // and logged, without streaming again.
+    void stopStreaming(int introductionsIgnored = -1);
     // While held, a request for the program is answered with the program held at that
     // moment, but the answer is kept back until releaseProgramAnswers sends it, as by a
     // slow link that delivers a long answer late.
@@ -127,6 +134,8 @@ private:
     int m_stateRequests = 0;
     QList<ProtocolV3::ActionType> m_ignoredActions;
     QList<ProtocolV3::ActionType> m_alwaysIgnored;
+    // Introductions still taken without streaming; negative: all of them.
+    int m_introductionsIgnored = 0;
     bool m_holdProgramAnswers = false;
     QList<QByteArray> m_heldProgramAnswers;
 };
