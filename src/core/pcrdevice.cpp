@@ -137,6 +137,7 @@ void PCRDevice::deviceInit() {
     const LogSubject about(logSubject());
     setIsConnecting(true);
     m_isDeviceInitialization = true;
+    m_linkOpen = false;
 
     deleteConnectionAndHisThread(true);
 
@@ -279,16 +280,22 @@ void PCRDevice::connectConnectionSignals() {
     } else if (auto* ble = qobject_cast<ConnectionV4BLE*>(connection)) {
         connectBleSignals(ble);
     }
-    // A USB attempt that did not end with the device initialised within its bound; over
-    // Bluetooth LE the link reports its failed connection itself.
-    connect(
-        connection, &Connection::attemptTimedOut, this,
-        [this, current] {
-            if (current()) {
-                emit connectingFailed();
-            }
-        },
-        queued);
+    // A USB attempt that ended without the device initialised: a step never answered (the
+    // state stream's request among them) or the attempt's bound run out. Over Bluetooth
+    // LE the link reports its failed connection itself.
+    if (!qobject_cast<ConnectionV3BLE*>(connection) &&
+        !qobject_cast<ConnectionV4BLE*>(connection)) {
+        for (const auto ended : {&Connection::initialisationFailed, &Connection::attemptTimedOut}) {
+            connect(
+                connection, ended, this,
+                [this, current] {
+                    if (current()) {
+                        onAttemptEnded();
+                    }
+                },
+                queued);
+        }
+    }
     if (auto* v3 = qobject_cast<ConnectionV3*>(connection)) {
         connect(
             v3, &ConnectionV3::eepromBusyChanged, this,
@@ -301,18 +308,6 @@ void PCRDevice::connectConnectionSignals() {
         connect(v3, &ConnectionV3::deviceBusyChanged, this, onBusy, queued);
     } else if (auto* v4 = qobject_cast<ConnectionV4*>(connection)) {
         connect(v4, &ConnectionV4::deviceBusyChanged, this, onBusy, queued);
-    }
-    // Over Bluetooth LE the link closes and reports the failed connection itself.
-    if (!qobject_cast<ConnectionV3BLE*>(connection) &&
-        !qobject_cast<ConnectionV4BLE*>(connection)) {
-        connect(
-            connection, &Connection::stateStreamNotTaken, this,
-            [this, current] {
-                if (current()) {
-                    emit connectingFailed();
-                }
-            },
-            queued);
     }
 }
 
@@ -509,6 +504,9 @@ void PCRDevice::onDeviceInitFinished() {
     setIsConnecting(false);
     setIsDisconnecting(false);
     m_wasConnected = true;
+    if (isConnectionInitialized()) {
+        m_attemptFailureTold = false;
+    }
     const QString initialized =
         m_connection ? boolText(m_connection->isDeviceInitialized()) : QStringLiteral("null");
     qInfo().noquote() << "DEVICE INIT FINISHED: " << m_deviceId << initialized << machineName()
@@ -516,11 +514,36 @@ void PCRDevice::onDeviceInitFinished() {
 }
 
 void PCRDevice::onDeviceInitTimer() {
+    // A connection that bounds its own attempt keeps its open link until that bound ends
+    // the attempt: replaced here, an attempt that never ends would start over at every
+    // listing without a word.
+    if (connectionBoundsItsAttempt() && m_linkOpen) {
+        return;
+    }
     m_isDeviceInitialization = false;
 }
 
+void PCRDevice::onAttemptEnded() {
+    m_isDeviceInitialization = false;
+    if (!m_attemptFailureTold) {
+        m_attemptFailureTold = true;
+        emit connectingFailed();
+    }
+}
+
+bool PCRDevice::connectionBoundsItsAttempt() const {
+    const PCRConst::ConnectionType type = connectionType();
+    return type == PCRConst::USB_CTP_V3 || type == PCRConst::USB_CTP_V4;
+}
+
 void PCRDevice::onIsHandleConnectedChanged(bool handleConnected) {
+    m_linkOpen = handleConnected;
     if (!handleConnected) {
+        // The attempt ends with its link; a device plugged in again is told anew.
+        if (!m_initTimer->isActive()) {
+            m_isDeviceInitialization = false;
+        }
+        m_attemptFailureTold = false;
         // Nothing of a closed link stays: the device is shown offline, neither connecting
         // nor busy, whatever its transport and generation.
         setIsConnecting(false);

@@ -221,6 +221,8 @@ private slots:
     void onDeviceAvailableChanged(bool available);
     void onDeviceInitFinished();
     void onDeviceInitTimer();
+    void onAttemptEnded();
+    bool connectionBoundsItsAttempt() const;
     void onIsHandleConnectedChanged(bool handleConnected);
     void onOpenFailed();
     void bleNameChanged(QString newName);
@@ -287,8 +289,15 @@ private:
     bool m_disconnectRequested = false;
     QDateTime m_startDate;
     const int m_deviceId;
+    // An attempt to initialise the device is under way: a listing of the device does not
+    // replace its connection meanwhile.
     bool m_isDeviceInitialization = false;
     QTimer* m_initTimer = nullptr;
+    // The current connection's link is open.
+    bool m_linkOpen = false;
+    // The person was told of an attempt that ran out; not again until the device is
+    // initialised or its link closes.
+    bool m_attemptFailureTold = false;
     DeviceStateController* m_stateController = nullptr;
     ProgramPtr m_chosenProgram;
     ProgramPtr m_program;

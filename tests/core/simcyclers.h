@@ -12,6 +12,7 @@
 #include "bluetooth/bleutils.h"
 #include "connection/connectionfactory.h"
 #include "core/pcrdevice.h"
+#include "cyclerbehaviours.h"
 #include "programtestdata.h"
 #include "simblebackend.h"
 #include "simblecycler.h"
@@ -28,6 +29,10 @@ constexpr int sc_poll = 2;
 constexpr int sc_resend = 400;
 constexpr int sc_statePeriod = 20;
 constexpr int sc_wait = 20000;
+// The bound of a USB connection attempt: longer than the time the device gives an
+// attempt before it lets a later listing replace the connection, so that a test sees
+// which of the two ends an attempt that never finishes.
+constexpr int sc_usbAttempt = 20000;
 
 inline QByteArray pcrSteps(int stepSeconds, int cycles) {
     QJsonObject part = TestData::pcrPart(true, cycles);
@@ -91,6 +96,10 @@ public:
     // waits for the next one longer than the link takes, whatever the load); false for
     // generation 1, which has no announcements.
     virtual bool keepAnnouncing() { return false; }
+    // From now on the cycler, asked its CTP version, never answers it and sends two
+    // payloads of its own in turn for ever, so that its initialisation never ends; false
+    // for generations 1 and 3.
+    virtual bool interleaveForEver() { return false; }
     // Times the cycler announced a payload of its own again.
     virtual int announcedAgain() const { return 0; }
     // From now on the cycler answers every settings write with DeviceBusy; false for
@@ -185,6 +194,15 @@ public:
         } else {
             sim().peer().setKeepAnnouncing(true, SimCtpPeer::AnnouncePace::HostAnswer);
             return true;
+        }
+    }
+    bool interleaveForEver() override {
+        if constexpr (G::number == 4) {
+            sim().ignoreAction(ProtocolV4::GET_CTP_VER);
+            CyclerBehaviours::interleaveForEver(sim(), QStringLiteral("ACTION GET_CTP_VER"));
+            return true;
+        } else {
+            return false;
         }
     }
     int announcedAgain() const override {
@@ -288,7 +306,7 @@ public:
     PCRConst::ConnectionType type() const override { return G::usbType; }
     PCRDevicePtr makeDevice() override { return PCRDevicePtr::create(m_entry, type()); }
     Connection* makeConnection(const ConnectionSource& source) const override {
-        return G::usbConnection(source.hidEntry, sc_poll, sc_resend);
+        return G::usbConnection(source.hidEntry, sc_poll, sc_resend, sc_usbAttempt);
     }
     void unplug() override { m_usb.unplug(); }
     bool silence() override {

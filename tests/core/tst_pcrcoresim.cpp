@@ -629,6 +629,29 @@ private slots:
         core.reset();
     }
 
+    // A USB cycler that keeps its initialisation going for ever (two payloads of its own
+    // announced in turn) keeps its connection until the attempt's bound ends it, and the
+    // person is told then, once: the attempts made at later listings while the cycler
+    // stays plugged in end the same way, untold.
+    void usbAttemptThatNeverEndsTold() {
+        Rig rig("usb 4");
+        QVERIFY(rig.cycler->interleaveForEver());
+        LogCapture log;
+        auto core = rig.startCore();
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(warning.size(), 1, sc_usbAttempt + sc_wait);
+        QCOMPARE(warning.first().at(0).toString(), QString("Device unavailable"));
+        // An attempt ends at its bound, or earlier when a step goes unanswered.
+        const auto attemptsEnded = [&log] {
+            return log.count("not initialised within") + log.count("after 3 attempts");
+        };
+        const int told = attemptsEnded();
+        QVERIFY(told >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(attemptsEnded() > told, sc_usbAttempt + sc_wait);
+        QCOMPARE(warning.size(), 1);
+        core.reset();
+    }
+
     void readAnsweredDuringUpload_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("atConnection");

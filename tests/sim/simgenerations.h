@@ -48,7 +48,7 @@ struct Generation1 {
     static ProgramPtr make(const QString& name, const QByteArray& steps) {
         return ProgramPtr(new ProgramV1(name, steps, Program::PT_PCR));
     }
-    static Connection* usbConnection(const HidDeviceEntry& entry, int poll, int) {
+    static Connection* usbConnection(const HidDeviceEntry& entry, int poll, int, int = 0) {
         return new ConnectionV1USB(entry, nullptr, poll);
     }
     static QString statusName(const Sim& sim) {
@@ -71,10 +71,12 @@ struct Generation3 {
     static ProgramPtr make(const QString& name, const QByteArray& steps) {
         return ProgramPtr(new ProgramV3(name, steps, false, Program::PT_PCR));
     }
-    static Connection* usbConnection(const HidDeviceEntry& entry, int poll, int resend) {
+    static Connection* usbConnection(const HidDeviceEntry& entry, int poll, int resend,
+                                     int attempt = UsbAttemptBound::sc_timeout) {
         ConnectionV3USB::Timing timing;
         timing.pollInterval = poll;
         timing.resendTimeout = resend;
+        timing.attemptTimeout = attempt;
         return new ConnectionV3USB(entry, nullptr, timing);
     }
     static QString statusName(const Sim& sim) {
@@ -101,8 +103,9 @@ struct Generation4 {
     static ProgramPtr make(const QString& name, const QByteArray& steps) {
         return ProgramPtr(new ProgramV4(name, steps, false, Program::PT_PCR));
     }
-    static Connection* usbConnection(const HidDeviceEntry& entry, int poll, int resend) {
-        return new ConnectionV4USB(entry, nullptr, poll, resend);
+    static Connection* usbConnection(const HidDeviceEntry& entry, int poll, int resend,
+                                     int attempt = UsbAttemptBound::sc_timeout) {
+        return new ConnectionV4USB(entry, nullptr, poll, resend, attempt);
     }
     static QString statusName(const Sim& sim) {
         return QString::fromStdString(ProtocolV4::Status_Name(sim.status()));
