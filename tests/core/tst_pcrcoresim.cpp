@@ -135,6 +135,18 @@ QByteArray libraryFile() {
 class TstPcrCoreSim : public QObject {
     Q_OBJECT
 
+    // The cycler's device, online with the program the cycler holds ("Stored PCR") read
+    // back; a failed check ends the test.
+    static void bringOnline(PcrCore& core, Cycler& cycler, PCRDevicePtr& device) {
+        QTRY_COMPARE_WITH_TIMEOUT(core.devicesModel()->count(), 1, sc_wait);
+        device = core.devicesModel()->deviceAt(0);
+        if (cycler.overBle())
+            device->connectDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(core.onlineDeviceModel()->count(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+    }
+
 private slots:
     void initTestCase() {
         AppLocalStorage::initialize();
@@ -728,13 +740,10 @@ private slots:
         Cycler& cycler = *rig.cycler;
         cycler.store(cycler.program(10, 2, "Stored PCR"));
         auto core = rig.startCore();
-        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
-        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
-        if (cycler.overBle())
-            device->connectDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
-        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        PCRDevicePtr device;
+        bringOnline(*core, cycler, device);
+        if (QTest::currentTestFailed())
+            return;
         cycler.holdProgramAnswers();
         device->getProgramFromDevice();
         QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 1, sc_wait);
@@ -771,13 +780,10 @@ private slots:
         Cycler& cycler = *rig.cycler;
         cycler.store(cycler.program(10, 2, "Stored PCR"));
         auto core = rig.startCore();
-        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
-        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
-        if (cycler.overBle())
-            device->connectDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
-        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        PCRDevicePtr device;
+        bringOnline(*core, cycler, device);
+        if (QTest::currentTestFailed())
+            return;
         cycler.holdProgramAnswers();
         device->getProgramFromDevice();
         QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 1, sc_wait);
@@ -832,13 +838,10 @@ private slots:
         if (atConnection)
             QVERIFY(cycler.skipNextProgramAnswer());
         auto core = rig.startCore();
-        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
-        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
-        if (cycler.overBle())
-            device->connectDevice();
-        QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
-        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Stored PCR", sc_wait);
+        PCRDevicePtr device;
+        bringOnline(*core, cycler, device);
+        if (QTest::currentTestFailed())
+            return;
         if (!atConnection) {
             const int reads = cycler.programReads();
             QVERIFY(cycler.skipNextProgramAnswer());
