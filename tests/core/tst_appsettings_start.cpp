@@ -306,12 +306,19 @@ private slots:
         QTest::newRow("other keys beside")
             << QByteArray("[General]\nlangId=3\n\n[Window]\nwidth=3\n") << QString() << 3
             << QByteArray() << QStringLiteral("Window/width");
-        // A large file is checked and written within the bound of a start.
+        // A large file is checked and written within the bound of a start. The
+        // AddressSanitizer's build runs many times slower: there a smaller file takes the
+        // same path, and the normal build measures the time.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int keyCount = 20000;
+#else
+        constexpr int keyCount = 100000;
+#endif
         QByteArray manyKeys = values + "[Many]\n";
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < keyCount; ++i)
             manyKeys += "k" + QByteArray::number(i) + "=1\n";
-        QTest::newRow("many keys beside")
-            << manyKeys << QString() << 3 << QByteArray() << QStringLiteral("Many/k99999");
+        QTest::newRow("many keys beside") << manyKeys << QString() << 3 << QByteArray()
+                                          << QStringLiteral("Many/k%1").arg(keyCount - 1);
         QTest::newRow("key with doubled slashes beside")
             << values + "a//b=1\n"
             << QString() << 3 << QByteArray() << QStringLiteral("a//b");
