@@ -150,6 +150,9 @@ QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
 // takes that name, or points it elsewhere, and frees it again between two starts
 // would move the lock, and two instances would run. Nor is a named folder that
 // Qt refuses passed over, for the same reason: the start is refused, saying why.
+// A relative name is refused as well: Qt checks it in the current folder, but
+// the socket and the lock would be made in the temporary folder, where another
+// user may have made a folder of that name.
 QString sessionRuntimeFolder(QString* errorText) {
 #ifdef Q_OS_DARWIN
     Q_UNUSED(errorText)
@@ -159,7 +162,7 @@ QString sessionRuntimeFolder(QString* errorText) {
     if (named.isEmpty())
         return {};
     const QString given = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (QDir::cleanPath(given) == QDir::cleanPath(named))
+    if (QDir::isAbsolutePath(named) && QDir::cleanPath(given) == QDir::cleanPath(named))
         return given;
     *errorText = QCoreApplication::translate("SingleAppManager",
                                              "the runtime folder %1 that the session names is not "
