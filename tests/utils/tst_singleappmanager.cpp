@@ -304,6 +304,36 @@ private slots:
         QCOMPARE(entriesOf(inner), QStringList());
     }
 
+    // A temporary folder reached through another user's link is refused,
+    // naming it: that user could lead it to another folder between two starts,
+    // and the lock would move with it.
+    void temporaryFolderLedByAnotherUserIsRefused_data() {
+        QTest::addColumn<bool>("onTheWay"); // the link leads to a folder holding it
+        QTest::newRow("another user's link to it") << false;
+        QTest::newRow("another user's link on the way") << true;
+    }
+
+    void temporaryFolderLedByAnotherUserIsRefused() {
+        QFETCH(bool, onTheWay);
+        if (!UnprivilegedUser::switches())
+            QSKIP("Needs a link of another user than the one running the test");
+        QTemporaryDir folder;
+        QVERIFY(shareFolder(folder));
+        const QString shared = folder.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString link = folder.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(onTheWay ? folder.path() : shared, link) &&
+                UnprivilegedUser::give(link));
+        const QString temporary = onTheWay ? link + QStringLiteral("/shared") : link;
+        const SessionFolders noRuntime(QString(), temporary);
+        QString error;
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        QVERIFY2(name.isEmpty(), qPrintable(name));
+        QVERIFY2(error.contains(temporary), qPrintable(error));
+        QCOMPARE(entriesOf(shared), QStringList());
+    }
+
     // Where the session names no runtime folder, the lock's place depends on
     // nothing another user does: taking the name of the folder Qt would stand in
     // for it in the temporary folder, or pointing that name at another folder of
