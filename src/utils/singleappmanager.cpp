@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -94,6 +95,23 @@ bool isOwnFolder(const QByteArray& path, bool made) {
     return own && (status.st_mode & 07777) == S_IRWXU;
 }
 
+// Whether a folder or a link on the way to the path, as it is named or as its
+// links lead, belongs to another user than this one or the system's: that user
+// could lead the path to another folder between two starts.
+bool anotherUserOnTheWay(const QString& path) {
+    for (const QString& way : {path, QFileInfo(path).canonicalFilePath()}) {
+        QString step;
+        for (const QString& name : way.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            step += QLatin1Char('/') + name;
+            struct stat status {};
+            if (::lstat(QFile::encodeName(step).constData(), &status) == 0 && status.st_uid != 0 &&
+                status.st_uid != ::geteuid())
+                return true;
+        }
+    }
+    return false;
+}
+
 // A folder of the user's own in the temporary folder, named by the user id, for
 // where the system gives no runtime folder; empty (with the reason given) when
 // none can be had. The name is the same for every start of the user, so that
@@ -115,10 +133,11 @@ QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
                                                   "the temporary folder %1 cannot be used (%2)")
                           .arg(temporary, systemErrorText(missing)));
     // Another user who may move what the temporary folder holds (its owner, or
-    // anyone where it is open to others without the sticky bit, unlike /tmp)
-    // could move the user's folder away from a running instance.
+    // anyone where it is open to others without the sticky bit, unlike /tmp),
+    // or who owns a link or a folder on its way, could move the user's folder
+    // away from a running instance.
     const bool othersMayMove =
-        (status.st_uid != 0 && status.st_uid != ::geteuid()) ||
+        (status.st_uid != 0 && status.st_uid != ::geteuid()) || anotherUserOnTheWay(temporary) ||
         ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0);
     if (othersMayMove)
         return refuse(
@@ -150,6 +169,9 @@ QString ownTemporaryFolder(const QString& applicationName, QString* errorText) {
 // takes that name, or points it elsewhere, and frees it again between two starts
 // would move the lock, and two instances would run. Nor is a named folder that
 // Qt refuses passed over, for the same reason: the start is refused, saying why.
+// A relative name is refused as well: Qt checks it in the current folder, but
+// the socket and the lock would be made in the temporary folder, where another
+// user may have made a folder of that name.
 QString sessionRuntimeFolder(QString* errorText) {
 #ifdef Q_OS_DARWIN
     Q_UNUSED(errorText)
@@ -159,7 +181,7 @@ QString sessionRuntimeFolder(QString* errorText) {
     if (named.isEmpty())
         return {};
     const QString given = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (QDir::cleanPath(given) == QDir::cleanPath(named))
+    if (QDir::isAbsolutePath(named) && QDir::cleanPath(given) == QDir::cleanPath(named))
         return given;
     *errorText = QCoreApplication::translate("SingleAppManager",
                                              "the runtime folder %1 that the session names is not "

@@ -158,26 +158,42 @@ private slots:
     // The runtime folder the session names, where it is the user's alone;
     // otherwise the start is refused, naming it, and no other folder is used.
     void serverLivesInTheUsersRuntimeFolder_data() {
-        QTest::addColumn<bool>("own");
-        QTest::newRow("the user's alone") << true;
-        QTest::newRow("open to others") << false;
+        QTest::addColumn<QString>("named"); // how the session names the folder
+        QTest::newRow("the user's alone") << "own";
+        QTest::newRow("open to others") << "open";
+        // A relative name would be checked in the current folder but used in
+        // the temporary folder, where another user may have made that folder.
+        QTest::newRow("relative to the current folder") << "relative";
     }
 
     void serverLivesInTheUsersRuntimeFolder() {
-        QFETCH(bool, own);
+        QFETCH(QString, named);
+        const bool own = named == "own";
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
-        if (!own)
+        if (named == "open")
             QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), 0777), 0);
         QTemporaryDir temporary;
         QVERIFY(shareFolder(temporary));
-        const SessionFolders session(runtime.path(), temporary.path());
+        const QString current = QDir::currentPath();
+        const QString relative = QFileInfo(runtime.path()).fileName();
+        const QString elsewhere = temporary.filePath(relative);
+        if (named == "relative") {
+            QVERIFY(QDir().mkdir(elsewhere));
+            QCOMPARE(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
+            QVERIFY(QDir::setCurrent(QFileInfo(runtime.path()).path()));
+        }
+        const SessionFolders session(named == "relative" ? relative : runtime.path(),
+                                     temporary.path());
         QString error;
         const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        QVERIFY(QDir::setCurrent(current));
         if (!own) {
             QVERIFY2(name.isEmpty(), qPrintable(name));
-            QVERIFY2(error.contains(runtime.path()), qPrintable(error));
+            QVERIFY2(error.contains(named == "relative" ? relative : runtime.path()),
+                     qPrintable(error));
             QCOMPARE(QDir(temporary.path()).entryList({QStringLiteral("Quorvin*")}), QStringList());
+            QCOMPARE(entriesOf(elsewhere), QStringList());
             return;
         }
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -286,6 +302,36 @@ private slots:
                      told.contains(QStringLiteral(" %1 ").arg(path)),
                  qPrintable(told));
         QCOMPARE(entriesOf(inner), QStringList());
+    }
+
+    // A temporary folder reached through another user's link is refused,
+    // naming it: that user could lead it to another folder between two starts,
+    // and the lock would move with it.
+    void temporaryFolderLedByAnotherUserIsRefused_data() {
+        QTest::addColumn<bool>("onTheWay"); // the link leads to a folder holding it
+        QTest::newRow("another user's link to it") << false;
+        QTest::newRow("another user's link on the way") << true;
+    }
+
+    void temporaryFolderLedByAnotherUserIsRefused() {
+        QFETCH(bool, onTheWay);
+        if (!UnprivilegedUser::switches())
+            QSKIP("Needs a link of another user than the one running the test");
+        QTemporaryDir folder;
+        QVERIFY(shareFolder(folder));
+        const QString shared = folder.filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkdir(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString link = folder.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(onTheWay ? folder.path() : shared, link) &&
+                UnprivilegedUser::give(link));
+        const QString temporary = onTheWay ? link + QStringLiteral("/shared") : link;
+        const SessionFolders noRuntime(QString(), temporary);
+        QString error;
+        const QString name = SingleAppManager::serverNameFor(QStringLiteral("Quorvin"), &error);
+        QVERIFY2(name.isEmpty(), qPrintable(name));
+        QVERIFY2(error.contains(temporary), qPrintable(error));
+        QCOMPARE(entriesOf(shared), QStringList());
     }
 
     // Where the session names no runtime folder, the lock's place depends on
