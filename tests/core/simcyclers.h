@@ -135,6 +135,22 @@ public:
     // The cycler takes the next request for its program and never answers it; false for
     // generation 1, whose requests the application cannot tell delivered.
     virtual bool skipNextProgramAnswer() { return false; }
+
+    // Connections made from now on keep the host's times (its resend period, the
+    // reception bound that follows from it, and over Bluetooth LE the link's watchdog and
+    // set-up bound) this many times the rig's. A test whose case lasts only as long as no
+    // stall of the main thread outlasts those times (the host and a Bluetooth LE cycler
+    // share that thread, and a sanitizer build on a loaded machine stalls it for a second
+    // or so) is made with slower times, not with a looser check.
+    void slowHostTimes(int factor) { m_hostTimes = factor; }
+    // The resend period of the host's transfer engine.
+    int hostResend() const { return m_hostTimes * sc_resend; }
+
+protected:
+    int hostTimes() const { return m_hostTimes; }
+
+private:
+    int m_hostTimes = 1;
 };
 
 using SimGenerations::bytesOf;
@@ -306,7 +322,7 @@ public:
     PCRConst::ConnectionType type() const override { return G::usbType; }
     PCRDevicePtr makeDevice() override { return PCRDevicePtr::create(m_entry, type()); }
     Connection* makeConnection(const ConnectionSource& source) const override {
-        return G::usbConnection(source.hidEntry, sc_poll, sc_resend, sc_usbAttempt);
+        return G::usbConnection(source.hidEntry, sc_poll, this->hostResend(), sc_usbAttempt);
     }
     void unplug() override { m_usb.unplug(); }
     bool silence() override {
@@ -333,12 +349,13 @@ private:
 };
 
 // Supervision of the radio link scaled to the test's time; the watchdog long enough
-// that a device streaming its state never trips it.
-inline BleLinkTimings bleTimings() {
+// that a device streaming its state never trips it. factor slows both bounds with the
+// host's other times.
+inline BleLinkTimings bleTimings(int factor = 1) {
     BleLinkTimings timings;
-    timings.watchdog = 3000;
+    timings.watchdog = factor * 3000;
     // A set-up and initialisation get as many resend periods as with the real times.
-    timings.connecting = 3000;
+    timings.connecting = factor * 3000;
     timings.reconnectPause = 20;
     timings.reconnectWindow = 200;
     return timings;
@@ -362,7 +379,8 @@ public:
         return device;
     }
     Connection* makeConnection(const ConnectionSource& source) const override {
-        return new typename G::Ble(source.bleDeviceInfo, source.owner, bleTimings(), sc_resend);
+        return new typename G::Ble(source.bleDeviceInfo, source.owner,
+                                   bleTimings(this->hostTimes()), this->hostResend());
     }
     void unplug() override {
         m_peripheral.setConnect(SimBlePeripheral::Connect::Fail);

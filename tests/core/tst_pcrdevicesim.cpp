@@ -361,6 +361,11 @@ private slots:
     void cyclerKeepsAnnouncing() {
         QFETCH_GLOBAL(QString, kind);
         Bench bench(kind);
+        // The case holds while no stall of the main thread outlasts the host's reception
+        // bound (two resend periods): past it, the host rightly gives the reception up
+        // and sends the program. Host times four times the rig's put that bound far
+        // beyond the stalls of a loaded sanitizer build.
+        bench.cycler->slowHostTimes(4);
         auto device = bench.onlineDevice();
         QSignalSpy notSent(device.data(), &PCRDevice::protocolNotSent);
         const int announced = bench.cycler->announcedAgain();
@@ -368,7 +373,8 @@ private slots:
             QSKIP("Generation 1 has no announcements");
         QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->announcedAgain() > announced, sc_wait);
         device->setAndRunProgram(bench.cycler->program(3));
-        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, sc_wait);
+        // Given up after six resend periods, as a transfer never confirmed.
+        QTRY_COMPARE_WITH_TIMEOUT(notSent.count(), 1, 6 * bench.cycler->hostResend() + sc_wait);
         QCOMPARE(bench.cycler->programsReceived(), 0);
         QVERIFY(device->isOnline());
     }
