@@ -735,6 +735,9 @@ private slots:
         if (bench.cycler->hasDeviceBusy())
             QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->refusedPayloads() > refused, sc_wait);
         device->reconnect();
+        // What the replaced link wrote before it closed reaches the cycler while it still
+        // refuses, so that a resent rename is not taken once the refusals end.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         // A generation-1 cycler keeps reporting its own name; the others take the new
         // link's requests again.
         if (bench.cycler->hasDeviceBusy())
