@@ -641,13 +641,20 @@ private slots:
         core.reset();
     }
 
-    // A USB cycler that keeps its initialisation going for ever (two payloads of its own
-    // announced in turn) keeps its connection until the attempt's bound ends it, and the
-    // person is told then, once: the attempts made at later listings while the cycler
-    // stays plugged in end the same way, untold.
+    void usbAttemptThatNeverEndsTold_data() {
+        QTest::addColumn<bool>("atStateStream");
+        QTest::newRow("initialisation") << false;
+        QTest::newRow("state stream") << true;
+    }
+
+    // A USB cycler that keeps its initialisation, or the request for its state stream,
+    // going for ever (two payloads of its own announced in turn) keeps its connection
+    // until the attempt's bound ends it, and the person is told then, once: the attempts
+    // made at later listings while the cycler stays plugged in end the same way, untold.
     void usbAttemptThatNeverEndsTold() {
+        QFETCH(bool, atStateStream);
         Rig rig("usb 4");
-        QVERIFY(rig.cycler->interleaveForEver());
+        QVERIFY(rig.cycler->interleaveForEver(atStateStream));
         LogCapture log;
         auto core = rig.startCore();
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
@@ -655,11 +662,13 @@ private slots:
         QCOMPARE(warning.first().at(0).toString(), QString("Device unavailable"));
         // An attempt ends at its bound, or earlier when a step goes unanswered.
         const auto attemptsEnded = [&log] {
-            return log.count("not initialised within") + log.count("after 3 attempts");
+            return log.count("not initialised within") + log.count("sent no state within") +
+                   log.count("after 3 attempts");
         };
         const int told = attemptsEnded();
         QVERIFY(told >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(attemptsEnded() > told, sc_usbAttempt + sc_wait);
+        if (!atStateStream)
+            QTRY_VERIFY_WITH_TIMEOUT(attemptsEnded() > told, sc_usbAttempt + sc_wait);
         QCOMPARE(warning.size(), 1);
         core.reset();
     }
