@@ -20,7 +20,8 @@
 // the initialisation's last request sent or the last new data of an answer received, so
 // that an answer still arriving (a long stored program) is never cut off; an answer
 // announced again and again without its data does not extend it. Whatever the device
-// sends, the attempt as a whole ends within its own bound (BleLinkTimings::attempt).
+// sends, the attempt as a whole, up to the first state that answers the request for the
+// state stream, ends within its own bound (BleLinkTimings::attempt).
 // When a time runs out, or when the initialisation gives up because one step went
 // unanswered in all its attempts, the transport reports the failed connection once and
 // closes the link. So it does when a device whose sequence has ended never answers the
@@ -68,8 +69,15 @@ public:
                          [this] { endAttempt(); });
         QObject::connect(link, &BLEDevice::disconnected, &m_setupTimer, [this] { endAttempt(); });
         // The sequence has ended, also for a device that reports no name and so is not
-        // shown as initialised: it keeps its link.
+        // shown as initialised: it keeps its link. The attempt itself ends with the first
+        // state that follows, the answer to the request for the state stream.
         QObject::connect(transport, &Transport::deviceInitFinished, &m_setupTimer,
+                         [this, transport] {
+                             if (transport->isInitialisationEnded()) {
+                                 m_setupTimer.stop();
+                             }
+                         });
+        QObject::connect(transport, &Transport::currentStateChanged, &m_setupTimer,
                          [this, transport] {
                              if (transport->isInitialisationEnded()) {
                                  endAttempt();

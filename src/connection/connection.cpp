@@ -166,11 +166,16 @@ void Connection::programUploadHandedOver(const QByteArray& message) {
 }
 
 void Connection::programUploadEnded() {
-    // The program did not reach the device: it holds the one before.
-    m_knownProgram = m_programBeforeUpload;
+    // The program did not reach the device: it holds the one before, and the reads asked
+    // before this upload are ordinary reads again. A read asked before an earlier upload
+    // the device took still awaits an answer that tells of the program that one replaced.
     for (ProgramRead& read : m_programReads) {
-        read.beforeUpload = false;
+        if (read.beforeUpload && read.replaced == m_programBeforeUpload) {
+            read.beforeUpload = false;
+            read.replaced.clear();
+        }
     }
+    m_knownProgram = m_programBeforeUpload;
 }
 
 qsizetype Connection::firstDeliveredReadAfterUpload() const {

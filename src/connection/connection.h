@@ -209,7 +209,8 @@ private:
     // At most this many reads are awaited; an older one is taken as never answered.
     static constexpr int sc_maxProgramReads = 16;
 
-    // The upload under way has ended: the reads asked before it are ordinary reads again.
+    // The upload under way did not reach the device: the reads asked before it are
+    // ordinary reads again, those asked before an earlier upload keep their mark.
     void programUploadEnded();
     // The oldest read the device has that was asked after the upload under way (or while
     // none was), or -1 when there is none.

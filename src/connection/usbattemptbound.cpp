@@ -15,10 +15,12 @@ UsbAttemptBound::UsbAttemptBound(Connection* connection, int timeout, std::funct
             &UsbAttemptBound::onHandleConnectedChanged);
     connect(connection, &Connection::deviceInitFinished, this,
             &UsbAttemptBound::onDeviceInitFinished);
+    connect(connection, &Connection::currentStateChanged, this, &UsbAttemptBound::onStateReceived);
     connect(m_timer, &OneShotTimer::timeout, this, &UsbAttemptBound::onTimeout);
 }
 
 void UsbAttemptBound::onHandleConnectedChanged(bool connected) {
+    m_stateReceived = false;
     if (connected) {
         m_timer->start();
     } else {
@@ -27,18 +29,31 @@ void UsbAttemptBound::onHandleConnectedChanged(bool connected) {
 }
 
 void UsbAttemptBound::onDeviceInitFinished() {
-    if (m_connection->isDeviceInitialized()) {
+    if (isAttemptOver()) {
         m_timer->stop();
     }
 }
 
+void UsbAttemptBound::onStateReceived() {
+    m_stateReceived = true;
+    if (isAttemptOver()) {
+        m_timer->stop();
+    }
+}
+
+bool UsbAttemptBound::isAttemptOver() const {
+    return m_stateReceived && m_connection->isDeviceInitialized();
+}
+
 void UsbAttemptBound::onTimeout() {
-    if (m_connection->isDeviceInitialized() || !m_connection->isHandleConnected()) {
+    if (isAttemptOver() || !m_connection->isHandleConnected()) {
         return;
     }
     qCWarning(CTPLogs).nospace() << "USB device " << m_connection->connectionID()
-                                 << " not initialised within " << m_timer->interval()
-                                 << " ms; its initialisation is given up";
+                                 << (m_connection->isDeviceInitialized()
+                                         ? " sent no state within "
+                                         : " not initialised within ")
+                                 << m_timer->interval() << " ms; its initialisation is given up";
     m_giveUp();
     emit m_connection->attemptTimedOut();
 }

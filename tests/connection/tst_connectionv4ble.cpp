@@ -265,15 +265,25 @@ private slots:
         QCOMPARE(rig.failed->size(), 1);
     }
 
-    // A cycler that, asked for its CTP version, answers nothing and sends two payloads of
-    // its own in turn for ever: each chunk is new data, which the connecting time follows,
-    // but the attempt ends at its bound, the device shown not connected.
+    void payloadsInterleavedForEver_data() {
+        QTest::addColumn<int>("asked");
+        QTest::newRow("CTP version") << int(ProtocolV4::GET_CTP_VER);
+        QTest::newRow("state stream") << int(ProtocolV4::START_SEND_CURRENT_STATE);
+    }
+
+    // A cycler that, asked for its CTP version or for its state stream, answers nothing
+    // and sends two payloads of its own in turn for ever: each chunk is new data, which
+    // the connecting time follows, but the attempt ends at its bound, the device shown not
+    // connected.
     void payloadsInterleavedForEver() {
+        QFETCH(int, asked);
+        const auto action = ProtocolV4::ActionType(asked);
         BleLinkTimings timings = scaledBleTimings();
         timings.attempt = 2 * timings.connecting;
         Rig rig(timings);
-        const QString request = QStringLiteral("ACTION GET_CTP_VER");
-        rig.device.ignoreAction(ProtocolV4::GET_CTP_VER);
+        const QString request =
+            QStringLiteral("ACTION ") + QString::fromStdString(ProtocolV4::ActionType_Name(action));
+        rig.device.ignoreAction(action);
         CyclerBehaviours::interleaveForEver(rig.device, request);
         QElapsedTimer clock;
         clock.start();
@@ -282,7 +292,7 @@ private slots:
         QVERIFY2(clock.elapsed() >= timings.attempt * 9 / 10,
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(rig.device.peer().counters().startedOver > InitialisationRetry::sc_attempts);
-        QVERIFY(!rig.connection->isDeviceInitialized());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isDeviceInitialized(), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.peripheral.isConnected(), sc_wait);
         QCOMPARE(rig.failed->size(), 1);
     }

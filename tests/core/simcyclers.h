@@ -96,10 +96,13 @@ public:
     // waits for the next one longer than the link takes, whatever the load); false for
     // generation 1, which has no announcements.
     virtual bool keepAnnouncing() { return false; }
-    // From now on the cycler, asked its CTP version, never answers it and sends two
-    // payloads of its own in turn for ever, so that its initialisation never ends; false
-    // for generations 1 and 3.
-    virtual bool interleaveForEver() { return false; }
+    // From now on the cycler, asked its CTP version (or, with atStateStream, asked for its
+    // state stream once initialised), never answers it and sends two payloads of its own
+    // in turn for ever; false for generations 1 and 3.
+    virtual bool interleaveForEver(bool atStateStream = false) {
+        Q_UNUSED(atStateStream)
+        return false;
+    }
     // Times the cycler announced a payload of its own again.
     virtual int announcedAgain() const { return 0; }
     // From now on the cycler answers every settings write with DeviceBusy; false for
@@ -212,10 +215,14 @@ public:
             return true;
         }
     }
-    bool interleaveForEver() override {
+    bool interleaveForEver(bool atStateStream = false) override {
         if constexpr (G::number == 4) {
-            sim().ignoreAction(ProtocolV4::GET_CTP_VER);
-            CyclerBehaviours::interleaveForEver(sim(), QStringLiteral("ACTION GET_CTP_VER"));
+            const ProtocolV4::ActionType asked =
+                atStateStream ? ProtocolV4::START_SEND_CURRENT_STATE : ProtocolV4::GET_CTP_VER;
+            sim().ignoreAction(asked);
+            CyclerBehaviours::interleaveForEver(
+                sim(), QStringLiteral("ACTION ") +
+                           QString::fromStdString(ProtocolV4::ActionType_Name(asked)));
             return true;
         } else {
             return false;

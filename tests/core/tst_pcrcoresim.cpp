@@ -641,13 +641,20 @@ private slots:
         core.reset();
     }
 
-    // A USB cycler that keeps its initialisation going for ever (two payloads of its own
-    // announced in turn) keeps its connection until the attempt's bound ends it, and the
-    // person is told then, once: the attempts made at later listings while the cycler
-    // stays plugged in end the same way, untold.
+    void usbAttemptThatNeverEndsTold_data() {
+        QTest::addColumn<bool>("atStateStream");
+        QTest::newRow("initialisation") << false;
+        QTest::newRow("state stream") << true;
+    }
+
+    // A USB cycler that keeps its initialisation, or the request for its state stream,
+    // going for ever (two payloads of its own announced in turn) keeps its connection
+    // until the attempt's bound ends it, and the person is told then, once: the attempts
+    // made at later listings while the cycler stays plugged in end the same way, untold.
     void usbAttemptThatNeverEndsTold() {
+        QFETCH(bool, atStateStream);
         Rig rig("usb 4");
-        QVERIFY(rig.cycler->interleaveForEver());
+        QVERIFY(rig.cycler->interleaveForEver(atStateStream));
         LogCapture log;
         auto core = rig.startCore();
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
@@ -655,11 +662,13 @@ private slots:
         QCOMPARE(warning.first().at(0).toString(), QString("Device unavailable"));
         // An attempt ends at its bound, or earlier when a step goes unanswered.
         const auto attemptsEnded = [&log] {
-            return log.count("not initialised within") + log.count("after 3 attempts");
+            return log.count("not initialised within") + log.count("sent no state within") +
+                   log.count("after 3 attempts");
         };
         const int told = attemptsEnded();
         QVERIFY(told >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(attemptsEnded() > told, sc_usbAttempt + sc_wait);
+        if (!atStateStream)
+            QTRY_VERIFY_WITH_TIMEOUT(attemptsEnded() > told, sc_usbAttempt + sc_wait);
         QCOMPARE(warning.size(), 1);
         core.reset();
     }
@@ -761,6 +770,56 @@ private slots:
         // no second telling of the same refused upload.
         QCoreApplication::processEvents();
         QCOMPARE(titled(warnings, "Protocol not sent"), 1);
+        core.reset();
+    }
+
+    void lateAnswerSurvivesLaterRefusedUpload_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"})
+            QTest::newRow(kind) << QString(kind);
+    }
+
+    // A read asked before a run the cycler takes is still awaited when a second run is
+    // refused: its late answer tells of the program the first run replaced, and the
+    // device goes on naming the first run, which the cycler holds.
+    void lateAnswerSurvivesLaterRefusedUpload() {
+        QFETCH(QString, kind);
+        Rig rig(kind);
+        Cycler& cycler = *rig.cycler;
+        cycler.store(cycler.program(10, 2, "Stored PCR"));
+        auto core = rig.startCore();
+        PCRDevicePtr device;
+        bringOnline(*core, cycler, device);
+        if (QTest::currentTestFailed())
+            return;
+        cycler.holdProgramAnswers();
+        device->getProgramFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 1, sc_wait);
+
+        QSignalSpy warnings(core.get(), &PcrCore::showWarningDialog);
+        QStringList named;
+        connect(device.data(), &PCRDevice::dataUpdated, this, [&named, &device] {
+            if (const ProgramPtr program = device->getProgram())
+                named.append(program->programName());
+        });
+        const int taken = core->addProgram("Person's run", pcrSteps(60, 1), Program::PT_PCR);
+        QCOMPARE(core->runProgram(taken, true, device->deviceId()), int(PcrCore::RPR_SUCCESS));
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.programsReceived(), 1, sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        QVERIFY(cycler.refusePrograms());
+        const int refused = core->addProgram("Refused run", pcrSteps(60, 1), Program::PT_PCR);
+        QCOMPARE(core->runProgram(refused, true, device->deviceId()), int(PcrCore::RPR_SUCCESS));
+        QTRY_COMPARE_WITH_TIMEOUT(titled(warnings, "Protocol not sent"), 1, sc_wait);
+        cycler.releaseProgramAnswers();
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.heldProgramAnswers(), 0, sc_wait);
+        // A read answered at once: its answer comes after the released ones.
+        device->getProgramFromDevice();
+        QTRY_COMPARE_WITH_TIMEOUT(device->getProgram()->programName(), "Person's run", sc_wait);
+        QCoreApplication::processEvents();
+        QVERIFY2(!named.contains("Stored PCR"), qPrintable(named.join(", ")));
+        QCOMPARE(cycler.programsReceived(), 1);
+        QCOMPARE(titled(warnings, "Protocol not sent"), 1);
+        disconnect(device.data(), &PCRDevice::dataUpdated, this, nullptr);
         core.reset();
     }
 
