@@ -111,7 +111,7 @@ public:
     Q_INVOKABLE QString machineName() const { return m_deviceData.machineName; }
     // The name the device reports as its own, which notices name it by: a new name given
     // to it counts once the device has taken it.
-    QString reportedName() const {
+    Q_INVOKABLE QString reportedName() const {
         return m_renameAwaited ? m_nameBeforeRename : m_deviceData.machineName;
     }
     QString model() const { return m_deviceData.modelName; }

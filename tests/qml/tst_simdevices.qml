@@ -313,6 +313,10 @@ Item {
             tryVerify(() => TestCyclers.machineName(typed) === "newx", timeout,
                       "the cycler takes the typed name, not " + TestCyclers.machineName(typed))
             tryVerify(() => rowOf(list, "newx") !== undefined, timeout)
+            // Unplugged before the device heard that the cycler took the name, the change
+            // would rightly be told as not made.
+            tryVerify(() => rowOf(list, "newx").model.deviceObject.reportedName() === "newx",
+                      timeout, "the device has the cycler's word for the new name")
             compare(TestCyclers.machineName(other), "Other " + data.change)
             if (later !== -1) {
                 compare(TestCyclers.machineName(later), "Later")
