@@ -67,6 +67,19 @@ QVariant AppSettings::value(Setting setting, const QVariant& defaultValue) {
     return value(settingString(setting), defaultValue);
 }
 
+QVariant AppSettings::valueWithoutStore(const QString& key, const QVariant& defaultValue) {
+    if (DataFolder::PATH.isEmpty())
+        return defaultValue;
+    const QString path = DataFolder::dir().filePath(DataFolder::SETTINGS_FILE_NAME);
+    // Checked without waiting first: Qt's settings object would wait on a FIFO
+    // for good. A read-only settings object takes no lock file and writes nothing.
+    QFile file;
+    if (!SafeFile::openForReading(file, path))
+        return defaultValue;
+    const QSettings stored(path, QSettings::IniFormat);
+    return stored.value(key, defaultValue);
+}
+
 bool AppSettings::setValue(const QString& key, const QVariant& value) {
     qInfo() << "Setting value:" << key << "to:" << value.toString();
     AppSettings* settings = instance();

@@ -15,6 +15,11 @@ public:
 
     static QVariant value(const QString& key, const QVariant& defaultValue = {});
     static QVariant value(Setting setting, const QVariant& defaultValue = {});
+    // One value read from the settings file as it stands, without building the
+    // store: nothing is written, checked, set aside or kept aside, and the file
+    // keeps its mode. The default where the data folder is not set yet, the file
+    // is missing, not a regular file or cannot be read, or holds no such key.
+    static QVariant valueWithoutStore(const QString& key, const QVariant& defaultValue = {});
     // Stores the value and writes the file at once; false (with a warning in the
     // log) when the file could not be written.
     static bool setValue(const QString& key, const QVariant& value);

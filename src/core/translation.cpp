@@ -44,8 +44,18 @@ QList<QTranslator*> Translation::getTranslators(bool& failed) {
 }
 
 QList<QTranslator*> Translation::getTranslators(bool& failed, const QLocale& systemLocale) {
+    return translatorsFor(AppSettings::value(sc_langIdKey, -1), failed, systemLocale);
+}
+
+QList<QTranslator*> Translation::getTranslatorsWithoutStore(bool& failed) {
+    return translatorsFor(AppSettings::valueWithoutStore(sc_langIdKey, -1), failed,
+                          QLocale::system());
+}
+
+QList<QTranslator*> Translation::translatorsFor(const QVariant& stored, bool& failed,
+                                                const QLocale& systemLocale) {
     bool isNumber = false;
-    int id = AppSettings::value(sc_langIdKey, -1).toInt(&isNumber);
+    int id = stored.toInt(&isNumber);
     if (!isNumber) {
         qInfo() << "Error reading languageID from settings file, fall back to auto";
         id = -1;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPair>
 #include <QString>
+#include <QVariant>
 
 class QTranslator;
 
@@ -18,6 +19,12 @@ public:
     static QList<QTranslator*> getTranslators(bool& failed);
     // The same against a given system locale (the start-up passes QLocale::system()).
     static QList<QTranslator*> getTranslators(bool& failed, const QLocale& systemLocale);
+    // The translators of the language stored in the settings file, read as the
+    // file stands without building the settings store (see
+    // AppSettings::valueWithoutStore()): for a start that may yet be refused and
+    // must leave a running instance's files alone. The system's language where
+    // none is stored or the file cannot be read.
+    static QList<QTranslator*> getTranslatorsWithoutStore(bool& failed);
 
     static QList<QPair<QString, int>> getLanguageModel();
     // Stores the id for the next start; false when the settings file could not be written.
@@ -28,4 +35,9 @@ public:
     static QString langMapToString(LanguageMap map);
 
     static const QString sc_catalogueFolder;
+
+private:
+    // The translators for a stored language id (anything but a number counts as none).
+    static QList<QTranslator*> translatorsFor(const QVariant& stored, bool& failed,
+                                              const QLocale& systemLocale);
 };

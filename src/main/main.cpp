@@ -74,6 +74,28 @@ void installTranslators(const QList<QTranslator*>& translators, bool failed) {
             qInfo() << "Failed to install translation";
     }
 }
+
+void removeTranslators(const QList<QTranslator*>& translators) {
+    for (QTranslator* translator : translators) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+// Runs the single-instance check with the translators of the language the
+// person chose, so that a start it refuses is told in that language. The
+// language is read from the settings file as it stands: the start-time checks
+// of the settings store may write, rewrite or keep aside the file, which is the
+// running instance's while a start may yet be refused. The translators go again
+// after the check; a start that runs installs those of the store's language.
+bool mayRun() {
+    bool failed = false;
+    const QList<QTranslator*> translators = Translation::getTranslatorsWithoutStore(failed);
+    installTranslators(translators, failed);
+    const bool runs = SingleAppManager::tryRun();
+    removeTranslators(translators);
+    return runs;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -88,9 +110,12 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Quorvin"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
 
-    // The single-instance check comes before the log file is opened, so a second
-    // start neither rotates away an old log nor touches the running one's.
-    if (!SingleAppManager::tryRun())
+    // The data folder's path is fixed (nothing is made on disk) for the language
+    // read before the single-instance check. The check comes before the log file
+    // is opened, so a second start neither rotates away an old log nor touches
+    // the running one's.
+    AppLocalStorage::initialize();
+    if (!mayRun())
         return 1;
     Logger::configureLogger(QCoreApplication::applicationName());
     QObject::connect(SingleAppManager::instance(), &SingleAppManager::anotherAppStarted, &app,
@@ -101,8 +126,6 @@ int main(int argc, char* argv[]) {
     readOptions();
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
-
-    AppLocalStorage::initialize();
 
     bool translationFailed = false;
     const QList<QTranslator*> translators = Translation::getTranslators(translationFailed);

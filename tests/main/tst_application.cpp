@@ -55,6 +55,50 @@ private:
         process->waitForFinished(30000);
     }
 
+    // The process's console output, read until it holds the text, the process
+    // ends or the time of a start is over.
+    static QByteArray consoleUntil(QProcess* process, const QByteArray& text) {
+        QByteArray console;
+        const QDeadlineTimer deadline(sc_startTimeoutMs);
+        while (!console.contains(text) && !deadline.hasExpired() &&
+               process->state() == QProcess::Running) {
+            process->waitForReadyRead(200);
+            console += process->readAllStandardError();
+        }
+        return console;
+    }
+
+    // Makes the folders of the runner's user (home, runtime, documents and the
+    // data folder) and gives them to the ordinary user the application runs as.
+    static bool giveFolders(const AppRunner& runner) {
+        for (const QString& folder : {runner.home(), runner.home() + QStringLiteral("/runtime"),
+                                      runner.documents(), runner.dataFolder()}) {
+            if (!QDir().mkpath(folder) || !UnprivilegedUser::give(folder))
+                return false;
+        }
+        return true;
+    }
+
+    // Starts the application as the ordinary user.
+    static QProcess* startAsUser(AppRunner& runner) {
+        const QString application = AppRunner::applicationPath();
+        return runner.start(UnprivilegedUser::arguments(application),
+                            UnprivilegedUser::program(application));
+    }
+
+    // What a file is on disk: its mode, inode and time of change, then its bytes;
+    // "missing" where there is none.
+    static QByteArray fileRecord(const QString& path) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            return "missing";
+        QFile file(path);
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : "unread";
+        return QByteArray::number(status.st_mode, 8) + ' ' + QByteArray::number(status.st_ino) +
+               ' ' + QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
+               QByteArray::number(qint64(status.st_mtim.tv_nsec)) + '\n' + content;
+    }
+
     static QSettings settings(const AppRunner& runner) {
         return QSettings(runner.dataFolder() + QStringLiteral("/settings.ini"),
                          QSettings::IniFormat);
@@ -157,13 +201,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QProcess* process = runner.start();
-        QByteArray console;
-        QDeadlineTimer deadline(sc_startTimeoutMs);
-        while (!console.contains("Main window loaded") && !deadline.hasExpired() &&
-               process->state() == QProcess::Running) {
-            process->waitForReadyRead(200);
-            console += process->readAllStandardError();
-        }
+        const QByteArray console = consoleUntil(process, "Main window loaded");
         QVERIFY2(console.contains("Could not create logs directory!"), console.constData());
         QVERIFY2(console.contains("Main window loaded"), console.constData());
         QVERIFY(QFileInfo(runner.documents()).isFile());
@@ -218,10 +256,7 @@ private slots:
         QFETCH(QString, left);
         AppRunner runner;
         const QString runtime = runner.home() + QStringLiteral("/runtime");
-        for (const QString& folder : {runner.home(), runtime, runner.documents()}) {
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(UnprivilegedUser::give(folder));
-        }
+        QVERIFY(giveFolders(runner));
         const QString lock = runtime + QStringLiteral("/Quorvin_SINGLE-APP-SERVER.lock");
         if (left == "fifo") {
             QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
@@ -231,33 +266,22 @@ private slots:
         if (left != "stopped")
             QVERIFY(UnprivilegedUser::give(lock));
 
-        const QString application = AppRunner::applicationPath();
-        const auto startAsUser = [&] {
-            return runner.start(UnprivilegedUser::arguments(application),
-                                UnprivilegedUser::program(application));
-        };
         QProcess* stopped = nullptr;
         if (left == "stopped") {
-            stopped = startAsUser();
+            stopped = startAsUser(runner);
             QVERIFY2(runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs),
                      qPrintable(runner.logText()));
             QCOMPARE(::kill(pid_t(stopped->processId()), SIGSTOP), 0);
         }
         const QStringList logs = runner.logFiles();
-        QProcess* process = startAsUser();
+        QProcess* process = startAsUser(runner);
         if (left == "empty") {
             QVERIFY2(runner.waitForLog(QStringLiteral("Main window loaded"), sc_startTimeoutMs),
                      qPrintable(runner.logText()));
             stop(process);
             return;
         }
-        QByteArray console;
-        QDeadlineTimer deadline(sc_startTimeoutMs);
-        while (!console.contains("Quorvin cannot start: ") && !deadline.hasExpired() &&
-               process->state() == QProcess::Running) {
-            process->waitForReadyRead(200);
-            console += process->readAllStandardError();
-        }
+        const QByteArray console = consoleUntil(process, "Quorvin cannot start: ");
         QVERIFY2(console.contains("Quorvin cannot start: ") && console.contains(lock.toUtf8()),
                  console.constData());
         if (stopped)
@@ -272,6 +296,73 @@ private slots:
             stop(stopped);
         else
             QVERIFY(QFileInfo(lock).exists() && !QFileInfo(lock).isFile());
+    }
+
+    // A start refused by the single-instance check (here by a folder at the
+    // lock's path) tells why in the language the person chose, read from the
+    // settings file without writing anything: the file keeps its bytes, mode,
+    // inode and time, nothing is put beside it, even where a start that runs
+    // would keep the file aside, and no log is opened. Where no language is
+    // chosen or the file cannot be read, the system's (Spanish here) is used.
+    void refusedStartIsToldInTheChosenLanguage_data() {
+        QTest::addColumn<QByteArray>("content"); // of the settings file
+        QTest::addColumn<int>("mode");           // of the settings file; -1: none
+        QTest::addColumn<QString>("told");
+        const QString french = QStringLiteral("Quorvin ne peut pas démarrer");
+        const QString spanish = QStringLiteral("Quorvin no puede iniciarse");
+        const QByteArray chosenFrench = "[General]\nlangId=1\n";
+        QTest::newRow("French chosen") << chosenFrench << 0644 << french;
+        QTest::newRow("English chosen") << QByteArray("[General]\nlangId=0\n") << 0600
+                                        << QStringLiteral("Quorvin cannot start");
+        QTest::newRow("French chosen beside lines a start keeps aside")
+            << "# written by hand\n" + chosenFrench + "stray line\n[Window]\n"
+            << 0640 << french;
+        QTest::newRow("none chosen")
+            << QByteArray("[General]\nShowDnaChart=true\n") << 0644 << spanish;
+        QTest::newRow("no settings file") << QByteArray() << -1 << spanish;
+        QTest::newRow("unreadable settings file") << chosenFrench << 0 << spanish;
+        QTest::newRow("corrupt settings file")
+            << QByteArray("\x00\xff\xfe\x01junk\x80\n", 10) << 0644 << spanish;
+    }
+
+    void refusedStartIsToldInTheChosenLanguage() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        QFETCH(QString, told);
+        if (mode == 0 && ::geteuid() == 0 && !UnprivilegedUser::switches())
+            QSKIP("Needs a start that cannot read a file of mode 0");
+        AppRunner runner;
+        runner.setEnvironmentValue(QStringLiteral("LC_ALL"), QStringLiteral("es_ES.UTF-8"));
+        runner.setEnvironmentValue(QStringLiteral("LANGUAGE"), QString());
+        QVERIFY(giveFolders(runner));
+        const QString path = runner.dataFolder() + QStringLiteral("/settings.ini");
+        if (mode >= 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
+            file.close();
+            QVERIFY(UnprivilegedUser::give(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        }
+        const QString lock =
+            runner.home() + QStringLiteral("/runtime/Quorvin_SINGLE-APP-SERVER.lock");
+        QVERIFY(QDir().mkpath(lock));
+        const QByteArray before = fileRecord(path);
+        const QStringList entries =
+            QDir(runner.dataFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+
+        QProcess* process = startAsUser(runner);
+        const QByteArray console = consoleUntil(process, lock.toUtf8());
+        QVERIFY2(console.contains(told.toUtf8()) && console.contains(lock.toUtf8()),
+                 console.constData());
+        // The window waits for the user.
+        QVERIFY(process->state() == QProcess::Running);
+        stop(process);
+        QCOMPARE(fileRecord(path), before);
+        QCOMPARE(
+            QDir(runner.dataFolder()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden),
+            entries);
+        QCOMPARE(runner.logFiles(), QStringList());
     }
 
     void faultIsReportedWithABacktrace() {

@@ -12,8 +12,21 @@
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
 #include "core/translation.h"
+#include "utils/singleappmanager.h"
 
 namespace {
+
+// The title of the window of a start that the single-instance check refuses,
+// in the language that start reads from the settings without the store.
+QString refusedStartTitle() {
+    bool failed = false;
+    const QList<QTranslator*> translators = Translation::getTranslatorsWithoutStore(failed);
+    for (QTranslator* translator : translators)
+        QCoreApplication::installTranslator(translator);
+    const QString title = SingleAppManager::tr("Cannot start");
+    qDeleteAll(translators);
+    return failed ? QString() : title;
+}
 
 // One start of the application's views as main() makes it: the translators of
 // the stored language, the controller and the main window.
@@ -122,19 +135,24 @@ private slots:
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("dnaToggle");
+        QTest::addColumn<QString>("refused"); // the title of a refused start's window
         QTest::newRow("French") << 2 << 1 << "Bibliothèque"
                                 << "Langue"
-                                << "Afficher le graphique des copies d'ADN";
+                                << "Afficher le graphique des copies d'ADN"
+                                << "Démarrage impossible";
         QTest::newRow("Russian") << 3 << 3 << "Библиотека"
                                  << "Язык"
-                                 << "Скрыть график количества ДНК";
+                                 << "Скрыть график количества ДНК"
+                                 << "Запуск невозможен";
         QTest::newRow("Spanish") << 4 << 4 << "Biblioteca"
                                  << "Idioma"
-                                 << "Ocultar gráfico de copias de ADN";
+                                 << "Ocultar gráfico de copias de ADN"
+                                 << "No se puede iniciar";
         // Polish has no row in the list; it is chosen by the stored id alone.
         QTest::newRow("Polish") << -1 << 2 << "Biblioteka"
                                 << "Język"
-                                << "Ukryj wykres liczby kopii DNA";
+                                << "Ukryj wykres liczby kopii DNA"
+                                << "Nie można uruchomić";
     }
 
     void nextStartShowsTheChosenLanguage() {
@@ -143,6 +161,7 @@ private slots:
         QFETCH(QString, library);
         QFETCH(QString, language);
         QFETCH(QString, dnaToggle);
+        QFETCH(QString, refused);
         QVERIFY(AppSettings::setValue(AppSettings::langId, 0));
         {
             const Start english;
@@ -158,6 +177,8 @@ private slots:
             // The running window keeps the language it started with.
             QCOMPARE(english.menuText("library"), "Library");
             QCOMPARE(english.item("languageWindow")->property("title").toString(), "Language");
+            // A start refused beside the running one reads the choice from the file.
+            QCOMPARE(refusedStartTitle(), refused);
         }
         const Start next;
         QVERIFY(next.window());
