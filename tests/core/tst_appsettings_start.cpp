@@ -1,8 +1,13 @@
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,11 +24,17 @@
 // aside under a ".bad-" name before anything reads it, the user is told where it
 // was kept, and the settings are written again; one that cannot be set aside
 // either is left alone. The settings store is built once per process, so each
-// start runs in a child process: this program itself, started with the variable
-// below.
+// start runs in a child process of this program: one started with the variable
+// below set to "1", or, for a start as this user, one forked for the start by a
+// process started once with it set to "forks".
 namespace {
 const char* const sc_childVariable = "QUORVIN_SETTINGS_START_CHILD";
 const QString sc_saved = QStringLiteral("saved");
+// Ends the output of each forked start, followed by its exit status.
+const QByteArray sc_endOfStart = QByteArrayLiteral("end of start");
+// The time one start may take, the largest settings file included, on a machine
+// many times slower than a quiet one.
+constexpr int sc_startTimeoutMs = 120000;
 
 // The child: starts the controller as the application does, prints each warning
 // it shows at start (title and text, a line each) and, last, whether a switch of
@@ -45,40 +56,108 @@ int runChild(int argc, char* argv[]) {
     return 0;
 }
 
+// Makes a start for each line read, in a process forked from this one, and
+// writes its exit status after its output. Most of the time of a started
+// program goes to loading its libraries, which a forked process finds loaded;
+// nothing of the application is made here, so each start begins as in a
+// program started anew.
+int runForkedStarts(int argc, char* argv[]) {
+    char line[16];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0)
+            std::exit(runChild(argc, argv));
+        int status = 0;
+        const bool ended = child > 0 && ::waitpid(child, &status, 0) == child;
+        std::printf("%s %d\n", sc_endOfStart.constData(),
+                    ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // What a child showed: the warnings' lines, then whether the switch was saved.
 struct ChildRun {
     QStringList warnings;
     QString result;
 };
 
-// Starts the child, as an ordinary user when asked.
-ChildRun startChild(bool unprivileged = false) {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(sc_childVariable, "1");
-    environment.insert("QT_LOGGING_RULES", "*.info=false");
-    QTemporaryDir runtime;
-    const QString program = QCoreApplication::applicationFilePath();
-    if (unprivileged) {
-        UnprivilegedUser::give(runtime.path());
-        environment.insert("XDG_RUNTIME_DIR", runtime.path());
-        child.setProgram(UnprivilegedUser::program(program));
-        child.setArguments(UnprivilegedUser::arguments(program));
-    } else {
-        child.setProgram(program);
-    }
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start();
-    if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit ||
-        child.exitCode() != 0)
-        return {};
-    QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+// The run a child's output tells of; empty when it wrote no result.
+ChildRun childRun(const QByteArray& output) {
+    QStringList lines = QString::fromUtf8(output).split('\n');
     lines.removeLast();
     ChildRun run;
+    if (lines.isEmpty())
+        return run;
     run.result = lines.takeLast();
     run.warnings = lines;
     return run;
+}
+
+QProcessEnvironment childEnvironment(const char* mode) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(sc_childVariable, mode);
+    environment.insert("QT_LOGGING_RULES", "*.info=false");
+    return environment;
+}
+
+// The process that forks the starts made as this user, started once.
+class ForkedStarts {
+public:
+    ForkedStarts() {
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setProcessEnvironment(childEnvironment("forks"));
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        m_process.waitForStarted(sc_startTimeoutMs);
+    }
+    ~ForkedStarts() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(sc_startTimeoutMs))
+            m_process.kill();
+    }
+    ForkedStarts(const ForkedStarts&) = delete;
+    ForkedStarts& operator=(const ForkedStarts&) = delete;
+
+    // Makes one start; an empty run when it did not end with status 0 in time.
+    ChildRun start() {
+        m_process.write("start\n");
+        QByteArray output;
+        const QDeadlineTimer deadline(sc_startTimeoutMs);
+        qsizetype end = -1;
+        while ((end = output.indexOf(sc_endOfStart)) < 0 || !output.endsWith('\n')) {
+            if (deadline.hasExpired() || m_process.state() != QProcess::Running ||
+                !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                return {};
+            output += m_process.readAllStandardOutput();
+        }
+        if (output.mid(end + sc_endOfStart.size()).trimmed() != "0")
+            return {};
+        return childRun(output.left(end));
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Starts the child as an ordinary user.
+ChildRun startUnprivilegedChild() {
+    QProcess child;
+    QProcessEnvironment environment = childEnvironment("1");
+    QTemporaryDir runtime;
+    const QString program = QCoreApplication::applicationFilePath();
+    UnprivilegedUser::give(runtime.path());
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    child.setProgram(UnprivilegedUser::program(program));
+    child.setArguments(UnprivilegedUser::arguments(program));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start();
+    if (!child.waitForFinished(sc_startTimeoutMs) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0)
+        return {};
+    return childRun(child.readAllStandardOutput());
 }
 
 QStringList asideFiles() {
@@ -159,8 +238,21 @@ public:
 
 class TstAppSettingsStart : public QObject {
     Q_OBJECT
+private:
+    std::unique_ptr<ForkedStarts> m_forked;
+
+    // Starts the child: as an ordinary user when asked, else forked as this user.
+    ChildRun startChild(bool unprivileged = false) {
+        return unprivileged ? startUnprivilegedChild() : m_forked->start();
+    }
+
 private slots:
-    void initTestCase() { AppLocalStorage::initialize(); }
+    void initTestCase() {
+        AppLocalStorage::initialize();
+        m_forked = std::make_unique<ForkedStarts>();
+    }
+
+    void cleanupTestCase() { m_forked.reset(); }
 
     void init() {
         QDir(AppLocalStorage::STORAGE_PATH).removeRecursively();
@@ -501,6 +593,8 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
+    if (qEnvironmentVariable(sc_childVariable) == QLatin1String("forks"))
+        return runForkedStarts(argc, argv);
     if (qEnvironmentVariableIsSet(sc_childVariable))
         return runChild(argc, argv);
     QApplication app(argc, argv);

@@ -27,11 +27,16 @@
 namespace {
 constexpr int sc_processTimeoutMs = 60000;
 
-// Reads the next line a helper start writes; empty when it ended first.
+// Reads the next line a helper start writes; empty when it ended first or
+// wrote none in time.
 QByteArray nextLine(QProcess* process) {
-    while (!process->canReadLine() && process->state() != QProcess::NotRunning)
-        process->waitForReadyRead(sc_processTimeoutMs);
-    return process->readLine().trimmed();
+    const QDeadlineTimer deadline(sc_processTimeoutMs);
+    while (!process->canReadLine() && process->state() != QProcess::NotRunning &&
+           !deadline.hasExpired())
+        process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    return process->canReadLine() || process->state() == QProcess::NotRunning
+               ? process->readLine().trimmed()
+               : QByteArray();
 }
 
 // How a helper start ended, for a failure message.
@@ -459,43 +464,52 @@ private slots:
     // Many starts released at the same moment, as when a user double-clicks the
     // launcher several times: exactly one runs, the others end with status 1.
     // The survivor is then killed, leaving its socket and lock behind, which must
-    // not keep the next round from running.
+    // not keep the next round from running. The starts of a round are forked by
+    // one helper, so that the rounds cost no loading of programs.
     void exactlyOneOfSimultaneousStartsRuns() {
         constexpr int rounds = 20;
         constexpr int starts = 10;
         AppRunner runner;
+        QProcess* helper = runner.start({QStringLiteral("--simultaneous"), QString::number(starts)},
+                                        QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER));
         for (int round = 0; round < rounds; ++round) {
-            std::vector<QProcess*> processes;
-            for (int i = 0; i < starts; ++i) {
-                processes.push_back(
-                    runner.start({}, QStringLiteral(QUORVIN_SINGLE_INSTANCE_HELPER)));
-            }
-            for (QProcess* process : processes)
-                QCOMPARE(nextLine(process), QByteArray("ready"));
-            for (QProcess* process : processes)
-                process->write("go\n");
-            for (QProcess* process : processes)
-                QVERIFY(process->waitForBytesWritten(sc_processTimeoutMs));
+            helper->write("round\n");
+            QCOMPARE(nextLine(helper), QByteArray("ready"));
+            helper->write("go\n");
+            QVERIFY(helper->waitForBytesWritten(sc_processTimeoutMs));
 
-            QProcess* survivor = nullptr;
-            int running = 0;
-            for (QProcess* process : processes) {
-                if (nextLine(process) == "running") {
-                    ++running;
-                    survivor = process;
-                    continue;
+            QList<qint64> running;
+            QStringList endings; // of the starts that did not run
+            const auto readUntil = [&](int count) {
+                while (endings.size() + running.size() < count) {
+                    const QList<QByteArray> words = nextLine(helper).split(' ');
+                    if (words.value(0) == "running")
+                        running.append(words.value(1).toLongLong());
+                    else if (words.value(0) == "ended" &&
+                             !running.contains(words.value(1).toLongLong()))
+                        endings.append(QString::fromLatin1(words.value(2)));
+                    else if (words.value(0) != "ended")
+                        return false;
                 }
-                QVERIFY(process->state() == QProcess::NotRunning ||
-                        process->waitForFinished(sc_processTimeoutMs));
-                QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-                QCOMPARE(process->exitCode(), 1);
-            }
+                return true;
+            };
+            const bool told = readUntil(starts);
+            for (const qint64 survivor : std::as_const(running))
+                ::kill(pid_t(survivor), SIGKILL);
+            QVERIFY2(told,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(outcome(helper))));
             QVERIFY2(
-                running == 1,
-                qPrintable(QStringLiteral("round %1: %2 instances run").arg(round).arg(running)));
-            survivor->kill();
-            QVERIFY(survivor->waitForFinished(sc_processTimeoutMs));
+                running.size() == 1,
+                qPrintable(
+                    QStringLiteral("round %1: %2 instances run").arg(round).arg(running.size())));
+            QCOMPARE(endings, QStringList(starts - 1, QStringLiteral("1")));
+            // The killed survivor's end closes the round.
+            QVERIFY2(nextLine(helper).startsWith("ended " + QByteArray::number(running.first())),
+                     qPrintable(outcome(helper)));
         }
+        helper->closeWriteChannel();
+        QVERIFY(helper->waitForFinished(sc_processTimeoutMs));
+        QCOMPARE(helper->exitCode(), 0);
     }
 
     // A lock file that no running instance holds is taken over, whatever it
