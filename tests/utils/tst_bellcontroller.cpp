@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -13,6 +14,8 @@
 
 namespace {
 const char* const sc_childVariable = "QUORVIN_BELL_CHILD";
+// The time all the children of one test may take together.
+constexpr int sc_childrenTimeoutMs = 90000;
 
 // The child: makes the bell, which starts loading its sound, and ends after the
 // milliseconds the variable gives.
@@ -121,10 +124,15 @@ private slots:
             processes.back()->setProcessChannelMode(QProcess::ForwardedChannels);
             processes.back()->start(QCoreApplication::applicationFilePath());
         }
-        for (const auto& process : processes) {
-            QVERIFY(process->waitForFinished(60000));
-            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-            QCOMPARE(process->exitCode(), 0);
+        // One bound for all of them, which a machine many times slower than a quiet
+        // one keeps well within, and within the test's own limit.
+        const QDeadlineTimer deadline(sc_childrenTimeoutMs);
+        for (int i = 0; i < children; ++i) {
+            QProcess& process = *processes.at(size_t(i));
+            QVERIFY2(process.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime()))),
+                     qPrintable(QStringLiteral("the child to end after %1 ms").arg(i)));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
         }
     }
 
