@@ -34,7 +34,7 @@ const QString sc_saved = QStringLiteral("saved");
 const QByteArray sc_endOfStart = QByteArrayLiteral("end of start");
 // The time one start may take, the largest settings file included, on a machine
 // many times slower than a quiet one.
-constexpr int sc_startTimeoutMs = 120000;
+constexpr int sc_startTimeoutMs = 60000;
 
 // The child: starts the controller as the application does, prints each warning
 // it shows at start (title and text, a line each) and, last, whether a switch of

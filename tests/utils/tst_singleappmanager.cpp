@@ -467,7 +467,14 @@ private slots:
     // not keep the next round from running. The starts of a round are forked by
     // one helper, so that the rounds cost no loading of programs.
     void exactlyOneOfSimultaneousStartsRuns() {
+#ifdef __SANITIZE_THREAD__
+        // A start is many times dearer under ThreadSanitizer, which looks for races
+        // between the threads of one process; the race between starts is tried
+        // round after round in the other builds.
+        constexpr int rounds = 5;
+#else
         constexpr int rounds = 20;
+#endif
         constexpr int starts = 10;
         AppRunner runner;
         QProcess* helper = runner.start({QStringLiteral("--simultaneous"), QString::number(starts)},
