@@ -14,11 +14,13 @@
 // signal) for each start that ends, and reads the next round's line once every
 // start of the round has ended.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -63,11 +65,15 @@ bool simultaneousStarts(int argc, char* argv[], int count) {
     int release[2];
     if (::pipe(waiting) != 0 || ::pipe(release) != 0)
         return false;
+    const pid_t parent = ::getpid();
     for (int i = 0; i < count; ++i) {
         const pid_t child = ::fork();
         if (child < 0)
             return false;
         if (child == 0) {
+            // A start that runs on is killed with this process, whoever ends it.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+                std::_Exit(2);
             ::close(waiting[0]);
             ::close(release[1]);
             const auto released = [&] {
@@ -91,8 +97,11 @@ bool simultaneousStarts(int argc, char* argv[], int count) {
         if (::read(waiting[0], &byte, 1) != 1)
             return false;
     }
+    ::close(waiting[0]);
     say("ready\n");
-    lineRead();
+    // Without the line, the starts are not released, and end with this process.
+    if (!lineRead())
+        return false;
     ::close(release[1]);
     for (int i = 0; i < count; ++i) {
         int status = 0;
