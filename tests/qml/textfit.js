@@ -169,18 +169,29 @@ function textFaults(text, root) {
     return faults
 }
 
-// The faults of every shown text under root, as sentences.
-function faults(root) {
+function shownTexts(root) {
     const found = []
     const visit = node => {
         if (!node.visible || node.opacity <= 0)
             return
         if (isText(node) && shown(node))
-            found.push(...textFaults(node, root))
+            found.push(node)
         const kids = node.children || []
         for (let i = 0; i < kids.length; ++i)
             visit(kids[i])
     }
     visit(root)
     return found
+}
+
+// The faults of every shown text under root, as sentences.
+function faults(root) {
+    return [].concat(...shownTexts(root).map(text => textFaults(text, root)))
+}
+
+// Where every shown text under root lies and how it is painted, to tell a layout that
+// still moves from one that has settled.
+function layout(root) {
+    return JSON.stringify(shownTexts(root).map(text => [text.text, round(box(text, root)), text.contentWidth,
+                                                       text.contentHeight, text.opacity]))
 }

@@ -68,15 +68,18 @@ Item {
         // The faults of the texts under the items that items() gives, in every language;
         // each row of a list is walked on its own too, wherever the list has scrolled it.
         // The faults of the texts under the items that items() gives once the views have
-        // settled: a layout that animates into place is looked at again until it is there.
+        // settled: a layout that animates into place is looked at once it stays still.
         function settledFaults(items) {
-            const collect = () => [].concat(...items().map(item => TextFit.faults(item)))
-            let found = collect()
-            for (let waited = 0; found.length > 0 && waited < settleTime; waited += 50) {
-                wait(50)
-                found = collect()
+            const layout = () => items().map(item => TextFit.layout(item)).join()
+            let before = layout()
+            for (let waited = 0; waited < settleTime; waited += 100) {
+                wait(100)
+                const now = layout()
+                if (now === before)
+                    break
+                before = now
             }
-            return found
+            return [].concat(...items().map(item => TextFit.faults(item)))
         }
 
         function checkEveryLanguage(what, items) {
