@@ -2,8 +2,10 @@
 # Starts the application once per interface language on a virtual X display and
 # renders its windows to PNG, for a person to check the translated texts for
 # cut-off or overflowing words: the Library page with a few programs, its page
-# menu, the language window, the four program editors and the
-# Devices page with the emulated devices.
+# menu, the language window, the four program editors, the
+# Devices page with the emulated devices and, from tests/tools/render_devices, the
+# Devices page with simulated USB and Bluetooth LE cyclers in the states a person
+# meets (offline, to be connected, connecting, connected, busy).
 #   scripts/render-languages.sh [output folder]      (default: build/languages-png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +14,9 @@ mkdir -p "$out"
 for tool in xvfb-run xdotool; do
   command -v "$tool" >/dev/null || { echo "render-languages: $tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
-[ -x build/bin/quorvin ] && [ -x build/bin/screengrab ] || {
+[ -x build/bin/quorvin ] && [ -x build/bin/screengrab ] && [ -x build/bin/render_devices ] || {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j4 --target quorvin screengrab
+  cmake --build build -j4 --target quorvin screengrab render_devices
 }
 
 inner=$(mktemp)
@@ -72,6 +74,13 @@ PY
   sleep 2
   grab "$lang-8-devices"
   kill -TERM "$app"; wait "$app" || true
+  rm -rf "$home"
+  home=$(mktemp -d)
+  runtime="$home/runtime"; mkdir -m 700 "$runtime"
+  code=$lang; [ "$lang" = en ] && code=
+  HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb \
+    build/bin/render_devices "$out/$lang-9-devices-states.png" "$code" >/dev/null 2>&1
+  echo "render-languages: $out/$lang-9-devices-states.png"
   rm -rf "$home"
 done
 INNER

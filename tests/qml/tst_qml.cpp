@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +155,12 @@ private:
 int main(int argc, char** argv) {
     // Charts and the file dialogs need the widgets application object.
     QApplication app(argc, argv);
+    // The views are measured in the application's own font, Lato Regular 10.
+    QDirIterator fonts(QStringLiteral(":/resources/font"), {QStringLiteral("*.ttf")});
+    while (fonts.hasNext())
+        QFontDatabase::addApplicationFont(fonts.next());
+    QApplication::setFont(
+        QFontDatabase::font(QStringLiteral("Lato"), QStringLiteral("Regular"), 10));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvin"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
     AppLocalStorage::initialize();

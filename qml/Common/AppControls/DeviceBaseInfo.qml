@@ -27,11 +27,9 @@ GridLayout {
         font.pixelSize: AppStyle.notificationsTextSize * 0.8
         color: info.selected ? AppStyle.textOnSelection : AppStyle.textTitle
     }
-    component Value: Text {
-        textFormat: Text.PlainText
+    component Value: ElidedText {
         font.pixelSize: AppStyle.notificationsTextSize * 0.8
         color: info.selected ? AppStyle.textOnSelection : AppStyle.textActive
-        elide: Text.ElideRight
         Layout.fillWidth: true
     }
     component ColumnValue: Value {

@@ -3,8 +3,9 @@ import Common.AppStyle
 import PCR
 
 // The state of a device in words and colour, from its row's roles. The colour
-// keeps its last value while the device is busy.
-Text {
+// keeps its last value while the device is busy. Words longer than the place the row
+// gives them go on a second line, and past that are elided.
+ElidedText {
     id: status
 
     property bool deviceBusy: false
@@ -42,7 +43,8 @@ Text {
 
     text: state.text
     color: selected ? AppStyle.textOnSelection : stateColor
-    textFormat: Text.PlainText
+    wrapMode: Text.WordWrap
+    maximumLineCount: 2
     font.pixelSize: AppStyle.notificationsTextSize
     onStateChanged: if (state.color !== null) stateColor = state.color
     Component.onCompleted: if (state.color !== null) stateColor = state.color

@@ -106,7 +106,8 @@ AbstractDialogFrame {
             AppButton {
                 objectName: "yesToAllButton"
                 visible: dialog.multiUpload
-                width: 110
+                // Wider where the translated answer needs it.
+                width: Math.max(110, implicitWidth)
                 text: qsTr("Yes to All")
                 onClicked: dialog.answerYesToAll()
             }

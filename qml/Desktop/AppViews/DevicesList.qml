@@ -99,7 +99,8 @@ ListView {
         property url image
         property bool selected: false
         signal clicked()
-        width: 70
+        // As wide as its label where a translation is longer than the usual width.
+        width: Math.max(70, caption.implicitWidth + 8)
         height: parent ? parent.height : 0
         opacity: enabled ? 1 : AppStyle.disabledOpacity
         Column {
@@ -113,6 +114,7 @@ ListView {
                 source: button.image
             }
             Text {
+                id: caption
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.label
                 font.pixelSize: AppStyle.notificationsTextSize * 0.75
@@ -172,12 +174,10 @@ ListView {
                 anchors.right: controls.left
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 6
-                Text {
+                ElidedText {
                     objectName: "deviceName"
                     width: parent.width
                     text: row.model.deviceName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
                     font.pixelSize: AppStyle.notificationsTextSize * 1.2
                     // The status colour, which is dark on the selection.
                     color: status.color

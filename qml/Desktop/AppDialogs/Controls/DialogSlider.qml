@@ -13,14 +13,15 @@ Slider {
     stepSize: 1
     snapMode: Slider.SnapAlways
     wheelEnabled: false
-    implicitHeight: 40
+    // Tall enough for the labels of both ends under the track.
+    implicitHeight: Math.max(40, topPadding + AppStyle.dialogSliderHandleHeight + 2 + fromLabel.implicitHeight)
     implicitWidth: 200
 
     background: Item {
         x: slider.leftPadding
         y: slider.topPadding
         width: slider.availableWidth
-        height: slider.availableHeight
+        height: slider.height - y
 
         Rectangle {
             id: track
@@ -46,9 +47,10 @@ Slider {
             font.pixelSize: AppStyle.desktopNormalText
         }
         Text {
+            id: fromLabel
             anchors.left: parent.left
             anchors.top: track.bottom
-            anchors.topMargin: AppStyle.dialogSliderHandleHeight / 2
+            anchors.topMargin: AppStyle.dialogSliderHandleHeight / 2 - 2
             text: slider.from + qsTr(" min")
             textFormat: Text.PlainText
             color: AppStyle.textTitle
@@ -57,7 +59,7 @@ Slider {
         Text {
             anchors.right: parent.right
             anchors.top: track.bottom
-            anchors.topMargin: AppStyle.dialogSliderHandleHeight / 2
+            anchors.topMargin: AppStyle.dialogSliderHandleHeight / 2 - 2
             text: slider.to + qsTr(" min")
             textFormat: Text.PlainText
             color: AppStyle.textTitle

@@ -1,14 +1,25 @@
 import QtQuick
 import Common.AppStyle
+import Common.AppControls
 
 // A label over a column of part fields; smaller in the languages with longer words.
-Text {
+// A label wider than its column goes on a second line; past that, or where one of its
+// words alone is wider than the column, it is elided and shown whole on hover.
+ElidedText {
+    id: label
+
     readonly property bool russian: typeof PcrCore !== "undefined" && PcrCore && PcrCore.isLanguageRussian === true
     readonly property bool spanish: typeof PcrCore !== "undefined" && PcrCore && PcrCore.isLanguageSpanish === true
 
-    textFormat: Text.PlainText
     color: AppStyle.textTitle
     font.pixelSize: russian ? AppStyle.desktopNormalText : spanish ? AppStyle.smallText : AppStyle.appText
     horizontalAlignment: Text.AlignHCenter
-    wrapMode: Text.WordWrap
+    wrapMode: longestWord.advanceWidth <= width ? Text.WordWrap : Text.NoWrap
+    maximumLineCount: 2
+
+    TextMetrics {
+        id: longestWord
+        font: label.font
+        text: label.text.split(" ").reduce((longest, word) => (word.length > longest.length ? word : longest), "")
+    }
 }

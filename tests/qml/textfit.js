@@ -1,0 +1,197 @@
+.pragma library
+
+// Finds the shown texts under a root item that are painted outside the place their
+// layout gives them: beyond their own box, beyond the box of an item that holds them,
+// or over an item beside them that the layout keeps apart from them; and the texts
+// elided without their whole text on hover (ElidedText shows it). Texts that are
+// hidden, fully transparent or scrolled out of a clipping view are left out; the part
+// of a text that a clipping item cuts off is not painted, and is not counted.
+
+// Pixels a text may stray by: the rounding of positions and glyph metrics.
+const slack = 1
+
+function box(item, root) {
+    const a = item.mapToItem(root, 0, 0)
+    const b = item.mapToItem(root, item.width, item.height)
+    return { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), w: Math.abs(b.x - a.x), h: Math.abs(b.y - a.y) }
+}
+
+function intersection(a, b) {
+    const x = Math.max(a.x, b.x)
+    const y = Math.max(a.y, b.y)
+    const w = Math.min(a.x + a.w, b.x + b.w) - x
+    const h = Math.min(a.y + a.h, b.y + b.h) - y
+    return w > 0 && h > 0 ? { x: x, y: y, w: w, h: h } : null
+}
+
+// True when a reaches more than the slack past b on some side.
+function strays(a, b) {
+    return a.x < b.x - slack || a.y < b.y - slack || a.x + a.w > b.x + b.w + slack
+            || a.y + a.h > b.y + b.h + slack
+}
+
+function overlaps(a, b) {
+    const common = intersection(a, b)
+    return common !== null && common.w > slack && common.h > slack
+}
+
+function isText(item) {
+    return item.text !== undefined && item.font !== undefined && item.contentWidth !== undefined
+            && item.horizontalAlignment !== undefined && item.truncated !== undefined
+            && String(item.text).trim().length > 0
+}
+
+function shown(item) {
+    for (let node = item; node; node = node.parent) {
+        if (!node.visible || node.opacity <= 0)
+            return false
+    }
+    return true
+}
+
+// Whether the item draws anything: a text, an image or a coloured area.
+function paints(item, depth) {
+    if (!item.visible || item.opacity <= 0)
+        return false
+    if (item.width > 0 && item.height > 0) {
+        if (isText(item) || (item.source !== undefined && String(item.source) !== "" && item.status !== undefined))
+            return true
+        if (item.color !== undefined && item.color.a > 0 && item.border !== undefined)
+            return true
+    }
+    const kids = item.children || []
+    for (let i = 0; depth < 6 && i < kids.length; ++i) {
+        if (paints(kids[i], depth + 1))
+            return true
+    }
+    return false
+}
+
+// The area the text's glyphs take, in its own coordinates.
+function paintedArea(text) {
+    const left = text.leftPadding || 0
+    const top = text.topPadding || 0
+    const width = text.width - left - (text.rightPadding || 0)
+    const height = text.height - top - (text.bottomPadding || 0)
+    const cw = text.contentWidth
+    const ch = text.contentHeight
+    const h = text.effectiveHorizontalAlignment !== undefined ? text.effectiveHorizontalAlignment
+                                                               : text.horizontalAlignment
+    let x = left
+    if (h === 2 /* Text.AlignRight */)
+        x = left + width - cw
+    else if (h === 4 /* Text.AlignHCenter */)
+        x = left + (width - cw) / 2
+    let y = top
+    if (text.verticalAlignment === 64 /* Text.AlignBottom */)
+        y = top + height - ch
+    else if (text.verticalAlignment === 128 /* Text.AlignVCenter */)
+        y = top + (height - ch) / 2
+    return { x: x, y: y, w: cw, h: ch }
+}
+
+function mapArea(item, area, root) {
+    const a = item.mapToItem(root, area.x, area.y)
+    const b = item.mapToItem(root, area.x + area.w, area.y + area.h)
+    return { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), w: Math.abs(b.x - a.x), h: Math.abs(b.y - a.y) }
+}
+
+function describe(item) {
+    const parts = []
+    for (let node = item; node && parts.length < 4; node = node.parent) {
+        const name = node.objectName ? node.objectName : String(node).replace(/[_(].*/, "")
+        parts.unshift(name)
+    }
+    return parts.join("/")
+}
+
+function round(r) {
+    return "[" + [r.x, r.y, r.w, r.h].map(v => Math.round(v)).join(", ") + "]"
+}
+
+// The faults of one text, as sentences.
+function textFaults(text, root) {
+    // The part of the root that clipping items let the text be seen in.
+    // A view that scrolls clips its content on purpose; any other clipping item that
+    // cuts a text off shows it cut.
+    const own = box(text, root)
+    const what = "\"" + text.text + "\" (" + describe(text) + ")"
+    const faults = []
+    let view = box(root, root)
+    for (let node = text; node && node !== root; node = node.parent) {
+        if (!node.clip)
+            continue
+        const area = box(node, root)
+        const glyphs = mapArea(text, paintedArea(text), root)
+        if (node.contentY === undefined && strays(glyphs, area))
+            faults.push(what + " is cut off by " + describe(node) + " " + round(area))
+        view = intersection(view, area)
+        if (view === null)
+            return faults
+    }
+    if (!intersection(own, view))
+        return faults
+    const painted = intersection(mapArea(text, paintedArea(text), root), view)
+    if (painted === null)
+        return faults
+    if (text.truncated && text.wholeTextOnHover !== true)
+        faults.push(what + " is elided to " + Math.round(text.width) + " px without its whole text on hover")
+    if (strays(painted, own))
+        faults.push(what + " is painted at " + round(painted) + ", outside its box " + round(own))
+    // Every item that holds the text and has a size of its own gives it a place.
+    let inner = text
+    for (let node = text.parent; node && node !== root.parent; node = node.parent) {
+        // A text drawn on an image is a badge on its corner, not a text given a place.
+        const place = box(node, root)
+        // Nor is the content of a view that scrolls, which may lie above its top.
+        const image = node.source !== undefined && node.status !== undefined
+        const scrolled = node.parent && node.parent.contentItem === node && node.parent.contentY !== undefined
+        if (!image && !scrolled && place.w > 0 && place.h > 0 && strays(painted, place)) {
+            faults.push(what + " is painted at " + round(painted) + ", outside " + describe(node) + " "
+                        + round(place))
+            break
+        }
+        // The items beside the one that holds the text, which the layout keeps apart from it.
+        const held = box(inner, root)
+        const siblings = node.children || []
+        for (let i = 0; i < siblings.length; ++i) {
+            const other = siblings[i]
+            if (other === inner || !paints(other, 0))
+                continue
+            const area = box(other, root)
+            if (!overlaps(held, area) && overlaps(painted, area))
+                faults.push(what + " is painted over " + describe(other) + " " + round(area))
+        }
+        if (node === root)
+            break
+        inner = node
+    }
+    return faults
+}
+
+function shownTexts(root) {
+    const found = []
+    const visit = node => {
+        if (!node.visible || node.opacity <= 0)
+            return
+        if (isText(node) && shown(node))
+            found.push(node)
+        const kids = node.children || []
+        for (let i = 0; i < kids.length; ++i)
+            visit(kids[i])
+    }
+    visit(root)
+    return found
+}
+
+// The faults of every shown text under root, as sentences.
+function faults(root) {
+    return [].concat(...shownTexts(root).map(text => textFaults(text, root)))
+}
+
+// Where every shown text under root lies and how it is painted, to tell a layout that
+// still moves from one that has settled.
+function layout(root) {
+    return JSON.stringify(shownTexts(root).map(text => [text.text, round(box(text, root)), text.contentWidth,
+                                                       text.contentHeight, text.opacity]))
+}

@@ -1,0 +1,181 @@
+import QtQuick
+import QtTest
+import PCR.Program
+import "textfit.js" as TextFit
+
+// In each of the five languages, every shown text of the Devices page keeps to the place
+// its layout gives it, with rows of simulated cyclers in the states a person meets:
+// USB and Bluetooth LE cyclers offline, to be connected, connecting, connected and busy,
+// with the row's question, details window and name editor.
+Item {
+    id: scene
+
+    TestCase {
+        name: "TextFitDevices"
+        when: windowShown
+
+        property var window: null
+        readonly property int timeout: 20000
+        // The time a view is given to settle into its layout, with room for a slow machine.
+        readonly property int settleTime: 3000
+        // English, then the four catalogues.
+        readonly property var languages: ["", "fr", "es", "ru", "pl"]
+
+        function initTestCase() {
+            const component = Qt.createComponent("qrc:/main")
+            compare(component.status, Component.Ready, component.errorString())
+            window = component.createObject(null)
+            verify(window !== null)
+            window.requestActivate()
+            tryVerify(() => window.active, 5000, "the main window becomes active")
+            // The window at the size it opens with, whatever the screen it is on.
+            window.visibility = Window.Windowed
+            window.width = 1280
+            window.height = 768
+            tryVerify(() => window.contentItem.width === 1280 && window.contentItem.height > 700, 5000)
+        }
+
+        function cleanupTestCase() {
+            TestLanguage.use("")
+            window.destroy()
+        }
+
+        function child(item, name) {
+            const found = findChild(item, name)
+            verify(found !== null, "no child " + name)
+            return found
+        }
+
+        function rows(list) {
+            const found = []
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (row)
+                    found.push(row)
+            }
+            return found
+        }
+
+        function rowOf(list, name) {
+            return rows(list).find(r => r.model.deviceName === name || r.model.bleName === name)
+        }
+
+        function devicesList() {
+            window.showPage("devices")
+            return child(window.pageLoader.item, "devicesList")
+        }
+
+        // The faults of the texts under the items that items() gives, in every language;
+        // each row of a list is walked on its own too, wherever the list has scrolled it.
+        // The faults of the texts under the items that items() gives once the views have
+        // settled: a layout that animates into place is looked at once it stays still.
+        function settledFaults(items) {
+            const layout = () => items().map(item => TextFit.layout(item)).join()
+            let before = layout()
+            for (let waited = 0; waited < settleTime; waited += 100) {
+                wait(100)
+                const now = layout()
+                if (now === before)
+                    break
+                before = now
+            }
+            return [].concat(...items().map(item => TextFit.faults(item)))
+        }
+
+        function checkEveryLanguage(what, items) {
+            const found = []
+            for (const code of languages) {
+                verify(TestLanguage.use(code), "the catalogue " + code)
+                window.update()
+                waitForRendering(window.contentItem)
+                found.push(...settledFaults(items).map(f => (code || "en") + ": " + f))
+            }
+            verify(TestLanguage.use(""))
+            for (const fault of found)
+                console.warn(what + ": " + fault)
+            verify(found.length === 0, what + ": " + found.length + " texts out of their place")
+        }
+
+        function statusOf(row) {
+            return child(row, "statusText").text
+        }
+
+        function test_1_deviceRows() {
+            const list = devicesList()
+            const usb = TestCyclers.plug("usb 4", "USB connected")
+            const gone = TestCyclers.plug("usb 1", "USB gone")
+            const idle = TestCyclers.plug("ble 3", "BLE idle")
+            const lost = TestCyclers.plug("ble 4", "BLE lost")
+            const live = TestCyclers.plug("ble 3", "BLE live")
+            tryVerify(() => rowOf(list, "USB connected") && rowOf(list, "USB connected").active
+                      && rowOf(list, "USB gone") && rowOf(list, "USB gone").active, timeout,
+                      "the USB cyclers are listed and connected")
+            TestCyclers.unplug(gone)
+            tryVerify(() => rowOf(list, "BLE lost") && rowOf(list, "BLE live"), timeout,
+                      "the Bluetooth LE cyclers are listed")
+            waitForRendering(list)
+            for (const name of ["BLE lost", "BLE live"]) {
+                list.positionViewAtIndex(rowOf(list, name).index, ListView.Contain)
+                waitForRendering(list)
+                mouseClick(child(rowOf(list, name), "connectButton"))
+            }
+            tryVerify(() => rowOf(list, "BLE lost").active && rowOf(list, "BLE live").active, timeout,
+                      "the Bluetooth LE cyclers are connected")
+            TestCyclers.unplug(lost)
+            tryVerify(() => rowOf(list, "BLE lost") && statusOf(rowOf(list, "BLE lost")) === "Click icon to connect",
+                      timeout, "the lost cycler is to be connected")
+            tryVerify(() => rowOf(list, "USB gone") && statusOf(rowOf(list, "USB gone")) === "Offline", timeout)
+            compare(statusOf(rowOf(list, "BLE idle")), "Offline")
+            checkEveryLanguage("the device rows", () => [window.contentItem].concat(rows(list)))
+        }
+
+        function click(list, name, button) {
+            list.positionViewAtIndex(rowOf(list, name).index, ListView.Contain)
+            waitForRendering(list)
+            mouseClick(child(rowOf(list, name), button))
+        }
+
+        // The row's questions and windows: delete, details and the name editor.
+        function test_2_rowWindows() {
+            const list = devicesList()
+            tryVerify(() => rowOf(list, "USB gone") && rowOf(list, "USB connected"), timeout)
+            click(list, "USB gone", "deleteButton")
+            const confirm = child(list, "deleteWindow")
+            tryVerify(() => confirm.visible)
+            checkEveryLanguage("the question before a device is deleted", () => [window.contentItem])
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !confirm.visible)
+            click(list, "BLE live", "infoButton")
+            const details = child(list, "detailsWindow")
+            tryVerify(() => details.visible)
+            checkEveryLanguage("the device details", () => [window.contentItem])
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !details.visible)
+            click(list, "USB connected", "editButton")
+            tryVerify(() => rowOf(list, "USB connected").editing)
+            checkEveryLanguage("the name editor", () => [window.contentItem].concat(rows(list)))
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !rowOf(list, "USB connected").editing)
+        }
+
+        // A USB cycler that never answers is connecting while its attempt lasts.
+        function test_3_connecting() {
+            const list = devicesList()
+            const silent = TestCyclers.plug("usb 3", "USB silent")
+            TestCyclers.silence(silent)
+            tryVerify(() => rows(list).some(r => !r.isBle && statusOf(r) === "Connecting..."), timeout,
+                      "the silent cycler is connecting")
+            checkEveryLanguage("a USB cycler connecting", () => [window.contentItem].concat(rows(list)))
+        }
+
+        // A cycler that refuses every transfer while it connects is busy.
+        function test_4_busy() {
+            const list = devicesList()
+            const busy = TestCyclers.plug("usb 4", "USB busy")
+            TestCyclers.refuse(busy, true)
+            tryVerify(() => rows(list).some(r => statusOf(r) === "Busy"), timeout, "the cycler is busy")
+            checkEveryLanguage("a busy cycler", () => [window.contentItem].concat(rows(list)))
+            TestCyclers.refuse(busy, false)
+        }
+    }
+}

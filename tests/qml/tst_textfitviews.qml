@@ -1,0 +1,322 @@
+import QtQuick
+import QtTest
+import PCR.Program
+import "textfit.js" as TextFit
+
+// In each of the five languages, every shown text of the Library page, the program
+// editors, the run dialog, the Monitor page and the controller's notices and questions
+// keeps to the place its layout gives it. The Monitor page follows runs of simulated
+// cyclers loading, running, paused, finished and gone.
+Item {
+    id: scene
+
+    TestCase {
+        name: "TextFitViews"
+        when: windowShown
+
+        property var window: null
+        property var cyclers: ({})
+        property int programId: -1
+        readonly property int timeout: 20000
+        // The time a view is given to settle into its layout, with room for a slow machine.
+        readonly property int settleTime: 3000
+        // English, then the four catalogues.
+        readonly property var languages: ["", "fr", "es", "ru", "pl"]
+
+        readonly property var pcr: ({ objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120,
+                                      denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
+                                      annealingTime: 30, extensionTemp: 72, extensionTime: 30, cyclesNum: 3,
+                                      finalTemp: 72, finalTime: 60 })
+
+        function initTestCase() {
+            const component = Qt.createComponent("qrc:/main")
+            compare(component.status, Component.Ready, component.errorString())
+            window = component.createObject(null)
+            verify(window !== null)
+            window.requestActivate()
+            tryVerify(() => window.active, 5000, "the main window becomes active")
+            // The window at the size it opens with, whatever the screen it is on.
+            window.visibility = Window.Windowed
+            window.width = 1280
+            window.height = 768
+            tryVerify(() => window.contentItem.width === 1280 && window.contentItem.height > 700, 5000)
+            const block = { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true }
+            const ramp = { objectType: "Linear Ramp", time: 3600, startTemp: 27, finalTemp: 99 }
+            PcrCore.addProgram("Lysis 37", JSON.stringify([block]), ProgramType.PT_HEAT_BLOCK)
+            PcrCore.addProgram("Ramp 27-99", JSON.stringify([ramp]), ProgramType.PT_LINEAR_RAMP)
+            PcrCore.addProgram("Two-step flex", JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX)
+            programId = PcrCore.addProgram("Colony PCR", JSON.stringify([pcr]), ProgramType.PT_PCR)
+            verify(programId >= 0)
+            // The step animations stay still, so that nothing moves between two states.
+            if (PcrCore.showAnimationGifs)
+                PcrCore.toggleAnimationGifsButton()
+        }
+
+        function cleanupTestCase() {
+            TestLanguage.use("")
+            window.destroy()
+        }
+
+        function child(item, name) {
+            const found = findChild(item, name)
+            verify(found !== null, "no child " + name)
+            return found
+        }
+
+        // The faults of the texts under the window (and the items extra() gives) in every
+        // language; prepare(), when given, brings the state up again in the language.
+        // The faults of the texts under the items that items() gives once the views have
+        // settled: a layout that animates into place is looked at once it stays still.
+        function settledFaults(items) {
+            const layout = () => items().map(item => TextFit.layout(item)).join()
+            let before = layout()
+            for (let waited = 0; waited < settleTime; waited += 100) {
+                wait(100)
+                const now = layout()
+                if (now === before)
+                    break
+                before = now
+            }
+            return [].concat(...items().map(item => TextFit.faults(item)))
+        }
+
+        function checkEveryLanguage(what, prepare, extra) {
+            const found = []
+            for (const code of languages) {
+                verify(TestLanguage.use(code), "the catalogue " + code)
+                if (prepare)
+                    prepare()
+                window.update()
+                waitForRendering(window.contentItem)
+                const roots = () => [window.contentItem.parent].concat(extra ? extra() : [])
+                found.push(...settledFaults(roots).map(f => (code || "en") + ": " + f))
+            }
+            verify(TestLanguage.use(""))
+            for (const fault of found)
+                console.warn(what + ": " + fault)
+            verify(found.length === 0, what + ": " + found.length + " texts out of their place")
+        }
+
+        function test_1_library() {
+            window.showPage("library")
+            const page = window.pageLoader.item
+            const list = child(page, "libraryList")
+            tryVerify(() => list.count === 4 && list.listView.itemAtIndex(0) !== null, timeout)
+            waitForRendering(list)
+            mouseClick(child(list.listView.itemAtIndex(0), "name"))
+            tryVerify(() => child(list.listView.itemAtIndex(0), "buttons").visible)
+            checkEveryLanguage("the Library page with a program picked")
+            mouseClick(child(page, "addButton"))
+            tryVerify(() => child(page, "addMenu").visible)
+            checkEveryLanguage("the Library page's add menu")
+            mouseClick(child(page, "addButton"))
+            mouseClick(child(page, "menuButton"))
+            const menu = child(page, "pageMenu")
+            tryVerify(() => menu.opened)
+            checkEveryLanguage("the Library page's menu")
+            mouseClick(child(menu.contentItem, "pageMenu_language"))
+            tryVerify(() => window.languageWindow.visible)
+            checkEveryLanguage("the language window")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !window.languageWindow.visible)
+            mouseClick(child(list.listView.itemAtIndex(0), "deleteButton"))
+            const confirm = child(page, "deleteConfirm")
+            tryVerify(() => confirm.visible)
+            checkEveryLanguage("the question before a program is deleted")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !confirm.visible)
+        }
+
+        function test_2_editors_data() {
+            return [{ tag: "PCR", file: "PcrDialog.qml", parts: [] },
+                    { tag: "heat block", file: "HeatBlockDialog.qml", parts: [] },
+                    { tag: "linear ramp", file: "LinearRampDialog.qml", parts: [] },
+                    { tag: "flex", file: "FlexDialog.qml", parts: ["PCR", "Touchdown", "HeatBlock", "LinearRamp"] }]
+        }
+
+        function test_2_editors(data) {
+            window.showDialog(data.file, {})
+            const editor = window.dialogItem
+            verify(editor)
+            waitForRendering(editor)
+            for (const kind of data.parts)
+                mouseClick(child(editor, "add" + kind))
+            checkEveryLanguage("the " + data.tag + " editor")
+            keyClick(Qt.Key_Escape)
+            if (editor.confirmWindow && editor.confirmWindow.visible)
+                mouseClick(child(editor.confirmWindow, "yesButton"))
+            tryVerify(() => !window.dialogItem, timeout, "the editor closes")
+        }
+
+        function plugAndWait(kind, name) {
+            const online = OnlineDevicesModel.count
+            const cycler = TestCyclers.plug(kind, name)
+            tryCompare(OnlineDevicesModel, "count", online + 1, timeout)
+            return cycler
+        }
+
+        // The tab button of the named device in the Monitor tab bar.
+        function tabButtonOf(name) {
+            const bar = window.runningPage.tabBar
+            for (let i = 0; i < bar.count; ++i) {
+                if (bar.itemAt(i).model.deviceName === name)
+                    return bar.itemAt(i)
+            }
+            return null
+        }
+
+        function tabOf(name) {
+            const button = tabButtonOf(name)
+            const tabs = window.runningPage.tabs.children
+            for (let i = 0; button && i < tabs.length; ++i) {
+                if (tabs[i].row !== undefined && tabs[i].row && tabs[i].row.deviceId === button.deviceId)
+                    return tabs[i]
+            }
+            return null
+        }
+
+        function statusName(name) {
+            const tab = tabOf(name)
+            return tab ? child(tab.status, "statusName").text : ""
+        }
+
+        // The run dialog lists the online devices; the program runs on the named one.
+        function runOn(name, beforeUpload) {
+            window.showDialog("RunDialog.qml", { protocolId: programId })
+            const list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === OnlineDevicesModel.count
+                      && list.itemAtIndex(list.count - 1) !== null, timeout)
+            waitForRendering(list)
+            let row = null
+            for (let i = 0; i < list.count; ++i) {
+                if (list.itemAtIndex(i).model.deviceName === name)
+                    row = list.itemAtIndex(i)
+            }
+            verify(row, "the run dialog offers " + name)
+            mouseClick(row)
+            if (beforeUpload)
+                beforeUpload()
+            mouseClick(child(window.dialogItem, "uploadButton"))
+            tryVerify(() => tabOf(name) !== null, timeout, "a Monitor tab for " + name)
+        }
+
+        function test_3_runDialog() {
+            cyclers.first = plugAndWait("usb 4", "First USB cycler")
+            cyclers.second = plugAndWait("usb 3", "Second USB cycler")
+            runOn("First USB cycler", () => checkEveryLanguage("the run dialog with two devices"))
+            tryVerify(() => statusName("First USB cycler") === "Running", timeout, "the program runs")
+        }
+
+        // Each device's Monitor tab, shown as a person picks it. The names of states come
+        // from the rows, which a cycler that still talks brings to the language in force
+        // with its next state.
+        function checkTab(name, cycler, what) {
+            mouseClick(tabButtonOf(name))
+            tryVerify(() => tabOf(name).visible, timeout)
+            checkEveryLanguage("the Monitor page, " + what, cycler === undefined ? null : () => {
+                const updates = scene.rowUpdates
+                TestCyclers.advance(cycler, 0)
+                tryVerify(() => scene.rowUpdates > updates, timeout, "the row follows the cycler")
+            })
+        }
+
+        function test_4_monitor() {
+            window.showPage("running")
+            const first = "First USB cycler"
+            tryVerify(() => tabOf(first) !== null, timeout)
+            mouseClick(tabButtonOf(first))
+            TestCyclers.advance(cyclers.first, 150)
+            tryVerify(() => child(tabOf(first), "cycleLine").visible, timeout, "into the cycles")
+            checkTab(first, cyclers.first, "a run in its cycles")
+            mouseClick(child(tabOf(first).status, "playPauseButton"))
+            tryVerify(() => TestCyclers.status(cyclers.first) === "PAUSED", timeout)
+            tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_PAUSED, timeout)
+            checkTab(first, cyclers.first, "a paused run")
+            tryVerify(() => tabOf(first).status.enabled, timeout)
+            mouseClick(child(tabOf(first).status, "playPauseButton"))
+            tryVerify(() => TestCyclers.status(cyclers.first) === "RUNNING", timeout)
+            TestCyclers.finish(cyclers.first)
+            tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_FINISHED, timeout)
+            checkTab(first, cyclers.first, "a finished run")
+            // The program sent to a cycler that hears nothing more stays loading.
+            const second = "Second USB cycler"
+            runOn(second, () => TestCyclers.silence(cyclers.second))
+            tryVerify(() => tabOf(second).status.status === DeviceStatus.DS_LOADING, timeout)
+            checkTab(second, undefined, "a program loading")
+            // The cycler never takes it, and the person is told.
+            tryVerify(() => window.dialogItem !== null, 60000, "the notice of the program not sent")
+            compare(window.dialogItem.title, "Protocol not sent")
+            checkEveryLanguage("the notice of a program not sent")
+            mouseClick(child(window.dialogItem, "okButton"))
+            tryVerify(() => !window.dialogItem, timeout)
+            TestCyclers.unplug(cyclers.first)
+            tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_OFFLINE, timeout)
+            checkTab(first, undefined, "a cycler gone")
+        }
+
+        // The controller's notices and questions, with the longest texts it has.
+        function test_5_notices_data() {
+            const file = "/home/laboratory/Documents/QuorvinData/settings.ini-2026-12-16_01-57-12"
+            const c = (title, text, arg) => ({ title: title, text: text, arg: arg })
+            const busyTitle = { context: "PCR::InfoMessages", text: "Device is busy" }
+            return [
+                { tag: "busy", kind: "info", title: busyTitle,
+                  text: { context: "PCR::InfoMessages", text: "The %1 device is busy, try again in a moment." } },
+                { tag: "opened elsewhere", kind: "info", title: { context: "AppStyle", text: "Device is busy" },
+                  text: { context: "AppStyle", text: "The device is connected via a different communication channel or with other Quorvin application." } },
+                { tag: "cannot remove", kind: "info", title: { text: "Protocol cannot be removed" },
+                  text: { text: "Device is not powered. Device must be disconnected or protocol must be stopped before closing tab." } },
+                { tag: "cannot delete", kind: "info", title: { text: "Protocol cannot be deleted" },
+                  text: { text: "Protocol is now running. Please stop protocol before deleting." } },
+                { tag: "unavailable", kind: "warning", title: { text: "Device unavailable" },
+                  text: { text: "Connect to device failed. Please check in system settings if bluetooth is on and if device is paired and powered." } },
+                { tag: "not sent", kind: "warning", title: { text: "Protocol not sent" },
+                  text: { text: "Due to connection problem, previously chosen protocol was not sent to the device. Application will show protocol currently running on the device." } },
+                { tag: "settings", kind: "warning", title: { text: "Settings not loaded" },
+                  text: { text: "The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.", arg: file } },
+                { tag: "rename", kind: "warning", title: { text: "Settings not changed" },
+                  text: { text: "The device %1 did not take the new name or auto start setting; it keeps its own." } },
+                { tag: "restart", kind: "question", title: { text: "%1 is running" },
+                  text: { text: "Do you want to restart the current protocol \"%1\"?" } },
+                { tag: "stop and start", kind: "question", title: { text: "%1 is running" },
+                  text: { text: "Do you want to stop the current protocol \"%1\" and start the new protocol \"%2\"?" } },
+            ]
+        }
+
+        function translated(entry) {
+            const text = qsTranslate(entry.context || "PcrCore", entry.text)
+            return text.replace("%1", entry.arg || "Cycler 22 characters").replace("%2", "Two-step flex")
+        }
+
+        function test_5_notices(data) {
+            let shown = null
+            const show = () => {
+                if (shown) {
+                    keyClick(Qt.Key_Escape)
+                    tryVerify(() => !window.dialogItem, timeout, "the notice closes")
+                }
+                const title = translated(data.title)
+                const text = translated(data.text)
+                if (data.kind === "info")
+                    PcrCore.showInfoDialog(title, text)
+                else if (data.kind === "warning")
+                    PcrCore.showWarningDialog(title, text)
+                else
+                    PcrCore.showRunningProtocolDialog(title, text, programId, -1, true)
+                tryVerify(() => window.dialogItem && window.dialogItem.title === title, timeout, "the notice shows")
+                shown = window.dialogItem
+                waitForRendering(shown)
+            }
+            checkEveryLanguage("the notice " + data.tag, show)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !window.dialogItem, timeout, "the notice closes")
+        }
+    }
+
+    // Counts the changes of the Monitor rows, which follow every state of a cycler.
+    property int rowUpdates: 0
+    Connections {
+        target: NowRunningModel
+        function onDataChanged() { scene.rowUpdates += 1 }
+    }
+}
