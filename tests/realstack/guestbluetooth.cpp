@@ -215,7 +215,7 @@ bool GuestBluetooth::powerOn(const QDBusConnection& bus, int adapter,
     for (int request = 1;; ++request) {
         const QDBusMessage reply = bus.call(set, QDBus::Block, within(deadline, sc_adapterWait));
         if (reply.type() == QDBusMessage::ErrorMessage) {
-            refusal = reply.errorMessage();
+            refusal = reply.errorName() + QStringLiteral(" ") + reply.errorMessage();
             qInfo() << "guest Bluetooth: powering adapter" << adapter << "refused, request"
                     << request << ":" << refusal;
         }

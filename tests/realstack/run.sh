@@ -110,6 +110,12 @@ if [ -f "$out/guest.log" ]; then
   cat "$out/guest.log"
 fi
 if [ "$qemu_rc" = 124 ]; then
+  # The program that was running when the guest was stopped never had its log shown.
+  running=$(sed -n 's/^== //p' "$out/guest.log" 2>/dev/null | tail -1)
+  if [ -n "$running" ] && [ -f "$out/$running.log" ]; then
+    echo "realstack: $running was running; its log ends with:"
+    tail -60 "$out/$running.log"
+  fi
   echo "realstack: FAILED: the guest did not power off within $(run_bound) s; console:"
   tail -30 "$out/console.log"
   exit 1
