@@ -101,10 +101,13 @@ private:
 };
 
 void TestRealStackBle::initTestCase() {
-    // A shorter watchdog than the application's 5.5 s keeps the silent-link case quick;
-    // at the guest's pace, so that a slow guest's late notifications are not taken for
-    // a silent link.
+    // A shorter watchdog than the application's 5.5 s keeps the silent-link case quick.
+    // The link's bounds are at the guest's pace: a slow guest's late notifications are
+    // not taken for a silent link, nor its slow set-ups for a lost device.
     m_timings.watchdog = GuestPace::scaled(2000);
+    m_timings.connecting = GuestPace::scaled(m_timings.connecting);
+    m_timings.reconnectWindow = GuestPace::scaled(m_timings.reconnectWindow);
+    m_timings.attempt = GuestPace::scaled(m_timings.attempt);
     // It starts its own bus, controllers and bluetoothd: never on a real machine.
     QFile cmdline(QStringLiteral("/proc/cmdline"));
     if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("rs.script=")) {
