@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include "guestpace.h"
+
 namespace {
-constexpr int sc_wait = 30000;
+const int sc_wait = GuestPace::scaled(30000);
+const int sc_stopWait = GuestPace::scaled(5000);
 
 // The serial service of each generation: service, the characteristic the central
 // writes, the characteristic that notifies.
@@ -27,9 +30,9 @@ BlePeripheralProcess::~BlePeripheralProcess() {
     if (m_process.state() != QProcess::NotRunning) {
         // Closing its input ends it; bluetoothd drops its service and advertisement.
         m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
+        if (!m_process.waitForFinished(sc_stopWait)) {
             m_process.kill();
-            m_process.waitForFinished(5000);
+            m_process.waitForFinished(sc_stopWait);
         }
     }
 }

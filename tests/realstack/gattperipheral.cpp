@@ -10,6 +10,8 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 
+#include "guestpace.h"
+
 namespace {
 const QString sc_root = QStringLiteral("/org/quorvin/rs");
 const QString sc_properties = QStringLiteral("org.freedesktop.DBus.Properties");
@@ -17,7 +19,7 @@ const QString sc_objectManager = QStringLiteral("org.freedesktop.DBus.ObjectMana
 const QString sc_service = QStringLiteral("org.bluez.GattService1");
 const QString sc_characteristic = QStringLiteral("org.bluez.GattCharacteristic1");
 const QString sc_advertisement = QStringLiteral("org.bluez.LEAdvertisement1");
-constexpr int sc_callTimeout = 20000;
+const int sc_callTimeout = GuestPace::scaled(20000);
 
 using Interfaces = QMap<QString, QVariantMap>;
 using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;

@@ -2,8 +2,12 @@
 # The guest's first process: mounts the host's root read-only with a writable tmpfs on
 # top, shares the output folder writable, runs the script named on the kernel command
 # line in that root and powers off. The script's exit code goes to <out>/status.
+# The guest's pace (pace.sh) goes to <out>/pace and to the script as
+# QUORVIN_REALSTACK_PACE.
 export PATH=/bin:/sbin
 mount -t proc proc /proc
+# The kernel's start up to here is the first measure of the guest's pace.
+read -r booted _ < /proc/uptime
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 
@@ -37,7 +41,12 @@ mkdir -p "/newroot$out"
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144 out "/newroot$out" ||
   fail "cannot mount the output share"
 
-chroot /newroot /bin/sh -c "cd /tmp && exec /bin/sh '$script' '$out'" > "/newroot$out/guest.log" 2>&1
+# pace.sh lies beside the script, in the host's root; how it measured starts the log.
+pace=$(sh "/newroot${script%/*}/pace.sh" guest "$booted" 2> "/newroot$out/guest.log")
+echo "$pace" > "/newroot$out/pace"
+
+QUORVIN_REALSTACK_PACE=$pace chroot /newroot /bin/sh -c "cd /tmp && exec /bin/sh '$script' '$out'" \
+  >> "/newroot$out/guest.log" 2>&1
 echo $? > "/newroot$out/status"
 sync
 umount "/newroot$out"

@@ -13,10 +13,20 @@
 #include <QFile>
 #include <QTest>
 
+#include "guestpace.h"
+
 namespace {
-constexpr int sc_startWait = 30000;
-constexpr int sc_adapterWait = 20000;
-constexpr int sc_attempts = 3;
+// Bounds at the guest's pace: a process's start and stop, the steps of one attempt
+// at the controllers, and all attempts together.
+const int sc_processWait = GuestPace::scaled(30000);
+const int sc_stopWait = GuestPace::scaled(5000);
+const int sc_startWait = GuestPace::scaled(30000);
+const int sc_adapterWait = GuestPace::scaled(20000);
+const int sc_stackWait = GuestPace::scaled(120000);
+// How long a power-on request is given to show before it is asked again, and how long
+// an adapter is asked before its controller is taken for stuck and started again.
+const int sc_powerRetry = GuestPace::scaled(3000);
+const int sc_powerWait = GuestPace::scaled(30000);
 const QString sc_busSocket = QStringLiteral("/run/dbus/system_bus_socket");
 
 using Interfaces = QMap<QString, QVariantMap>;
@@ -24,6 +34,29 @@ using ManagedObjects = QMap<QDBusObjectPath, Interfaces>;
 
 bool waitUntil(const std::function<bool()>& condition, int timeout) {
     return QTest::qWaitFor(condition, timeout);
+}
+
+// The milliseconds left before the deadline, at most bound.
+int within(const QDeadlineTimer& deadline, int bound) {
+    return int(std::min<qint64>(bound, deadline.remainingTime()));
+}
+
+QDBusMessage adapterProperty(int adapter, const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.bluez"), QStringLiteral("/org/bluez/hci%1").arg(adapter),
+        QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    call << QStringLiteral("org.bluez.Adapter1");
+    return call;
+}
+
+// A true/false property of an adapter, such as Powered; false when it cannot be read.
+bool adapterFlag(const QDBusConnection& bus, int adapter, const QString& name,
+                 int timeout = sc_startWait) {
+    QDBusMessage get = adapterProperty(adapter, QStringLiteral("Get"));
+    get << name;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, timeout);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 } // namespace
 
@@ -36,7 +69,7 @@ bool GuestBluetooth::startProcess(const QString& program, const QStringList& arg
     // Their messages go to the test's log, where a failure is read.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->start(program, arguments);
-    if (!process->waitForStarted()) {
+    if (!process->waitForStarted(sc_processWait)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(program, process->errorString());
         return false;
     }
@@ -68,18 +101,22 @@ bool GuestBluetooth::start() {
         return false;
     }
     // A controller whose first command timed out never reaches bluetoothd: the
-    // controllers and bluetoothd start again then.
-    for (int attempt = 1; attempt <= sc_attempts; ++attempt) {
-        if (startControllers()) {
+    // controllers and bluetoothd start again then, as long as the bound allows.
+    const QDeadlineTimer deadline(sc_stackWait);
+    for (int attempt = 1;; ++attempt) {
+        if (startControllers(deadline)) {
             return true;
         }
         qWarning() << "guest Bluetooth, attempt" << attempt << "failed:" << m_error;
         stopProcesses(1);
+        if (deadline.hasExpired()) {
+            m_error += QStringLiteral(" (%1 attempts in %2 ms)").arg(attempt).arg(sc_stackWait);
+            return false;
+        }
     }
-    return false;
 }
 
-bool GuestBluetooth::startControllers() {
+bool GuestBluetooth::startControllers(const QDeadlineTimer& deadline) {
     if (!startProcess(QStringLiteral("btvirt"), {QStringLiteral("-L"), QStringLiteral("-l2")})) {
         return false;
     }
@@ -88,7 +125,7 @@ bool GuestBluetooth::startControllers() {
                 return QFile::exists(QStringLiteral("/sys/class/bluetooth/hci0")) &&
                        QFile::exists(QStringLiteral("/sys/class/bluetooth/hci1"));
             },
-            sc_startWait)) {
+            within(deadline, sc_startWait))) {
         m_error = QStringLiteral("btvirt made no controllers");
         return false;
     }
@@ -99,7 +136,7 @@ bool GuestBluetooth::startControllers() {
                       {QStringLiteral("-n"), QStringLiteral("--noplugin=hostname,sap")})) {
         return false;
     }
-    return waitForAdapters();
+    return waitForAdapters(deadline);
 }
 
 void GuestBluetooth::stopProcesses(std::size_t keep) {
@@ -107,15 +144,15 @@ void GuestBluetooth::stopProcesses(std::size_t keep) {
     while (m_processes.size() > keep) {
         QProcess& process = *m_processes.back();
         process.terminate();
-        if (!process.waitForFinished(5000)) {
+        if (!process.waitForFinished(sc_stopWait)) {
             process.kill();
-            process.waitForFinished(5000);
+            process.waitForFinished(sc_stopWait);
         }
         m_processes.pop_back();
     }
 }
 
-bool GuestBluetooth::waitForAdapters() {
+bool GuestBluetooth::waitForAdapters(const QDeadlineTimer& deadline) {
     qDBusRegisterMetaType<Interfaces>();
     qDBusRegisterMetaType<ManagedObjects>();
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -154,26 +191,47 @@ bool GuestBluetooth::waitForAdapters() {
         }
         return addresses.contains(sc_centralAdapter) && addresses.contains(sc_peripheralAdapter);
     };
-    if (!waitUntil(listed, sc_adapterWait)) {
+    if (!waitUntil(listed, within(deadline, sc_adapterWait))) {
         m_error = QStringLiteral("bluetoothd did not list both adapters");
         return false;
     }
     m_peripheralAddress = QBluetoothAddress(addresses.value(sc_peripheralAdapter));
+    const QDeadlineTimer powering = std::min(deadline, QDeadlineTimer(sc_powerWait));
     for (const int adapter : {sc_centralAdapter, sc_peripheralAdapter}) {
-        QDBusMessage set = QDBusMessage::createMethodCall(
-            QStringLiteral("org.bluez"), QStringLiteral("/org/bluez/hci%1").arg(adapter),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-        set << QStringLiteral("org.bluez.Adapter1") << QStringLiteral("Powered")
-            << QVariant::fromValue(QDBusVariant(true));
-        const QDBusMessage reply = bus.call(set);
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            m_error = QStringLiteral("cannot power adapter %1: %2")
-                          .arg(adapter)
-                          .arg(reply.errorMessage());
+        if (!powerOn(bus, adapter, powering)) {
             return false;
         }
     }
     return true;
+}
+
+bool GuestBluetooth::powerOn(const QDBusConnection& bus, int adapter,
+                             const QDeadlineTimer& deadline) {
+    // A slow guest's controller misses the kernel's command timeouts now and then while
+    // it powers on: the request is refused, the adapter stays off and takes the next.
+    QDBusMessage set = adapterProperty(adapter, QStringLiteral("Set"));
+    set << QStringLiteral("Powered") << QVariant::fromValue(QDBusVariant(true));
+    QString refusal = QStringLiteral("no answer");
+    for (int request = 1;; ++request) {
+        const QDBusMessage reply = bus.call(set, QDBus::Block, within(deadline, sc_adapterWait));
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            refusal = reply.errorName() + QStringLiteral(" ") + reply.errorMessage();
+            qInfo() << "guest Bluetooth: powering adapter" << adapter << "refused, request"
+                    << request << ":" << refusal;
+        }
+        if (waitUntil(
+                [&bus, adapter] { return adapterFlag(bus, adapter, QStringLiteral("Powered")); },
+                within(deadline, sc_powerRetry))) {
+            return true;
+        }
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("cannot power adapter %1 (%2 requests): %3")
+                          .arg(adapter)
+                          .arg(request)
+                          .arg(refusal);
+            return false;
+        }
+    }
 }
 
 void GuestBluetooth::forgetPeripheral() {
@@ -189,11 +247,6 @@ void GuestBluetooth::forgetPeripheral() {
 }
 
 bool GuestBluetooth::centralDiscovering() const {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("org.bluez"), QStringLiteral("/org/bluez/hci%1").arg(sc_centralAdapter),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.bluez.Adapter1") << QStringLiteral("Discovering");
-    const QDBusMessage reply = QDBusConnection::systemBus().call(get);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    return adapterFlag(QDBusConnection::systemBus(), sc_centralAdapter,
+                       QStringLiteral("Discovering"));
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QBluetoothAddress>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
 
@@ -23,7 +25,8 @@ public:
     GuestBluetooth& operator=(const GuestBluetooth&) = delete;
 
     // Starts the stack and waits until bluetoothd lists both adapters, powered, with
-    // their addresses; false, with the reason in errorText(), when a step fails.
+    // their addresses; false, with the reason in errorText(), when that does not come
+    // within a bound at the guest's pace.
     bool start();
     QString errorText() const { return m_error; }
     QBluetoothAddress peripheralAddress() const { return m_peripheralAddress; }
@@ -36,11 +39,13 @@ public:
 
 private:
     bool startProcess(const QString& program, const QStringList& arguments);
-    // btvirt and bluetoothd, up to both adapters on the bus.
-    bool startControllers();
+    // btvirt and bluetoothd, up to both adapters on the bus, powered, by the deadline.
+    bool startControllers(const QDeadlineTimer& deadline);
     // Ends the processes started after the first keep ones, the last first.
     void stopProcesses(std::size_t keep);
-    bool waitForAdapters();
+    bool waitForAdapters(const QDeadlineTimer& deadline);
+    // Asks bluetoothd to power the adapter until it reports it powered.
+    bool powerOn(const QDBusConnection& bus, int adapter, const QDeadlineTimer& deadline);
 
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QBluetoothAddress m_peripheralAddress;

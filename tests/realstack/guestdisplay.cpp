@@ -4,8 +4,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "guestpace.h"
+
 namespace {
-constexpr int sc_stopWait = 5000;
+const int sc_stopWait = GuestPace::scaled(5000);
+const int sc_startWait = GuestPace::scaled(30000);
 
 // Ends a process that is still running: asked first, then forced.
 void stop(QProcess& process) {
@@ -36,7 +39,7 @@ bool GuestDisplay::start(const QSize& screen, int timeout) {
         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
          QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    if (!m_server.waitForStarted()) {
+    if (!m_server.waitForStarted(sc_startWait)) {
         m_error = QStringLiteral("cannot start Xvfb: %1").arg(m_server.errorString());
         return false;
     }
@@ -63,7 +66,7 @@ bool GuestDisplay::run(const QString& program, const QStringList& arguments, int
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForStarted()) {
+    if (!process.waitForStarted(sc_startWait)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(program, process.errorString());
         return false;
     }

@@ -12,19 +12,20 @@
 #include "../core/programtestdata.h"
 #include "ctpcycler.h"
 #include "guestdisplay.h"
+#include "guestpace.h"
 #include "uhidctpdevice.h"
 
 namespace {
-// Bounds of the steps on a slow emulated machine; a failure says which step it was.
-constexpr int sc_startWait = 60000;
-constexpr int sc_runWait = 30000;
+// Bounds of the steps at the guest's pace; a failure says which step it was.
+const int sc_startWait = GuestPace::scaled(60000);
+const int sc_runWait = GuestPace::scaled(30000);
 constexpr int sc_logTail = 1500;
 constexpr int sc_statePeriod = 1000;
 // A click shows in the application's log within this; a click that came before the
 // window could take it is repeated.
-constexpr int sc_clickWait = 8000;
+const int sc_clickWait = GuestPace::scaled(8000);
 constexpr int sc_clickAttempts = 4;
-constexpr int sc_toolWait = 20000;
+const int sc_toolWait = GuestPace::scaled(20000);
 const QSize sc_screen(1280, 800);
 
 // Places in the application's main window, from its layout: the menu column at the
@@ -174,7 +175,7 @@ void TestRealStackApp::runsAProgramOnTheCyclerFromTheLibrary() {
     m_application.setProcessEnvironment(environment);
     m_application.setProcessChannelMode(QProcess::ForwardedChannels);
     m_application.start(binary, {});
-    QVERIFY(m_application.waitForStarted());
+    QVERIFY(m_application.waitForStarted(sc_toolWait));
 
     // Found by the application's USB poller and listed in its devices model, opened,
     // initialised through CTP, its settings and stored program read back; the program is

@@ -13,6 +13,7 @@
 #include "connection/connectionv4ble.h"
 #include "core/programv4.h"
 #include "guestbluetooth.h"
+#include "guestpace.h"
 #include "protocol/protoio.h"
 #include "simdevicev3.h"
 #include "simdevicev4.h"
@@ -20,8 +21,9 @@
 using PCR::BleUtils;
 
 namespace {
-constexpr int sc_wait = 30000;
-constexpr int sc_kickInterval = 1000;
+const int sc_wait = GuestPace::scaled(30000);
+// A slower guest needs longer for a scan to report what it hears.
+const int sc_kickInterval = GuestPace::scaled(1000);
 constexpr int sc_kicksPerScan = 2;
 constexpr int sc_statePeriod = 500;
 constexpr int sc_deviceResend = 1000;
@@ -100,7 +102,12 @@ private:
 
 void TestRealStackBle::initTestCase() {
     // A shorter watchdog than the application's 5.5 s keeps the silent-link case quick.
-    m_timings.watchdog = 2000;
+    // The link's bounds are at the guest's pace: a slow guest's late notifications are
+    // not taken for a silent link, nor its slow set-ups for a lost device.
+    m_timings.watchdog = GuestPace::scaled(2000);
+    m_timings.connecting = GuestPace::scaled(m_timings.connecting);
+    m_timings.reconnectWindow = GuestPace::scaled(m_timings.reconnectWindow);
+    m_timings.attempt = GuestPace::scaled(m_timings.attempt);
     // It starts its own bus, controllers and bluetoothd: never on a real machine.
     QFile cmdline(QStringLiteral("/proc/cmdline"));
     if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("rs.script=")) {

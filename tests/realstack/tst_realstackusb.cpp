@@ -14,12 +14,13 @@
 #include "core/programv3.h"
 #include "core/programv4.h"
 #include "ctpcycler.h"
+#include "guestpace.h"
 #include "protocol/protoio.h"
 #include "uhidctpdevice.h"
 #include "v1cycler.h"
 
 namespace {
-constexpr int sc_wait = 30000;
+const int sc_wait = GuestPace::scaled(30000);
 using Fault = UhidCtpDevice::Fault;
 constexpr int sc_ackMes = 0x70;
 constexpr int sc_ack = 0x71;
