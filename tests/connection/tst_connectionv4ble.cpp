@@ -222,8 +222,8 @@ private slots:
     // A stored program of 8 kB whose transfer the radio interrupts once, early or late,
     // for the time a real cycler's radio is lost for 1.5 s after 1 s or 6 s, scaled as
     // the link's times are: the cycler sends it from the start again, and the device
-    // connects within the attempt's bound, counted in the radio's frames at the pace it
-    // keeps on this machine.
+    // connects within the attempt's bound, counted in the radio's round trips at the pace
+    // it keeps on this machine.
     void storedProgramThroughFrameLoss_data() {
         QTest::addColumn<int>("lossAfter");
         QTest::newRow("early") << scaled(1000);
