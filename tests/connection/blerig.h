@@ -1,8 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,6 +38,22 @@ inline BleLinkTimings scaledBleTimings() {
     timings.attempt = PCR::BleUtils::ATTEMPT_TIMEOUT_MS / PCR::BleUtils::CONNECTING_TIMEOUT_MS *
                       timings.connecting;
     return timings;
+}
+
+// A time stretched by a factor.
+inline int stretched(int time, double factor) {
+    return int(std::lround(time * factor));
+}
+
+// The link's times stretched by a factor.
+inline BleLinkTimings stretched(const BleLinkTimings& timings, double factor) {
+    BleLinkTimings longer;
+    longer.watchdog = stretched(timings.watchdog, factor);
+    longer.connecting = stretched(timings.connecting, factor);
+    longer.reconnectPause = stretched(timings.reconnectPause, factor);
+    longer.reconnectWindow = stretched(timings.reconnectWindow, factor);
+    longer.attempt = stretched(timings.attempt, factor);
+    return longer;
 }
 
 // A simulated cycler behind a simulated peripheral, and the Bluetooth LE connection to it
@@ -100,6 +120,19 @@ private:
     QBluetoothUuid m_write;
 };
 
+// Whether a frame of the cycler's announces a payload of the given size.
+inline bool announcesPayloadOf(const QByteArray& frame, int size) {
+    const auto announcement = AckMes::fromByteArray(frame);
+    return announcement && announcement->payloadSize() == size;
+}
+
+// The size of the payload that carries a program, as the cycler announces it. The
+// program message has the same type number in generations 3 and 4.
+template <typename Program>
+int programPayloadSize(const Program& program) {
+    return int(SimMessageFraming::frame(ProtocolV4::PCR_PROTOCOL, program).size());
+}
+
 // The radio loses every frame, both ways, for a while, once: beginning a while after the
 // cycler announced a payload of the given size (its answer), whose data follows at once.
 // Made before the connection is opened; destroyed before the rig.
@@ -111,14 +144,13 @@ public:
         m_start.setInterval(after);
         m_end.setSingleShot(true);
         m_end.setInterval(duration);
-        QObject::connect(
-            &device, &Device::frameOut, &m_start, [this, answerSize](const QByteArray& frame) {
-                const auto announcement = AckMes::fromByteArray(frame);
-                if (!m_begun && announcement && announcement->payloadSize() == answerSize) {
-                    m_begun = true;
-                    m_start.start();
-                }
-            });
+        QObject::connect(&device, &Device::frameOut, &m_start,
+                         [this, answerSize](const QByteArray& frame) {
+                             if (!m_begun && announcesPayloadOf(frame, answerSize)) {
+                                 m_begun = true;
+                                 m_start.start();
+                             }
+                         });
         QObject::connect(&m_start, &QTimer::timeout, &m_end, [this, &cycler] {
             SimFaults lost;
             lost.loss = 1.0;
@@ -167,9 +199,8 @@ void storedProgramThroughFrameLoss(Rig& rig, const Program& program, int lossAft
                                    const std::function<void()>& open, int wait) {
     rig.device.setProgram(program);
     rig.device.peer().setStartsOverOnResend(true);
-    // The program message has the same type number in generations 3 and 4.
-    const int answerSize = int(SimMessageFraming::frame(ProtocolV4::PCR_PROTOCOL, program).size());
-    const FrameLossOnce loss(rig.device, rig.cycler, answerSize, lossAfter, lossFor);
+    const FrameLossOnce loss(rig.device, rig.cycler, programPayloadSize(program), lossAfter,
+                             lossFor);
     open();
     QVERIFY(QTest::qWaitFor(
         [&rig] {
@@ -186,6 +217,72 @@ void storedProgramThroughFrameLoss(Rig& rig, const Program& program, int lossAft
     Program readBack;
     QVERIFY(ProtoIO::parseDelimited(readBack, rig.programs->constFirst().at(0).toByteArray()));
     QCOMPARE(FlexPrograms::serialized(readBack), FlexPrograms::serialized(program));
+}
+
+// The milliseconds a round trip of the simulated radio (a frame of the cycler's and the
+// application's answer to it) takes on this machine now, as a test waits for it: the rig,
+// not yet open, reads the given program at its initialisation, its radio carrying a frame
+// each way in frameTime milliseconds, and the round trips are timed from the program's
+// announcement to its arrival. Under load each timer of the radio and each pass of the
+// test's wait ends late by about the same time whatever its period, so a radio of frames
+// of a few milliseconds slows by a factor that the connection's own, far longer, times
+// do not. Zero when the program did not arrive.
+template <typename Rig, typename Program>
+double measuredRoundTrip(Rig& rig, const Program& program, int frameTime) {
+    using Device = std::remove_reference_t<decltype(rig.device)>;
+    rig.device.setProgram(program);
+    QElapsedTimer clock;
+    int framesBefore = 0;
+    const int size = programPayloadSize(program);
+    QObject::connect(&rig.device, &Device::frameOut, &rig.peripheral,
+                     [&rig, &clock, &framesBefore, size](const QByteArray& frame) {
+                         if (!clock.isValid() && announcesPayloadOf(frame, size)) {
+                             clock.start();
+                             framesBefore = rig.device.peer().counters().framesOut;
+                         }
+                     });
+    rig.cycler.setLatency(frameTime);
+    rig.open();
+    // However slow the machine, the program arrives or the attempt ends; the bound only
+    // keeps a hung rig from holding the test.
+    const bool arrived = QTest::qWaitFor(
+        [&rig] { return !rig.programs->isEmpty() || !rig.failed->isEmpty(); }, 600000);
+    const int frames = rig.device.peer().counters().framesOut - framesBefore;
+    if (!arrived || rig.programs->isEmpty() || !clock.isValid() || frames <= 0) {
+        return 0.0;
+    }
+    return double(clock.elapsed()) / frames;
+}
+
+// storedProgramThroughFrameLoss on a link of scaled times whose radio carries a frame
+// each way in frameTime milliseconds. As with the real times, the connection's and the
+// cycler's times are so many of the radio's round trips: every time of the check (those
+// of the link, the resend periods of both sides, the loss and its start) is stretched by
+// how much slower than on an idle link the radio runs on this machine now, measured over
+// a clean transfer of the program's first steps just before. The transfer is then bounded
+// by its length in round trips, not by the machine's load. makeRig makes a rig whose
+// times are all stretched by the factor given.
+template <typename Rig, typename Program>
+void storedProgramThroughFrameLossAtRadioPace(
+    const std::function<std::unique_ptr<Rig>(double)>& makeRig, const Program& program,
+    int frameTime, int lossAfter, int lossFor) {
+    constexpr int measuredShare = 8; // of the program's steps, for a transfer of about 1 kB
+    Program firstSteps = program;
+    const int kept = program.steps_size() / measuredShare;
+    firstSteps.mutable_steps()->DeleteSubrange(kept, program.steps_size() - kept);
+    const double roundTrip = measuredRoundTrip(*makeRig(1.0), firstSteps, frameTime);
+    QVERIFY2(roundTrip > 0.0, "the program's first steps did not arrive on a clean link");
+    const double slowdown = std::max(1.0, roundTrip / (2.0 * frameTime));
+    qInfo("A round trip of the simulated radio takes %.1f ms (%d ms on an idle link)", roundTrip,
+          2 * frameTime);
+    const std::unique_ptr<Rig> rig = makeRig(slowdown);
+    storedProgramThroughFrameLoss(
+        *rig, program, stretched(lossAfter, slowdown), stretched(lossFor, slowdown),
+        [&rig, frameTime] {
+            rig->cycler.setLatency(frameTime);
+            rig->open();
+        },
+        stretched(Rig::sc_wait + scaledBleTimings().attempt, slowdown));
 }
 
 // The link's frames are padded to 20 bytes on their way out.

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,10 +28,10 @@ constexpr int scaled(int realTime) {
 }
 constexpr int sc_wait = 20000;
 
-SimDeviceV3::Config simConfig() {
+SimDeviceV3::Config simConfig(int resend = sc_resend) {
     SimDeviceV3::Config config;
     config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
-    config.resendTimeout = sc_resend;
+    config.resendTimeout = resend;
     config.statePeriod = 500;
     config.eepromWriteTime = 20;
     return config;
@@ -38,10 +40,18 @@ SimDeviceV3::Config simConfig() {
 class Rig : public BleRig<ConnectionV3BLE, SimDeviceV3> {
 public:
     explicit Rig(const SimDeviceV3::Config& config = simConfig(),
-                 const BleLinkTimings& timings = scaledBleTimings())
-        : BleRig(3, config, [timings](const QBluetoothDeviceInfo& info) {
-            return new ConnectionV3BLE(info, nullptr, timings, sc_resend);
+                 const BleLinkTimings& timings = scaledBleTimings(), int resend = sc_resend)
+        : BleRig(3, config, [timings, resend](const QBluetoothDeviceInfo& info) {
+            return new ConnectionV3BLE(info, nullptr, timings, resend);
         }) {}
+
+    // A rig whose times, the link's and the resend periods of both sides, are all
+    // stretched by the factor given.
+    static std::unique_ptr<Rig> stretchedBy(double factor) {
+        const int resend = stretched(sc_resend, factor);
+        return std::make_unique<Rig>(simConfig(resend), stretched(scaledBleTimings(), factor),
+                                     resend);
+    }
 
     bool ready() {
         return initialised() &&
@@ -259,7 +269,8 @@ private slots:
     // A stored program of 8 kB whose transfer the radio interrupts once, early or late,
     // for the time a real cycler's radio is lost for 1.5 s after 1 s or 6 s, scaled as
     // the link's times are: the cycler sends it from the start again, and the device
-    // connects.
+    // connects within the attempt's bound, counted in the radio's round trips at the pace
+    // it keeps on this machine.
     void storedProgramThroughFrameLoss_data() {
         QTest::addColumn<int>("lossAfter");
         QTest::newRow("early") << scaled(1000);
@@ -268,14 +279,9 @@ private slots:
 
     void storedProgramThroughFrameLoss() {
         QFETCH(int, lossAfter);
-        Rig rig;
-        BleTransportChecks::storedProgramThroughFrameLoss(
-            rig, FlexPrograms::storedProgramV3(), lossAfter, scaled(1500),
-            [&rig] {
-                rig.cycler.setLatency(scaled(60));
-                rig.open();
-            },
-            sc_wait + scaledBleTimings().attempt);
+        BleTransportChecks::storedProgramThroughFrameLossAtRadioPace<Rig>(
+            &Rig::stretchedBy, FlexPrograms::storedProgramV3(), scaled(60), lossAfter,
+            scaled(1500));
     }
 
     void answersAnnouncedWithoutData() {

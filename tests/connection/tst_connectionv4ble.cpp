@@ -36,20 +36,27 @@ constexpr int scaled(int realTime) {
 constexpr int sc_statePeriod = 500;
 constexpr int sc_wait = 20000;
 
-SimDeviceV4::Config simConfig() {
+SimDeviceV4::Config simConfig(int resend = sc_resend) {
     SimDeviceV4::Config config;
     config.maxFrameSize = BleUtils::BLE_DATA_SIZE;
-    config.resendTimeout = sc_resend;
+    config.resendTimeout = resend;
     config.statePeriod = sc_statePeriod;
     return config;
 }
 
 class Rig : public BleRig<ConnectionV4BLE, SimDeviceV4> {
 public:
-    explicit Rig(const BleLinkTimings& timings = scaledBleTimings())
-        : BleRig(4, simConfig(), [timings](const QBluetoothDeviceInfo& info) {
-            return new ConnectionV4BLE(info, nullptr, timings, sc_resend);
+    explicit Rig(const BleLinkTimings& timings = scaledBleTimings(), int resend = sc_resend)
+        : BleRig(4, simConfig(resend), [timings, resend](const QBluetoothDeviceInfo& info) {
+            return new ConnectionV4BLE(info, nullptr, timings, resend);
         }) {}
+
+    // A rig whose times, the link's and the resend periods of both sides, are all
+    // stretched by the factor given.
+    static std::unique_ptr<Rig> stretchedBy(double factor) {
+        return std::make_unique<Rig>(stretched(scaledBleTimings(), factor),
+                                     stretched(sc_resend, factor));
+    }
 };
 
 } // namespace
@@ -215,7 +222,8 @@ private slots:
     // A stored program of 8 kB whose transfer the radio interrupts once, early or late,
     // for the time a real cycler's radio is lost for 1.5 s after 1 s or 6 s, scaled as
     // the link's times are: the cycler sends it from the start again, and the device
-    // connects.
+    // connects within the attempt's bound, counted in the radio's round trips at the pace
+    // it keeps on this machine.
     void storedProgramThroughFrameLoss_data() {
         QTest::addColumn<int>("lossAfter");
         QTest::newRow("early") << scaled(1000);
@@ -224,14 +232,9 @@ private slots:
 
     void storedProgramThroughFrameLoss() {
         QFETCH(int, lossAfter);
-        Rig rig;
-        BleTransportChecks::storedProgramThroughFrameLoss(
-            rig, FlexPrograms::storedProgramV4(), lossAfter, scaled(1500),
-            [&rig] {
-                rig.cycler.setLatency(scaled(60));
-                rig.open();
-            },
-            sc_wait + scaledBleTimings().attempt);
+        BleTransportChecks::storedProgramThroughFrameLossAtRadioPace<Rig>(
+            &Rig::stretchedBy, FlexPrograms::storedProgramV4(), scaled(60), lossAfter,
+            scaled(1500));
     }
 
     void answersAnnouncedWithoutData() {
