@@ -50,6 +50,13 @@ Item {
             return rows(list).find(r => r.model.deviceName === name)
         }
 
+        // Clicks a button of a row once the list shows the whole row, as a person scrolls to it.
+        function clickOnRow(list, row, name) {
+            list.positionViewAtIndex(row.index, ListView.Contain)
+            waitForRendering(list)
+            mouseClick(child(row, name))
+        }
+
         function devicesList() {
             window.showPage("devices")
             return child(window.pageLoader.item, "devicesList")
@@ -286,7 +293,7 @@ Item {
                       && rowOf(list, "Other " + data.change) && rowOf(list, "Other " + data.change).active,
                       timeout, "both cyclers are listed and initialised")
             waitForRendering(list)
-            mouseClick(child(rowOf(list, name), "editButton"))
+            clickOnRow(list, rowOf(list, name), "editButton")
             keySequence(StandardKey.SelectAll)
             for (const ch of "new")
                 keyClick(ch)
@@ -336,7 +343,7 @@ Item {
             const cycler = TestCyclers.plug("usb 4", "Going USB")
             tryVerify(() => rowOf(list, "Going USB") && rowOf(list, "Going USB").active, timeout)
             waitForRendering(list)
-            mouseClick(child(rowOf(list, "Going USB"), "editButton"))
+            clickOnRow(list, rowOf(list, "Going USB"), "editButton")
             keySequence(StandardKey.SelectAll)
             for (const ch of "Late")
                 keyClick(ch)
@@ -359,17 +366,18 @@ Item {
         function test_8_deletingTheLastRowPicksTheRowBefore() {
             const list = devicesList()
             list.forceLayout()
-            tryVerify(() => rows(list).length === list.count && list.count >= 3, timeout)
+            tryVerify(() => list.count >= 3, timeout)
             waitForRendering(list)
-            const last = rows(list)[list.count - 1]
-            verify(!last.active, "the last row is a device that can be deleted")
-            // The mouse wheel brings the last row into view.
-            for (let turns = 0; turns < 20 && last.y + last.height > list.contentY + list.height; ++turns) {
+            // The mouse wheel brings the last row into view; the list makes the rows it shows.
+            for (let turns = 0; turns < 20 && !list.atYEnd; ++turns) {
                 mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
                 tryVerify(() => !list.moving, 5000)
             }
+            const last = list.itemAtIndex(list.count - 1)
+            verify(last !== null, "the last row is shown")
+            verify(!last.active, "the last row is a device that can be deleted")
             verify(last.y + last.height <= list.contentY + list.height, "the last row is in view")
-            const before = rows(list)[list.count - 2].model.deviceId
+            const before = list.itemAtIndex(list.count - 2).model.deviceId
             const count = list.count
             mouseClick(child(last, "deviceName"))
             compare(list.currentRow, count - 1)

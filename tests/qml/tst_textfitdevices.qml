@@ -20,6 +20,10 @@ Item {
         readonly property int settleTime: 3000
         // English, then the four catalogues.
         readonly property var languages: ["", "fr", "es", "ru", "pl"]
+        // The window at the size it opens with, then at the smallest a person can make it.
+        function sizes() {
+            return [{ width: 1280, height: 768 }, { width: window.minimumWidth, height: window.minimumHeight }]
+        }
 
         function initTestCase() {
             const component = Qt.createComponent("qrc:/main")
@@ -28,11 +32,16 @@ Item {
             verify(window !== null)
             window.requestActivate()
             tryVerify(() => window.active, 5000, "the main window becomes active")
-            // The window at the size it opens with, whatever the screen it is on.
             window.visibility = Window.Windowed
-            window.width = 1280
-            window.height = 768
-            tryVerify(() => window.contentItem.width === 1280 && window.contentItem.height > 700, 5000)
+            resize(sizes()[0])
+        }
+
+        // The window at the given size, whatever the screen it is on.
+        function resize(size) {
+            window.width = size.width
+            window.height = size.height
+            tryVerify(() => window.contentItem.width === size.width && window.contentItem.height === size.height,
+                      5000, "the window is " + size.width + "x" + size.height)
         }
 
         function cleanupTestCase() {
@@ -84,12 +93,17 @@ Item {
 
         function checkEveryLanguage(what, items) {
             const found = []
-            for (const code of languages) {
-                verify(TestLanguage.use(code), "the catalogue " + code)
-                window.update()
-                waitForRendering(window.contentItem)
-                found.push(...settledFaults(items).map(f => (code || "en") + ": " + f))
+            for (const size of sizes()) {
+                resize(size)
+                for (const code of languages) {
+                    verify(TestLanguage.use(code), "the catalogue " + code)
+                    window.update()
+                    waitForRendering(window.contentItem)
+                    const where = size.width + "x" + size.height + " " + (code || "en") + ": "
+                    found.push(...settledFaults(items).map(f => where + f))
+                }
             }
+            resize(sizes()[0])
             verify(TestLanguage.use(""))
             for (const fault of found)
                 console.warn(what + ": " + fault)

@@ -22,6 +22,10 @@ Item {
         readonly property int settleTime: 3000
         // English, then the four catalogues.
         readonly property var languages: ["", "fr", "es", "ru", "pl"]
+        // The window at the size it opens with, then at the smallest a person can make it.
+        function sizes() {
+            return [{ width: 1280, height: 768 }, { width: window.minimumWidth, height: window.minimumHeight }]
+        }
 
         readonly property var pcr: ({ objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120,
                                       denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
@@ -35,11 +39,8 @@ Item {
             verify(window !== null)
             window.requestActivate()
             tryVerify(() => window.active, 5000, "the main window becomes active")
-            // The window at the size it opens with, whatever the screen it is on.
             window.visibility = Window.Windowed
-            window.width = 1280
-            window.height = 768
-            tryVerify(() => window.contentItem.width === 1280 && window.contentItem.height > 700, 5000)
+            resize(sizes()[0])
             const block = { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true }
             const ramp = { objectType: "Linear Ramp", time: 3600, startTemp: 27, finalTemp: 99 }
             PcrCore.addProgram("Lysis 37", JSON.stringify([block]), ProgramType.PT_HEAT_BLOCK)
@@ -50,6 +51,14 @@ Item {
             // The step animations stay still, so that nothing moves between two states.
             if (PcrCore.showAnimationGifs)
                 PcrCore.toggleAnimationGifsButton()
+        }
+
+        // The window at the given size, whatever the screen it is on.
+        function resize(size) {
+            window.width = size.width
+            window.height = size.height
+            tryVerify(() => window.contentItem.width === size.width && window.contentItem.height === size.height,
+                      5000, "the window is " + size.width + "x" + size.height)
         }
 
         function cleanupTestCase() {
@@ -82,15 +91,20 @@ Item {
 
         function checkEveryLanguage(what, prepare, extra) {
             const found = []
-            for (const code of languages) {
-                verify(TestLanguage.use(code), "the catalogue " + code)
-                if (prepare)
-                    prepare()
-                window.update()
-                waitForRendering(window.contentItem)
-                const roots = () => [window.contentItem.parent].concat(extra ? extra() : [])
-                found.push(...settledFaults(roots).map(f => (code || "en") + ": " + f))
+            for (const size of sizes()) {
+                resize(size)
+                for (const code of languages) {
+                    verify(TestLanguage.use(code), "the catalogue " + code)
+                    if (prepare)
+                        prepare()
+                    window.update()
+                    waitForRendering(window.contentItem)
+                    const roots = () => [window.contentItem.parent].concat(extra ? extra() : [])
+                    const where = size.width + "x" + size.height + " " + (code || "en") + ": "
+                    found.push(...settledFaults(roots).map(f => where + f))
+                }
             }
+            resize(sizes()[0])
             verify(TestLanguage.use(""))
             for (const fault of found)
                 console.warn(what + ": " + fault)

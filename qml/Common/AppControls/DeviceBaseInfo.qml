@@ -17,6 +17,13 @@ GridLayout {
     // line up; each grid tells its own need in valueWidthNeeded.
     property real valueColumnWidth: 0
     readonly property real valueWidthNeeded: Math.max(modelValue.implicitWidth, firmwareValue.implicitWidth) * 1.2
+    // The narrowest the grid lays out without a text out of its place: the labels whole,
+    // the value column as wide as the rows share, and the Bluetooth LE name elided to no
+    // less than a few letters.
+    readonly property real minimumWidth: Math.max(modelLabel.implicitWidth, firmwareLabel.implicitWidth)
+                                         + (valueColumnWidth > 0 ? valueColumnWidth : valueWidthNeeded)
+                                         + bleLabel.implicitWidth + 3 * columnSpacing + minimumValueWidth
+    readonly property real minimumValueWidth: 60
 
     columns: 4
     columnSpacing: 10
@@ -29,6 +36,7 @@ GridLayout {
     }
     component Value: ElidedText {
         font.pixelSize: AppStyle.notificationsTextSize * 0.8
+        Layout.minimumWidth: Math.min(implicitWidth, info.minimumValueWidth)
         color: info.selected ? AppStyle.textOnSelection : AppStyle.textActive
         Layout.fillWidth: true
     }
@@ -37,16 +45,16 @@ GridLayout {
         Layout.preferredWidth: info.valueColumnWidth > 0 ? info.valueColumnWidth : implicitWidth
     }
 
-    Label { text: qsTr("Model:") }
+    Label { id: modelLabel; text: qsTr("Model:") }
     ColumnValue {
         id: modelValue
         objectName: "modelValue"
         text: info.connectionTypeName.length > 0
               ? info.modelName + " [" + info.connectionTypeName + "]" : info.modelName
     }
-    Label { objectName: "bleLabel"; text: info.isBleDevice ? qsTr("BLE name:") : "" }
+    Label { id: bleLabel; objectName: "bleLabel"; text: info.isBleDevice ? qsTr("BLE name:") : "" }
     Value { objectName: "bleValue"; text: info.isBleDevice ? info.bleName : "" }
-    Label { text: qsTr("Firmware:") }
+    Label { id: firmwareLabel; text: qsTr("Firmware:") }
     ColumnValue {
         id: firmwareValue
         objectName: "firmwareValue"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Common.AppStyle
+import Common.AppControls
 
 // Combo box of the page headers. Its model is a list of objects with "item"
 // (the key) and "text"; choosing an entry emits itemSelected with the key.
@@ -20,16 +21,14 @@ ComboBox {
 
     background: Item {}
 
-    contentItem: Text {
+    contentItem: ElidedText {
         leftPadding: 0
         rightPadding: control.indicator.width + control.spacing
         text: control.displayText
-        textFormat: Text.PlainText
         font.pixelSize: control.font.pixelSize
         font.family: control.font.family
         // Underlined while the keyboard is on the box.
         font.underline: control.visualFocus
-        elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
         color: control.popup.visible ? AppStyle.textWhite : AppStyle.textLinkActive
     }

@@ -16,6 +16,15 @@ ListView {
     readonly property var devices: DevicesModel
     property int currentRow: PCRConst.nullValue
     property real secondColumnWidth: 0
+    // The width the widest row needs for its details, buttons and state side by side.
+    // A narrower list puts the buttons and state of each row under its details, and
+    // scrolls the rows sideways where even that is too wide, instead of squeezing them.
+    property real sideBySideWidthNeeded: 0
+    property real stackedWidthNeeded: 0
+    readonly property bool stacked: width - (scrollBar.visible ? scrollBar.width : 0) < sideBySideWidthNeeded
+    readonly property real rowWidthNeeded: stacked ? stackedWidthNeeded : 0
+    // The height of the line of buttons under the details.
+    readonly property real controlsLineHeight: 60
     property int deleteDeviceId: PCRConst.nullID
     // The device whose name is being edited, which keeps its editor wherever the
     // list moves it.
@@ -84,10 +93,19 @@ ListView {
     Keys.onUpPressed: selectRow(currentRow < 0 ? 0 : currentRow - 1)
     Keys.onDownPressed: selectRow(currentRow < 0 ? 0 : currentRow + 1)
     boundsBehavior: Flickable.StopAtBounds
+    flickableDirection: Flickable.AutoFlickIfNeeded
+    contentWidth: Math.max(width, rowWidthNeeded + (scrollBar.visible ? scrollBar.width : 0))
+    // The last row stays above the sideways scroll bar.
+    bottomMargin: sideScrollBar.visible ? sideScrollBar.height : 0
     ScrollBar.vertical: AppScrollBar {
         id: scrollBar
         objectName: "scrollBar"
         policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
+    ScrollBar.horizontal: AppScrollBar {
+        id: sideScrollBar
+        objectName: "sideScrollBar"
+        policy: list.contentWidth > list.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 
     Component.onCompleted: if (scanner) scanner.startScan()
@@ -142,9 +160,20 @@ ListView {
         readonly property bool editing: list.editingDeviceId !== PCRConst.nullID
                                         && list.editingDeviceId === model.deviceId
 
-        // Rows end where the scroll bar begins while it is shown.
-        width: ListView.view.width - (scrollBar.visible ? scrollBar.width : 0)
-        height: AppStyle.devicesListItemHeight
+        // Rows end where the scroll bar begins while it is shown, and are never narrower
+        // than their content needs.
+        width: Math.max(ListView.view.width - (scrollBar.visible ? scrollBar.width : 0), list.rowWidthNeeded)
+        readonly property real controlsWidth: controls.anchors.rightMargin + controls.width + status.width
+        readonly property real sideBySideWidth: 2 * AppStyle.dialogDefaultMargin + info.minimumWidth + controlsWidth
+        readonly property real stackedWidth: 2 * AppStyle.dialogDefaultMargin + Math.max(info.minimumWidth, controlsWidth)
+        function tellWidths() {
+            list.sideBySideWidthNeeded = Math.max(list.sideBySideWidthNeeded, sideBySideWidth)
+            list.stackedWidthNeeded = Math.max(list.stackedWidthNeeded, stackedWidth)
+        }
+        onSideBySideWidthChanged: tellWidths()
+        onStackedWidthChanged: tellWidths()
+        Component.onCompleted: tellWidths()
+        height: AppStyle.devicesListItemHeight + (list.stacked ? list.controlsLineHeight : 0)
         color: isCurrent ? AppStyle.selection : "transparent"
 
         onBusyWhileConnectingChanged: if (busyWhileConnecting) list.showBusy()
@@ -171,8 +200,9 @@ ListView {
 
             Column {
                 anchors.left: parent.left
-                anchors.right: controls.left
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.right: list.stacked ? parent.right : controls.left
+                // Centred in the row, or in the row's first line above the buttons.
+                y: (AppStyle.devicesListItemHeight - height) / 2
                 spacing: 6
                 ElidedText {
                     objectName: "deviceName"
@@ -183,6 +213,7 @@ ListView {
                     color: status.color
                 }
                 DeviceBaseInfo {
+                    id: info
                     width: parent.width
                     modelName: row.model.modelName
                     connectionTypeName: row.model.connectionTypeName
@@ -202,7 +233,8 @@ ListView {
                 id: controls
                 anchors.right: status.left
                 anchors.rightMargin: 20
-                height: parent.height
+                anchors.bottom: parent.bottom
+                height: list.stacked ? list.controlsLineHeight : parent.height
                 spacing: 6
 
                 AppSwitch {
@@ -265,7 +297,7 @@ ListView {
                 id: status
                 objectName: "statusText"
                 anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: controls.verticalCenter
                 width: 170
                 horizontalAlignment: Text.AlignRight
                 deviceBusy: row.model.deviceBusy

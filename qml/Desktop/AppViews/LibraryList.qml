@@ -126,28 +126,39 @@ AutoScrollingListView {
             onClicked: row.model.isFavorite = !row.model.isFavorite
         }
 
-        Row {
+        // The name, elided with the whole name on hover where the row's buttons leave it
+        // too little room, and the flex tag whole after it.
+        Item {
+            id: title
             anchors.left: star.right
             anchors.leftMargin: AppStyle.runningItemMargin
-            anchors.right: buttons.left
+            anchors.right: buttons.visible ? buttons.left : parent.right
+            anchors.rightMargin: buttons.visible ? 0 : AppStyle.runningItemMargin
             anchors.verticalCenter: parent.verticalCenter
-            spacing: AppStyle.layoutSpacing * 2
-            clip: true
+            height: name.height
 
-            Text {
+            readonly property real spacing: AppStyle.layoutSpacing * 2
+            readonly property real tagSpace: flexTag.visible ? flexTag.width + spacing : 0
+
+            ElidedText {
+                id: name
                 objectName: "name"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, title.width - title.tagSpace))
                 text: row.model.protocolName + (row.running ? " (" + qsTr("Running") + "...)" : "")
-                textFormat: Text.PlainText
                 font.pixelSize: AppStyle.libraryProtocolText
                 font.underline: row.current
                 color: row.current ? AppStyle.textOnSelection : AppStyle.textWhite
             }
-            Text {
+            ElidedText {
+                id: flexTag
                 objectName: "flexTag"
                 visible: row.model.programType === ProgramType.PT_FLEX
+                anchors.left: name.right
+                anchors.leftMargin: title.spacing
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, Math.min(implicitWidth, title.width - title.spacing))
                 text: "[" + qsTr("FLEX") + "]"
-                textFormat: Text.PlainText
                 font.pixelSize: AppStyle.desktopNormalText
                 color: row.current ? AppStyle.textOnSelection : AppStyle.textTitle
             }

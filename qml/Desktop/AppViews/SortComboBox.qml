@@ -7,6 +7,10 @@ Row {
     id: sortBox
 
     property string sortType: AppStyle.sortTypeRecent
+    // The width the header leaves the label and the box.
+    property real availableWidth: Infinity
+    // Three times the label, so that the longest entry fits in every language.
+    readonly property real naturalBoxWidth: 3 * label.paintedWidth
 
     signal sortSelected(string sortType)
 
@@ -25,9 +29,9 @@ Row {
     TopPageComboBox {
         id: combo
         anchors.verticalCenter: parent.verticalCenter
-        // Three times the label, so that the longest entry fits in every language.
-        width: 3 * label.paintedWidth
-        menuItemWidth: width
+        width: Math.max(0, Math.min(sortBox.naturalBoxWidth, sortBox.availableWidth - label.width - sortBox.spacing))
+        // The entries keep their whole width below a box the header has narrowed.
+        menuItemWidth: sortBox.naturalBoxWidth
         menuItemHeight: 2 * AppStyle.sortMenuItemHeight
         model: [
             { item: AppStyle.sortTypeUsed, text: qsTr("Most used") },

@@ -32,11 +32,14 @@ Item {
         anchors.left: titleText.right
         anchors.leftMargin: AppStyle.runningItemMargin * 2
         anchors.verticalCenter: parent.verticalCenter
+        // Up to the header extras; a narrow window elides the chosen order.
+        availableWidth: extras.x - x - AppStyle.runningItemMargin
         sortType: bar.sortType
         onSortSelected: (type) => bar.sortType = type
     }
 
     Row {
+        id: extras
         anchors.right: parent.right
         anchors.rightMargin: AppStyle.runningItemMargin / 2
         height: parent.height
