@@ -735,13 +735,21 @@ private slots:
         if (bench.cycler->hasDeviceBusy())
             QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->refusedPayloads() > refused, sc_wait);
         device->reconnect();
-        // What the replaced link wrote before it closed reaches the cycler while it still
-        // refuses, so that a resent rename is not taken once the refusals end.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        // A generation-1 cycler keeps reporting its own name; the others take the new
-        // link's requests again.
-        if (bench.cycler->hasDeviceBusy())
-            bench.cycler->refuseEverything(false);
+        {
+            // Every write of the replaced link, whose thread closed it before reconnect()
+            // returned, is handled by the cycler while it still refuses, so that a rename
+            // it resent is not taken once the refusals end; the new link is held
+            // meanwhile, so that none of its requests is refused. A connection in the main
+            // thread (Bluetooth LE) is not held: the cycler starts its transfers afresh as
+            // that link drops, and takes nothing the replaced link left unfinished.
+            ThreadHold hold(device->connection());
+            if (hold.holding())
+                QTRY_COMPARE_WITH_TIMEOUT(bench.cycler->writesOnTheirWay(), 0, sc_wait);
+            // A generation-1 cycler keeps reporting its own name; the others take the new
+            // link's requests again.
+            if (bench.cycler->hasDeviceBusy())
+                bench.cycler->refuseEverything(false);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);
