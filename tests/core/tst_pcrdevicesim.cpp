@@ -652,7 +652,18 @@ private slots:
         Bench bench(kind);
         if (!bench.cycler->hasDeviceBusy())
             QSKIP("Generation 1 has no busy message");
+        LogCapture logs;
         auto device = bench.onlineDevice();
+        // The device is online before its request for the state stream (for generation 3,
+        // the software settings) is confirmed, and a confirmation heard after the busy
+        // message ends the mark. The cycler confirms a request as it takes it, ahead of all
+        // it sends after: the busy message goes once the device has heard a state, after
+        // which it asks no more, and the cycler has taken every request it made.
+        const QString asked = bench.cycler->generation() == 4
+                                  ? QStringLiteral("Send START_SEND_CURRENT_STATE")
+                                  : QStringLiteral("Send SoftwareSettings");
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("PCR state received"), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->stateStreamRequests() >= logs.count(asked), sc_wait);
         bench.cycler->sendDeviceBusy();
         QTRY_VERIFY_WITH_TIMEOUT(device->getDeviceBusy(), sc_wait);
         bench.cycler->unplug();
