@@ -91,6 +91,9 @@ public:
     virtual bool silence() { return false; }
     // Writes that reached the cycler's end of the link, heard or not.
     virtual int writesFromHost() const = 0;
+    // Of those, the writes the cycler has not yet handled (taken, refused or dropped
+    // unheard): still on their way through the simulated link.
+    virtual int writesOnTheirWay() const = 0;
     // From now on the cycler announces its next payload again and again and never sends
     // it, each time the host has answered the last announcement (so that the host never
     // waits for the next one longer than the link takes, whatever the load); false for
@@ -345,6 +348,7 @@ public:
     void listOnceMore() override { m_usb.listOnceMore(); }
     bool linkOpen() const override { return m_backend.openHandles() > 0; }
     int writesFromHost() const override { return m_usb.reportsWritten(); }
+    int writesOnTheirWay() const override { return m_usb.reportsOnTheirWay(); }
 
     typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
 
@@ -405,6 +409,7 @@ public:
     }
     bool linkOpen() const override { return m_peripheral.isConnected(); }
     int writesFromHost() const override { return int(m_peripheral.writes().size()); }
+    int writesOnTheirWay() const override { return m_link.writesOnTheirWay(); }
     bool silence() override {
         this->sim().powerCycle();
         SimFaults lost;

@@ -13,7 +13,10 @@
 #include "simcyclers.h"
 
 // The log of devices that run side by side, each on its own connection thread, with
-// the logger set up and folding as in the application.
+// the logger set up and folding as in the application. The log goes to the console as
+// well as to its file, which is removed with its temporary folder: a run that fails, or
+// that its time limit ends, keeps every line for its reader. The devices of a test start
+// side by side and are awaited together, within one bound.
 namespace {
 using G = SimGenerations::Generation3;
 
@@ -74,6 +77,17 @@ QStringList trafficLeftOut(const QString& path) {
     }
     return reports;
 }
+
+// The numbers (from 1) of the devices not online, for the message of a wait that failed.
+QString notOnline(const QList<PCRDevicePtr>& devices) {
+    QStringList numbers;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (!devices.at(i)->isOnline())
+            numbers << QString::number(i + 1);
+    }
+    return numbers.isEmpty() ? QString()
+                             : QStringLiteral("devices not online: ") + numbers.join(u' ');
+}
 } // namespace
 
 class TstPcrDeviceLog : public QObject {
@@ -83,7 +97,6 @@ private slots:
     void cleanup() {
         ConnectionFactory::setMaker({});
         logger()->disableLogToFile();
-        logger()->enableLogToConsole();
         logger()->setClock({});
     }
 
@@ -94,7 +107,6 @@ private slots:
         Logger::configureLogger(QStringLiteral("Quorvin"), folder.path());
         const QString path = logger()->currentLogPath();
         QVERIFY(QFile::exists(path));
-        logger()->disableLogToConsole();
 
         SimHidBackend backend;
         const SimDeviceV3::Config config =
@@ -113,8 +125,8 @@ private slots:
         QList<PCRDevicePtr> devices;
         for (const auto& cycler : cyclers)
             devices << PCRDevicePtr::create(cycler->entry(), G::usbType);
-        for (const PCRDevicePtr& device : std::as_const(devices))
-            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), SimCyclers::sc_wait);
+        QTRY_VERIFY2_WITH_TIMEOUT(notOnline(devices).isEmpty(), qPrintable(notOnline(devices)),
+                                  SimCyclers::sc_wait);
 
         const auto stateLines = [&path] {
             int count = 0;
@@ -148,7 +160,6 @@ private slots:
         Logger::configureLogger(QStringLiteral("Quorvin"), folder.path());
         const QString path = logger()->currentLogPath();
         QVERIFY(QFile::exists(path));
-        logger()->disableLogToConsole();
 
         SimHidBackend backend;
         std::vector<std::unique_ptr<SimHidDevice>> cyclers;
@@ -174,8 +185,8 @@ private slots:
                                             i % 2 == 0 ? SimCyclers::Generation3::usbType
                                                        : SimCyclers::Generation4::usbType);
         }
-        for (const PCRDevicePtr& device : std::as_const(devices))
-            QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), 2 * SimCyclers::sc_wait);
+        QTRY_VERIFY2_WITH_TIMEOUT(notOnline(devices).isEmpty(), qPrintable(notOnline(devices)),
+                                  2 * SimCyclers::sc_wait);
         // Every device has written the end of its start.
         const auto started = [&path] {
             return readLines(path).filter(QStringLiteral("DEVICE INIT FINISHED")).size();

@@ -652,7 +652,18 @@ private slots:
         Bench bench(kind);
         if (!bench.cycler->hasDeviceBusy())
             QSKIP("Generation 1 has no busy message");
+        LogCapture logs;
         auto device = bench.onlineDevice();
+        // The device is online before its request for the state stream (for generation 3,
+        // the software settings) is confirmed, and a confirmation heard after the busy
+        // message ends the mark. The cycler confirms a request as it takes it, ahead of all
+        // it sends after: the busy message goes once the device has heard a state, after
+        // which it asks no more, and the cycler has taken every request it made.
+        const QString asked = bench.cycler->generation() == 4
+                                  ? QStringLiteral("Send START_SEND_CURRENT_STATE")
+                                  : QStringLiteral("Send SoftwareSettings");
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains("PCR state received"), sc_wait);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->stateStreamRequests() >= logs.count(asked), sc_wait);
         bench.cycler->sendDeviceBusy();
         QTRY_VERIFY_WITH_TIMEOUT(device->getDeviceBusy(), sc_wait);
         bench.cycler->unplug();
@@ -735,13 +746,21 @@ private slots:
         if (bench.cycler->hasDeviceBusy())
             QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->refusedPayloads() > refused, sc_wait);
         device->reconnect();
-        // What the replaced link wrote before it closed reaches the cycler while it still
-        // refuses, so that a resent rename is not taken once the refusals end.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        // A generation-1 cycler keeps reporting its own name; the others take the new
-        // link's requests again.
-        if (bench.cycler->hasDeviceBusy())
-            bench.cycler->refuseEverything(false);
+        {
+            // Every write of the replaced link, whose thread closed it before reconnect()
+            // returned, is handled by the cycler while it still refuses, so that a rename
+            // it resent is not taken once the refusals end; the new link is held
+            // meanwhile, so that none of its requests is refused. A connection in the main
+            // thread (Bluetooth LE) is not held: the cycler starts its transfers afresh as
+            // that link drops, and takes nothing the replaced link left unfinished.
+            ThreadHold hold(device->connection());
+            if (hold.holding())
+                QTRY_COMPARE_WITH_TIMEOUT(bench.cycler->writesOnTheirWay(), 0, sc_wait);
+            // A generation-1 cycler keeps reporting its own name; the others take the new
+            // link's requests again.
+            if (bench.cycler->hasDeviceBusy())
+                bench.cycler->refuseEverything(false);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(notChanged.count(), 1, sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(device->isOnline(), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);

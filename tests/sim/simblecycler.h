@@ -33,7 +33,11 @@ public:
         , m_toDevice(21)
         , m_toHost(23) {
         connect(&peripheral, &SimBlePeripheral::written, this, [this](const QByteArray& value) {
-            later([this, value] { m_toDevice.send(value); });
+            ++m_writesDelayed;
+            later([this, value] {
+                --m_writesDelayed;
+                m_toDevice.send(value);
+            });
         });
         connect(&m_toDevice, &SimWire::delivered, &device, &Device::receiveBytes);
         connect(&device, &Device::frameOut, &m_toHost, &SimWire::send);
@@ -52,6 +56,8 @@ public:
     // that (the link's pacing, like a connection interval).
     void setLatency(int ms) { m_latency = ms; }
     int notifications() const { return m_notifications; }
+    // Writes of the application that have not yet reached the device nor been lost.
+    int writesOnTheirWay() const { return m_writesDelayed + m_toDevice.pending(); }
 
 private:
     template <typename Step>
@@ -74,4 +80,5 @@ private:
     QTimer m_mergeTimer;
     QByteArray m_held;
     int m_notifications = 0;
+    int m_writesDelayed = 0;
 };

@@ -1,5 +1,7 @@
 #include "simctppeer.h"
 
+#include <algorithm>
+
 namespace {
 constexpr quint8 sc_start = 0x7E;
 constexpr quint8 sc_escape = 0x7D;
@@ -99,8 +101,22 @@ SimCtpPeer::SimCtpPeer(int maxFrameSize, int resendTimeout, QObject* parent)
 }
 
 void SimCtpPeer::sendPayload(const QByteArray& payload) {
-    m_queue.append(payload);
+    m_queue.append({payload});
     startNext();
+}
+
+bool SimCtpPeer::sendLatest(const QByteArray& payload) {
+    const auto older = [&payload](const Waiting& waiting) {
+        return waiting.latest && !payload.isEmpty() && waiting.payload.startsWith(payload.front());
+    };
+    const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), older);
+    if (waiting != m_queue.end()) {
+        waiting->payload = payload;
+        return false;
+    }
+    m_queue.append({payload, true});
+    startNext();
+    return true;
 }
 
 void SimCtpPeer::sendPayloadAfter(int delay, const QByteArray& payload) {
@@ -279,8 +295,8 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
             m_nextChunk = 0;
             sendChunk();
         } else if (m_sending == Sending::AwaitChunkAck && m_interleaving && !m_queue.isEmpty()) {
-            m_queue.append(m_current);
-            m_current = m_queue.takeFirst();
+            m_queue.append({m_current});
+            m_current = m_queue.takeFirst().payload;
             ++m_counters.startedOver;
             announce();
         } else if (m_sending == Sending::AwaitChunkAck) {
@@ -313,7 +329,7 @@ void SimCtpPeer::startNext() {
     if (m_sending != Sending::Idle || m_queue.isEmpty()) {
         return;
     }
-    m_current = m_queue.takeFirst();
+    m_current = m_queue.takeFirst().payload;
     m_payloadReannouncements = 0;
     announce();
 }

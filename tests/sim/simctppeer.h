@@ -35,6 +35,11 @@ public:
     SimCtpPeer(int maxFrameSize, int resendTimeout, QObject* parent = nullptr);
 
     void sendPayload(const QByteArray& payload);
+    // Sends the payload, or puts it in the place of one of the same message type (its
+    // first byte) sent so and still waiting, as firmware that sends its latest reading
+    // whenever the link is free: a link slower than the readings carries no growing
+    // backlog of older ones. False when it took the place of another.
+    bool sendLatest(const QByteArray& payload);
     // Sends the payload after delay milliseconds (at once when not positive), as a device
     // that begins its answer late.
     void sendPayloadAfter(int delay, const QByteArray& payload);
@@ -99,7 +104,11 @@ private:
 
     // Sending.
     Sending m_sending = Sending::Idle;
-    QList<QByteArray> m_queue;
+    struct Waiting {
+        QByteArray payload;
+        bool latest = false; // queued by sendLatest: a newer one of its type takes its place
+    };
+    QList<Waiting> m_queue;
     QByteArray m_current;
     QList<QByteArray> m_chunks;
     int m_nextChunk = 0;

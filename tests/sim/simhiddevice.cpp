@@ -83,12 +83,14 @@ int SimHidDevice::hostWrite(const unsigned char* data, std::size_t length) {
         return int(length);
     }
     // Also a report still on its way when the device stopped listening is not heard.
+    ++m_reportsPosted;
     QMetaObject::invokeMethod(
         this,
         [this, bytes] {
             if (!m_ignoringHost.load()) {
                 m_toDevice.send(bytes);
             }
+            --m_reportsPosted;
         },
         Qt::QueuedConnection);
     return int(length);

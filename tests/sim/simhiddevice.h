@@ -43,6 +43,10 @@ public:
     // firmware that stopped listening.
     void setIgnoringHost(bool ignoring) { m_ignoringHost.store(ignoring); }
     int reportsWritten() const { return m_reportsWritten.load(); }
+    // Reports the host wrote that have not yet reached the device nor been dropped
+    // unheard: the device side has handled every report written before now once this
+    // is 0. Read in the thread the object lives in.
+    int reportsOnTheirWay() const { return m_reportsPosted.load() + m_toDevice.pending(); }
     int badReports() const { return m_badReports.load(); }
     int inputReportsDropped() const { return m_inputDropped.load(); }
     // The read that follows the next read of a report fails once, as a device node does
@@ -79,6 +83,8 @@ private:
     std::atomic<bool> m_failArmed{false};
     std::atomic<bool> m_failNextRead{false};
     std::atomic<int> m_reportsWritten{0};
+    // Reports handed over to the device's thread and not yet to its wire.
+    std::atomic<int> m_reportsPosted{0};
     std::atomic<int> m_badReports{0};
     std::atomic<int> m_inputDropped{0};
     QMutex m_mutex;
