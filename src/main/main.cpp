@@ -1,8 +1,5 @@
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDirIterator>
-#include <QFileInfo>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QSysInfo>
@@ -13,6 +10,7 @@
 
 #include "connection/devicechecker.h"
 #include "connection/hidbackend.h"
+#include "core/appfont.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
@@ -22,23 +20,6 @@
 
 namespace {
 constexpr int sc_rootViewFailedStatus = 3;
-
-// Loads the compiled-in fonts and makes Lato Regular 10 the default font.
-void loadFonts(QApplication&) {
-    QDirIterator it(QStringLiteral(":/resources/font"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (!QFileInfo(path).suffix().contains(QLatin1String("ttf"))) {
-            qWarning() << "Error, font doesn't exist at:" << path;
-            continue;
-        }
-        if (QFontDatabase::addApplicationFont(path) == -1)
-            qWarning() << "The font cannot be loaded:" << path;
-    }
-    const QFont font = QFontDatabase::font(QStringLiteral("Lato"), QStringLiteral("Regular"), 10);
-    qInfo() << "Loaded new default font:" << font.toString();
-    QApplication::setFont(font);
-}
 
 void raiseAllWindows() {
     qInfo() << "Another instance was started, raising the windows";
@@ -104,7 +85,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icon.svg")));
-    loadFonts(app);
+    AppFont::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Brovant"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("brovant.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvin"));

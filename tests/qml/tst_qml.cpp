@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
-#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +13,7 @@
 
 #include "containers/dnachartdatacontainer.h"
 #include "containers/tempchartdatacontainer.h"
+#include "core/appfont.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
@@ -156,11 +156,7 @@ int main(int argc, char** argv) {
     // Charts and the file dialogs need the widgets application object.
     QApplication app(argc, argv);
     // The views are measured in the application's own font, Lato Regular 10.
-    QDirIterator fonts(QStringLiteral(":/resources/font"), {QStringLiteral("*.ttf")});
-    while (fonts.hasNext())
-        QFontDatabase::addApplicationFont(fonts.next());
-    QApplication::setFont(
-        QFontDatabase::font(QStringLiteral("Lato"), QStringLiteral("Regular"), 10));
+    AppFont::install();
     QCoreApplication::setApplicationName(QStringLiteral("Quorvin"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
     AppLocalStorage::initialize();

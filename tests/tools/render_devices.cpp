@@ -4,14 +4,13 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTranslator>
 
+#include "core/appfont.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
@@ -63,11 +62,7 @@ int main(int argc, char** argv) {
         qCritical("usage: render_devices <output .png> <language code, or \"\" for English>");
         return 2;
     }
-    QDirIterator fonts(QStringLiteral(":/resources/font"), {QStringLiteral("*.ttf")});
-    while (fonts.hasNext())
-        QFontDatabase::addApplicationFont(fonts.next());
-    QApplication::setFont(
-        QFontDatabase::font(QStringLiteral("Lato"), QStringLiteral("Regular"), 10));
+    AppFont::install();
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
     AppLocalStorage::initialize();
     QTranslator translator;

@@ -1,13 +1,12 @@
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include "core/appfont.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
@@ -50,11 +49,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_folder = args.at(1);
-    QDirIterator fonts(QStringLiteral(":/resources/font"), {QStringLiteral("*.ttf")});
-    while (fonts.hasNext())
-        QFontDatabase::addApplicationFont(fonts.next());
-    QApplication::setFont(
-        QFontDatabase::font(QStringLiteral("Lato"), QStringLiteral("Regular"), 10));
+    AppFont::install();
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
     AppLocalStorage::initialize();
 

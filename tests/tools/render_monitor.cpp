@@ -12,6 +12,7 @@
 
 #include "containers/dnachartdatacontainer.h"
 #include "containers/tempchartdatacontainer.h"
+#include "core/appfont.h"
 #include "core/applocalstorage.h"
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
@@ -36,6 +37,7 @@ void save(QQuickWindow* window, const QString& folder, const QString& name) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    AppFont::install();
     QCoreApplication::setApplicationName(QStringLiteral("Quorvin"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
     const QStringList args = app.arguments();
