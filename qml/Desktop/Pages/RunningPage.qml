@@ -18,6 +18,9 @@ Item {
     readonly property alias tabs: contents
     property int currentDeviceId: tabBar.currentItem ? tabBar.currentItem.deviceId : PCRConst.nullID
     readonly property bool hasCurrentTab: currentDeviceId !== PCRConst.nullID
+    // Tabs narrow down to this width to share the bar up to the bell and menu; more
+    // tabs than fit at it scroll within the bar, which keeps the current one in view.
+    readonly property real tabMinWidth: 130
 
     signal menuItemSelected(string item)
 
@@ -85,6 +88,7 @@ Item {
             anchors.left: parent.left
             anchors.right: extra.left
             height: parent.height
+            clip: true
             // The buttons take the bar's whole height, their titles have three lines.
             contentHeight: height
             background: Item {}
@@ -109,7 +113,8 @@ Item {
                     required property int index
                     readonly property int deviceId: model.deviceId
                     readonly property bool current: TabBar.index === tabBar.currentIndex
-                    width: AppStyle.tabWidth
+                    width: Math.max(page.tabMinWidth,
+                                    Math.min(AppStyle.tabWidth, tabBar.width / Math.max(1, tabBar.count)))
                     height: tabBar.height
                     background: Rectangle {
                         color: tabButton.current ? AppStyle.tabviewTabActive : AppStyle.tabviewTabInactive
