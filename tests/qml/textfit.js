@@ -145,6 +145,17 @@ function outsideWindow(text, root, what) {
     return ""
 }
 
+// The part of an item's box that the clipping items holding it let be seen; null when
+// none.
+function clippedBox(item, root) {
+    let seen = box(item, root)
+    for (let node = item.parent; node && seen !== null && node !== root; node = node.parent) {
+        if (node.clip)
+            seen = intersection(seen, box(node, root))
+    }
+    return seen
+}
+
 function isAncestor(item, of) {
     for (let node = of; node; node = node.parent) {
         if (node === item)
@@ -295,8 +306,8 @@ function imagesUnderControls(root, controls) {
                 if (page === null || layerOf(control, root) !== page || isAncestor(control, node))
                     continue
                 const area = box(control, root)
-                const image = box(node, root)
-                if (overlaps(image, area))
+                const image = clippedBox(node, root)
+                if (image !== null && overlaps(image, area))
                     found.push(describe(node) + " " + round(image) + " is painted under " + describe(control) + " "
                                + round(area))
             }

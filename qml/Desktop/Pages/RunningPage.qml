@@ -88,10 +88,15 @@ Item {
             anchors.left: parent.left
             anchors.right: extra.left
             height: parent.height
-            clip: true
             // The buttons take the bar's whole height, their titles have three lines.
             contentHeight: height
             background: Item {}
+            // Tabs scrolled past the bar's ends are not drawn under the bell and menu.
+            Binding {
+                target: tabBar.contentItem
+                property: "clip"
+                value: true
+            }
 
             Repeater {
                 id: tabButtons
