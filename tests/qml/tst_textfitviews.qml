@@ -221,6 +221,10 @@ Item {
             cyclers.second = plugAndWait("usb 3", "Second USB cycler")
             runOn("First USB cycler", () => checkEveryLanguage("the run dialog with two devices"))
             tryVerify(() => statusName("First USB cycler") === "Running", timeout, "the program runs")
+            // A third tab, so that the smallest window has more tabs than its bar shows.
+            cyclers.third = plugAndWait("usb 4", "Third USB cycler")
+            runOn("Third USB cycler")
+            tryVerify(() => statusName("Third USB cycler") === "Running", timeout, "the third program runs")
         }
 
         // Each device's Monitor tab, shown as a person picks it. The names of states come
