@@ -3,9 +3,11 @@
 // Finds the shown texts under a root item that are painted outside the place their
 // layout gives them: beyond their own box, beyond the box of an item that holds them,
 // or over an item beside them that the layout keeps apart from them; and the texts
-// elided without their whole text on hover (ElidedText shows it). Texts that are
-// hidden, fully transparent or scrolled out of a clipping view are left out; the part
-// of a text that a clipping item cuts off is not painted, and is not counted.
+// elided without their whole text on hover (ElidedText shows it); the texts laid out
+// past the window's edges; and the texts painted under a page header's controls (its
+// bell and menu). Texts that are hidden, fully transparent or scrolled out of a clipping
+// view are left out; the part of a text that a clipping item cuts off is not painted,
+// and is not counted.
 
 // Pixels a text may stray by: the rounding of positions and glyph metrics.
 const slack = 1
@@ -96,6 +98,100 @@ function mapArea(item, area, root) {
     return { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), w: Math.abs(b.x - a.x), h: Math.abs(b.y - a.y) }
 }
 
+// The scroll bar a view shows all the time in the given orientation, which tells a
+// person that its content goes on past its edge; null when it has none.
+function shownScrollBar(view, orientation) {
+    const kids = view.children || []
+    for (let i = 0; i < kids.length; ++i) {
+        const bar = kids[i]
+        if (bar.orientation === orientation && bar.policy === 2 /* ScrollBar.AlwaysOn */ && bar.size !== undefined
+                && bar.visible)
+            return bar
+    }
+    return null
+}
+
+// Whether the text lies in the content of a view that scrolls, whose content may go on
+// past the view's edges and the window's: downwards always, sideways only where the view
+// shows its sideways scroll bar. A view that scrolls sideways without showing it hides
+// what lies past its edge from a person.
+function scrolledAway(text, root, sideways) {
+    for (let node = text; node && node !== root; node = node.parent) {
+        const view = node.parent
+        if (view && view.contentItem === node && view.contentY !== undefined
+                && (!sideways || shownScrollBar(view, 1 /* Qt.Horizontal */) !== null))
+            return true
+    }
+    return false
+}
+
+// The fault of a text laid out past the window's edges, as a sentence; "" when it lies
+// within. Its part that a clipping item other than a view that scrolls cuts off is not
+// painted, and is not counted (that item's cut is a fault of its own).
+function outsideWindow(text, root, what) {
+    const window = box(root, root)
+    let glyphs = mapArea(text, paintedArea(text), root)
+    for (let node = text; node && node !== root; node = node.parent) {
+        if (node.clip && node.contentY === undefined) {
+            glyphs = intersection(glyphs, box(node, root))
+            if (glyphs === null)
+                return ""
+        }
+    }
+    const across = glyphs.x < window.x - slack || glyphs.x + glyphs.w > window.x + window.w + slack
+    const down = glyphs.y < window.y - slack || glyphs.y + glyphs.h > window.y + window.h + slack
+    if ((across && !scrolledAway(text, root, true)) || (down && !scrolledAway(text, root, false)))
+        return what + " is laid out at " + round(glyphs) + ", past the window's edge " + round(window)
+    return ""
+}
+
+// The part of an item's box that the clipping items holding it let be seen; null when
+// none.
+function clippedBox(item, root) {
+    let seen = box(item, root)
+    for (let node = item.parent; node && seen !== null && node !== root; node = node.parent) {
+        if (node.clip)
+            seen = intersection(seen, box(node, root))
+    }
+    return seen
+}
+
+function isAncestor(item, of) {
+    for (let node = of; node; node = node.parent) {
+        if (node === item)
+            return true
+    }
+    return false
+}
+
+// The controls at the right end of the page headers: the bell and the menu.
+const headerControls = ["bellButton", "menuButton"]
+
+function shownHeaderControls(root) {
+    const found = []
+    const visit = node => {
+        if (!node.visible || node.opacity <= 0)
+            return
+        if (headerControls.indexOf(node.objectName) >= 0 && shown(node))
+            found.push(node)
+        const kids = node.children || []
+        for (let i = 0; i < kids.length; ++i)
+            visit(kids[i])
+    }
+    visit(root)
+    return found
+}
+
+// The page that holds an item: its ancestor just under the window's page area, or the
+// window's content item itself for an item drawn over the pages (a dialog, a menu).
+function layerOf(item, root) {
+    let chain = []
+    for (let node = item; node && node !== root; node = node.parent)
+        chain.unshift(node)
+    // root, its content item, the page area or dialog layer, the page
+    return chain.length >= 3 ? chain[2] : null
+}
+
 function describe(item) {
     const parts = []
     for (let node = item; node && parts.length < 4; node = node.parent) {
@@ -110,13 +206,16 @@ function round(r) {
 }
 
 // The faults of one text, as sentences.
-function textFaults(text, root) {
+function textFaults(text, root, controls) {
     // The part of the root that clipping items let the text be seen in.
     // A view that scrolls clips its content on purpose; any other clipping item that
     // cuts a text off shows it cut.
     const own = box(text, root)
     const what = "\"" + text.text + "\" (" + describe(text) + ")"
     const faults = []
+    const outside = outsideWindow(text, root, what)
+    if (outside !== "")
+        faults.push(outside)
     let view = box(root, root)
     for (let node = text; node && node !== root; node = node.parent) {
         if (!node.clip)
@@ -138,6 +237,15 @@ function textFaults(text, root) {
         faults.push(what + " is elided to " + Math.round(text.width) + " px without its whole text on hover")
     if (strays(painted, own))
         faults.push(what + " is painted at " + round(painted) + ", outside its box " + round(own))
+    // A header control of the same page is drawn over any text that runs under it.
+    const page = layerOf(text, root)
+    for (const control of controls || []) {
+        if (page === null || layerOf(control, root) !== page || isAncestor(control, text))
+            continue
+        const area = box(control, root)
+        if (overlaps(painted, area))
+            faults.push(what + " is painted under " + describe(control) + " " + round(area))
+    }
     // Every item that holds the text and has a size of its own gives it a place.
     let inner = text
     for (let node = text.parent; node && node !== root.parent; node = node.parent) {
@@ -184,9 +292,39 @@ function shownTexts(root) {
     return found
 }
 
+// The images of a page (a tab's close button, say) that the page's header controls are
+// drawn over, as sentences. The texts are looked at with the rest of their faults.
+function imagesUnderControls(root, controls) {
+    const found = []
+    const visit = node => {
+        if (!node.visible || node.opacity <= 0)
+            return
+        if (node.source !== undefined && String(node.source) !== "" && node.fillMode !== undefined && node.width > 0
+                && node.height > 0 && shown(node)) {
+            const page = layerOf(node, root)
+            for (const control of controls) {
+                if (page === null || layerOf(control, root) !== page || isAncestor(control, node))
+                    continue
+                const area = box(control, root)
+                const image = clippedBox(node, root)
+                if (image !== null && overlaps(image, area))
+                    found.push(describe(node) + " " + round(image) + " is painted under " + describe(control) + " "
+                               + round(area))
+            }
+        }
+        const kids = node.children || []
+        for (let i = 0; i < kids.length; ++i)
+            visit(kids[i])
+    }
+    visit(root)
+    return found
+}
+
 // The faults of every shown text under root, as sentences.
 function faults(root) {
-    return [].concat(...shownTexts(root).map(text => textFaults(text, root)))
+    const controls = shownHeaderControls(root)
+    return [].concat(...shownTexts(root).map(text => textFaults(text, root, controls)),
+                     imagesUnderControls(root, controls))
 }
 
 // Where every shown text under root lies and how it is painted, to tell a layout that

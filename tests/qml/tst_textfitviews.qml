@@ -89,9 +89,11 @@ Item {
             return [].concat(...items().map(item => TextFit.faults(item)))
         }
 
-        function checkEveryLanguage(what, prepare, extra) {
+        // The window sizes to look at default to both; a state that only the smallest
+        // window shows differently is looked at in that one.
+        function checkEveryLanguage(what, prepare, extra, only) {
             const found = []
-            for (const size of sizes()) {
+            for (const size of only || sizes()) {
                 resize(size)
                 for (const code of languages) {
                     verify(TestLanguage.use(code), "the catalogue " + code)
@@ -219,6 +221,10 @@ Item {
             cyclers.second = plugAndWait("usb 3", "Second USB cycler")
             runOn("First USB cycler", () => checkEveryLanguage("the run dialog with two devices"))
             tryVerify(() => statusName("First USB cycler") === "Running", timeout, "the program runs")
+            // A third tab, so that the smallest window has more tabs than its bar shows.
+            cyclers.third = plugAndWait("usb 4", "Third USB cycler")
+            runOn("Third USB cycler")
+            tryVerify(() => statusName("Third USB cycler") === "Running", timeout, "the third program runs")
         }
 
         // Each device's Monitor tab, shown as a person picks it. The names of states come
@@ -234,6 +240,18 @@ Item {
             })
         }
 
+        // Scrolls a Monitor tab with the mouse wheel, downwards until reached() holds or the
+        // tab's end, or upwards to its beginning, as a person brings what lies under the
+        // details into view.
+        function scrollTab(tab, down, reached) {
+            const there = () => down ? reached() || tab.atYEnd || tab.contentHeight <= tab.height : tab.atYBeginning
+            for (let i = 0; i < 40 && !there(); ++i) {
+                mouseWheel(tab, 5, tab.height / 2, 0, down ? -120 : 120)
+                tryVerify(() => !tab.moving, timeout, "the Monitor tab stops")
+            }
+            tryVerify(there, timeout, "the Monitor tab is scrolled " + (down ? "down" : "to its beginning"))
+        }
+
         function test_4_monitor() {
             window.showPage("running")
             const first = "First USB cycler"
@@ -242,6 +260,22 @@ Item {
             TestCyclers.advance(cyclers.first, 150)
             tryVerify(() => child(tabOf(first), "cycleLine").visible, timeout, "into the cycles")
             checkTab(first, cyclers.first, "a run in its cycles")
+            // A narrow window puts the charts under the details, where a person scrolls to
+            // see them: first the temperature chart, then the end of the DNA chart.
+            const charts = [{ what: "its charts", reached: tab => tab.tempChart.mapToItem(tab, 0, 0).y <= tab.height / 3 },
+                            { what: "its end", reached: tab => false }]
+            for (const part of charts) {
+                checkEveryLanguage("the Monitor page scrolled to " + part.what + ", a run in its cycles", () => {
+                    const updates = scene.rowUpdates
+                    TestCyclers.advance(cyclers.first, 0)
+                    tryVerify(() => scene.rowUpdates > updates, timeout, "the row follows the cycler")
+                    const tab = tabOf(first)
+                    scrollTab(tab, true, () => part.reached(tab))
+                }, null, [sizes()[1]])
+            }
+            resize(sizes()[1])
+            scrollTab(tabOf(first), false)
+            resize(sizes()[0])
             mouseClick(child(tabOf(first).status, "playPauseButton"))
             tryVerify(() => TestCyclers.status(cyclers.first) === "PAUSED", timeout)
             tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_PAUSED, timeout)

@@ -43,31 +43,42 @@ Item {
         function onCountChanged() { chart.follow() }
     }
 
-    Row {
+    // The sample and lid temperatures side by side, or one under the other where the
+    // chart is too narrow for both before the lid's badge.
+    Grid {
         id: header
+        readonly property real lineHeight: 30
+        readonly property real available: chart.width - 20 - (lidHot.visible ? lidHot.width + 10 : 0)
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.leftMargin: 10
-        height: 30
-        spacing: 30
+        columns: sampleTemp.implicitWidth + columnSpacing + lidTemp.implicitWidth <= available ? 2 : 1
+        columnSpacing: 30
 
         AppText {
+            id: sampleTemp
             objectName: "sampleTemp"
-            anchors.verticalCenter: parent.verticalCenter
+            height: header.lineHeight
+            wrapMode: Text.NoWrap
             text: qsTr("Sample temp: ") + Number(chart.sampleTemperature).toFixed(1) + AppStyle.degreeSymbol
         }
         AppText {
+            id: lidTemp
             objectName: "lidTemp"
-            anchors.verticalCenter: parent.verticalCenter
+            height: header.lineHeight
+            wrapMode: Text.NoWrap
             text: qsTr("Lid temp: ") + Number(chart.lidTemperature).toFixed(1) + AppStyle.degreeSymbol
         }
     }
 
     LidHot {
+        id: lidHot
         objectName: "lidHot"
         anchors.right: parent.right
         anchors.rightMargin: 10
-        anchors.verticalCenter: header.verticalCenter
+        // Beside the first line of the header.
+        anchors.top: parent.top
+        anchors.topMargin: (header.lineHeight - height) / 2
         height: 20
         visible: chart.lidHot
     }

@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import Common.AppStyle
+import Desktop.AppControls
 import PCR.Program
 
 // The content of one Monitor tab: status, step and details at the left, the
-// temperature chart above the step animation and the DNA chart at the right.
+// temperature chart above the step animation and the DNA chart at the right. A tab
+// narrower than the two columns side by side puts the charts under the details and
+// scrolls downwards, and sideways only below the width the details need.
 Flickable {
     id: tab
 
@@ -16,19 +19,32 @@ Flickable {
     readonly property bool showDna: typeof PcrCore !== "undefined" && PcrCore ? PcrCore.showDnaChart : true
     readonly property int leftWidth: 380
     readonly property int rightMinWidth: 500
+    // Decided with room for the scroll bar, which the stacked columns may bring.
+    readonly property bool stacked: width - AppStyle.runningItemMargin < leftWidth + rightMinWidth
+    // The columns end where the scroll bar begins while it is shown.
+    readonly property real usableWidth: width - (downBar.visible ? downBar.width : 0)
+    // The heights of the details and of the charts when they are one under the other.
+    readonly property int stackedInfoHeight: 300
+    readonly property int stackedChartsHeight: 560
 
     clip: true
-    contentWidth: Math.max(width, leftWidth + rightMinWidth)
-    contentHeight: Math.max(height, 600)
+    contentWidth: Math.max(usableWidth, stacked ? leftWidth : leftWidth + rightMinWidth)
+    contentHeight: stacked ? right.y + right.height + 10 : Math.max(height, 600)
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
-    ScrollBar.horizontal: ScrollBar {}
+    flickableDirection: Flickable.AutoFlickIfNeeded
+    ScrollBar.vertical: AppScrollBar {
+        id: downBar
+        policy: tab.contentHeight > tab.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
+    ScrollBar.horizontal: AppScrollBar {
+        policy: tab.contentWidth > tab.usableWidth ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
 
     Column {
         id: left
         x: 10
         y: 10
-        width: tab.leftWidth - 20
+        width: (tab.stacked ? tab.contentWidth : tab.leftWidth) - 20
         spacing: 10
 
         RunningStatus {
@@ -43,17 +59,17 @@ Flickable {
         }
         RunningInfo {
             width: parent.width
-            height: Math.max(0, tab.contentHeight - y - 20)
+            height: tab.stacked ? tab.stackedInfoHeight : Math.max(0, tab.contentHeight - y - 20)
             row: tab.row
         }
     }
 
     Item {
         id: right
-        x: tab.leftWidth
-        y: 10
-        width: tab.contentWidth - tab.leftWidth - 10
-        height: tab.contentHeight - 20
+        x: tab.stacked ? 10 : tab.leftWidth
+        y: tab.stacked ? left.y + left.height + 10 : 10
+        width: tab.contentWidth - x - 10
+        height: tab.stacked ? tab.stackedChartsHeight : tab.contentHeight - 20
 
         RunTempChart {
             id: tempChart
@@ -83,6 +99,8 @@ Flickable {
                 id: stepName
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                // A step name wider than the small animation goes on two lines.
+                wrapMode: Text.WordWrap
                 text: tab.row ? tab.row.protocolStepName : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 22

@@ -1,7 +1,9 @@
 import QtQuick
 import Common.AppStyle
+import Common.AppControls
 
-// The title of a Monitor tab: program, device and status, with a close button.
+// The title of a Monitor tab: program, device and status, with a close button. A
+// narrow tab elides them, with the whole text on hover.
 Item {
     id: title
 
@@ -16,34 +18,28 @@ Item {
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         spacing: 2
-        Text {
+        ElidedText {
             objectName: "programName"
             width: parent.width
             text: title.row ? title.row.protocolName : ""
-            textFormat: Text.PlainText
             wrapMode: Text.NoWrap
-            elide: Text.ElideRight
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: 10
             font.pixelSize: AppStyle.notificationsTextSize
             font.bold: title.current
             color: AppStyle.tabviewHeaderText
         }
-        Text {
+        ElidedText {
             objectName: "deviceName"
             width: parent.width
             text: title.row ? title.row.deviceName : ""
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
             font.pixelSize: AppStyle.notificationsTextSize * 0.8
             color: title.current ? AppStyle.textWhite : AppStyle.textDisabled
         }
-        Text {
+        ElidedText {
             objectName: "statusName"
             width: parent.width
             text: title.row ? title.row.deviceStatusName : ""
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
             font.pixelSize: AppStyle.notificationsTextSize * 0.8
             color: title.current ? AppStyle.textWhite : AppStyle.textDisabled
         }

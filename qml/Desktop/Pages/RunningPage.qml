@@ -18,6 +18,9 @@ Item {
     readonly property alias tabs: contents
     property int currentDeviceId: tabBar.currentItem ? tabBar.currentItem.deviceId : PCRConst.nullID
     readonly property bool hasCurrentTab: currentDeviceId !== PCRConst.nullID
+    // Tabs narrow down to this width to share the bar up to the bell and menu; more
+    // tabs than fit at it scroll within the bar, which keeps the current one in view.
+    readonly property real tabMinWidth: 130
 
     signal menuItemSelected(string item)
 
@@ -88,6 +91,12 @@ Item {
             // The buttons take the bar's whole height, their titles have three lines.
             contentHeight: height
             background: Item {}
+            // Tabs scrolled past the bar's ends are not drawn under the bell and menu.
+            Binding {
+                target: tabBar.contentItem
+                property: "clip"
+                value: true
+            }
 
             Repeater {
                 id: tabButtons
@@ -109,7 +118,8 @@ Item {
                     required property int index
                     readonly property int deviceId: model.deviceId
                     readonly property bool current: TabBar.index === tabBar.currentIndex
-                    width: AppStyle.tabWidth
+                    width: Math.max(page.tabMinWidth,
+                                    Math.min(AppStyle.tabWidth, tabBar.width / Math.max(1, tabBar.count)))
                     height: tabBar.height
                     background: Rectangle {
                         color: tabButton.current ? AppStyle.tabviewTabActive : AppStyle.tabviewTabInactive
