@@ -26,17 +26,7 @@ set -euo pipefail
 out=$1
 grab() { build/bin/screengrab "$out/$1.png" 2>/dev/null; echo "render-languages: $out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
-# Waits (two minutes at most) for the application's window. A search of the window
-# list fails while a window of the previous start is being destroyed, so it is asked
-# again rather than once with --sync.
-await_window() {
-  local tries=0
-  until xdotool search --name '^Quorvin$' >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 240 ] || { echo "the application's window did not appear" >&2; return 1; }
-    sleep 0.5
-  done
-}
+. scripts/await-window.sh
 
 # The stored language ids: English 0, French 1, Polish 2, Russian 3, Spanish 4.
 for entry in en:0 fr:1 pl:2 ru:3 es:4; do

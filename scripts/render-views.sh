@@ -41,17 +41,7 @@ runtime="$home/runtime"; mkdir -m 700 "$runtime"
 export HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb
 grab() { build/bin/screengrab "$out/$1.png"; echo "render-views: $out/$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
-# Waits (two minutes at most) for the application's window. A search of the window
-# list fails while a window of the previous start is being destroyed, so it is asked
-# again rather than once with --sync.
-await_window() {
-  local tries=0
-  until xdotool search --name '^Quorvin$' >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 240 ] || { echo "the application's window did not appear" >&2; return 1; }
-    sleep 0.5
-  done
-}
+. scripts/await-window.sh
 start() {
   build/bin/quorvin "$@" >"$home/quorvin.log" 2>&1 &
   app=$!

@@ -167,12 +167,14 @@ function isAncestor(item, of) {
 // The controls at the right end of the page headers: the bell and the menu.
 const headerControls = ["bellButton", "menuButton"]
 
-function shownHeaderControls(root) {
+// The shown items under root that accepts() takes, in the order of the item tree. A
+// hidden or transparent item hides its children too.
+function shownItems(root, accepts) {
     const found = []
     const visit = node => {
         if (!node.visible || node.opacity <= 0)
             return
-        if (headerControls.indexOf(node.objectName) >= 0 && shown(node))
+        if (accepts(node) && shown(node))
             found.push(node)
         const kids = node.children || []
         for (let i = 0; i < kids.length; ++i)
@@ -180,6 +182,10 @@ function shownHeaderControls(root) {
     }
     visit(root)
     return found
+}
+
+function shownHeaderControls(root) {
+    return shownItems(root, node => headerControls.indexOf(node.objectName) >= 0)
 }
 
 // The page that holds an item: its ancestor just under the window's page area, or the
@@ -278,45 +284,27 @@ function textFaults(text, root, controls) {
 }
 
 function shownTexts(root) {
-    const found = []
-    const visit = node => {
-        if (!node.visible || node.opacity <= 0)
-            return
-        if (isText(node) && shown(node))
-            found.push(node)
-        const kids = node.children || []
-        for (let i = 0; i < kids.length; ++i)
-            visit(kids[i])
-    }
-    visit(root)
-    return found
+    return shownItems(root, isText)
 }
 
 // The images of a page (a tab's close button, say) that the page's header controls are
 // drawn over, as sentences. The texts are looked at with the rest of their faults.
 function imagesUnderControls(root, controls) {
+    const isImage = node => node.source !== undefined && String(node.source) !== "" && node.fillMode !== undefined
+                            && node.width > 0 && node.height > 0
     const found = []
-    const visit = node => {
-        if (!node.visible || node.opacity <= 0)
-            return
-        if (node.source !== undefined && String(node.source) !== "" && node.fillMode !== undefined && node.width > 0
-                && node.height > 0 && shown(node)) {
-            const page = layerOf(node, root)
-            for (const control of controls) {
-                if (page === null || layerOf(control, root) !== page || isAncestor(control, node))
-                    continue
-                const area = box(control, root)
-                const image = clippedBox(node, root)
-                if (image !== null && overlaps(image, area))
-                    found.push(describe(node) + " " + round(image) + " is painted under " + describe(control) + " "
-                               + round(area))
-            }
+    for (const node of shownItems(root, isImage)) {
+        const page = layerOf(node, root)
+        for (const control of controls) {
+            if (page === null || layerOf(control, root) !== page || isAncestor(control, node))
+                continue
+            const area = box(control, root)
+            const image = clippedBox(node, root)
+            if (image !== null && overlaps(image, area))
+                found.push(describe(node) + " " + round(image) + " is painted under " + describe(control) + " "
+                           + round(area))
         }
-        const kids = node.children || []
-        for (let i = 0; i < kids.length; ++i)
-            visit(kids[i])
     }
-    visit(root)
     return found
 }
 
