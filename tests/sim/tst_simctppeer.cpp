@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QTest>
 
 #include "manualtimers.h"
@@ -5,7 +7,7 @@
 #include "simctppeer.h"
 
 namespace {
-// Frames of the peer's resend timer never expire here: the link only stalls.
+// The peer's resend timer never expires here: the link only stalls, it loses nothing.
 constexpr int sc_peerResend = 1000000;
 constexpr int sc_wait = 30000; // a bound for conditions, never a wait of its own
 // Frames let through in one go at most: a peer that interleaves for ever never runs dry.
