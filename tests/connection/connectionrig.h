@@ -197,26 +197,51 @@ void runRequest(Rig& rig, int request, PCRConst::DeviceStatus reported, int wait
 
 // The cycler interleaves payloads for ever from request on (interleaveForEver): every
 // chunk is new data of the reception under way, so the wait for the answer goes on,
-// but the attempt ends at its bound (milliseconds, counted from clock). Its
-// initialisation is given up, reported once, and nothing more is asked.
+// but the attempt ends at its bound (milliseconds, counted from the rig's making). Its
+// initialisation is given up, reported once, and nothing more is asked. makeRig makes
+// and opens the rig, its cycler set so, its connection's attempt bounded as given.
+// The cycler runs in the test's thread. When that thread stops for longer than the bound
+// before the cycler is asked (a machine many times slower, the sanitizer writing a
+// report), the attempt ends before the cycler interleaves anything: such an attempt
+// must end as well, but checks nothing of the interleaving, so the check starts again
+// with a bound twice as long, up to sc_longestBound times the one given.
 template <typename Rig>
-void attemptEndsAtItsBound(Rig& rig, const QString& request, int bound, const QElapsedTimer& clock,
-                           int wait) {
-    LogCapture log;
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->attemptTimedOut, 1, wait + bound);
-    QVERIFY2(clock.elapsed() >= bound * 9 / 10, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!rig.connection->isDeviceInitialized());
-    QVERIFY(log.contains(QtWarningMsg, QStringLiteral("not initialised within %1 ms").arg(bound)));
-    const int asked = int(rig.usb.device().receivedLog().count(request));
-    QVERIFY(asked >= 1 && asked <= InitialisationRetry::sc_attempts);
-    // The cycler goes on as before; the connection asks nothing more and tells nothing
-    // more for another bound.
-    const int startedOver = rig.usb.device().peer().counters().startedOver;
-    QTest::qWait(bound);
-    QVERIFY(rig.usb.device().peer().counters().startedOver > startedOver);
-    QCOMPARE(rig.recorder->attemptTimedOut, 1);
-    QCOMPARE(int(rig.usb.device().receivedLog().count(request)), asked);
-    QVERIFY(rig.connection->isConnected());
+void attemptEndsAtItsBound(const std::function<std::unique_ptr<Rig>(int)>& makeRig,
+                           const QString& request, int bound, int wait) {
+    constexpr int sc_longestBound = 8;
+    for (int attempt = bound;; attempt *= 2) {
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        const std::unique_ptr<Rig> rig = makeRig(attempt);
+        QTRY_COMPARE_WITH_TIMEOUT(rig->recorder->attemptTimedOut, 1, wait + attempt);
+        QVERIFY2(clock.elapsed() >= attempt * 9 / 10, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!rig->connection->isDeviceInitialized());
+        QVERIFY(log.contains(QtWarningMsg,
+                             QStringLiteral("not initialised within %1 ms").arg(attempt)));
+        // The cycler has heard every report the connection wrote in its attempt.
+        QTRY_COMPARE_WITH_TIMEOUT(rig->usb.reportsOnTheirWay(), 0, wait);
+        const int asked = int(rig->usb.device().receivedLog().count(request));
+        if (asked == 0 && attempt < sc_longestBound * bound) {
+            qInfo("The cycler was not asked within an attempt of %d ms; again with a longer one",
+                  attempt);
+            continue;
+        }
+        QVERIFY2(asked >= 1 && asked <= InitialisationRetry::sc_attempts,
+                 qPrintable(QStringLiteral("asked %1 times").arg(asked)));
+        // The cycler goes on as before; the connection asks nothing more and tells nothing
+        // more for another bound.
+        const int startedOver = rig->usb.device().peer().counters().startedOver;
+        QElapsedTimer after;
+        after.start();
+        QTRY_VERIFY_WITH_TIMEOUT(rig->usb.device().peer().counters().startedOver > startedOver &&
+                                     after.elapsed() >= attempt,
+                                 wait + attempt);
+        QCOMPARE(rig->recorder->attemptTimedOut, 1);
+        QCOMPARE(int(rig->usb.device().receivedLog().count(request)), asked);
+        QVERIFY(rig->connection->isConnected());
+        return;
+    }
 }
 
 // The device object closes the link from the main thread; the close runs in the

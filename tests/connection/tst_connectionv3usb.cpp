@@ -111,18 +111,18 @@ private slots:
     // A cycler that, asked for its machine settings, answers nothing and sends two
     // payloads of its own in turn for ever: the attempt ends at its bound.
     void payloadsInterleavedForEver() {
-        constexpr int bound = 3000;
         const QString request = QStringLiteral("ACTION GET_MACHINE_SETTINGS");
-        QElapsedTimer clock;
-        clock.start();
-        Rig rig(
-            simConfig(sc_lossyResend), 15000,
-            [request](SimUsbDeviceV3& usb) {
-                usb.device().ignoreAction(ProtocolV3::GET_MACHINE_SETTINGS);
-                CyclerBehaviours::interleaveForEver(usb.device(), request);
+        UsbTransportChecks::attemptEndsAtItsBound<Rig>(
+            [request](int bound) {
+                return std::make_unique<Rig>(
+                    simConfig(sc_lossyResend), 15000,
+                    [request](SimUsbDeviceV3& usb) {
+                        usb.device().ignoreAction(ProtocolV3::GET_MACHINE_SETTINGS);
+                        CyclerBehaviours::interleaveForEver(usb.device(), request);
+                    },
+                    bound);
             },
-            bound);
-        UsbTransportChecks::attemptEndsAtItsBound(rig, request, bound, clock, sc_wait);
+            request, 3000, sc_wait);
     }
 
     void freshConnection() {

@@ -347,18 +347,18 @@ private slots:
     // A cycler that, asked for its CTP version, answers nothing and sends two payloads of
     // its own in turn for ever: the attempt ends at its bound.
     void payloadsInterleavedForEver() {
-        constexpr int bound = 3000;
         const QString request = QStringLiteral("ACTION GET_CTP_VER");
-        QElapsedTimer clock;
-        clock.start();
-        Rig rig(
-            g_entry, sc_lossyResend,
-            [request](SimUsbDevice& usb) {
-                usb.device().ignoreAction(ProtocolV4::GET_CTP_VER);
-                CyclerBehaviours::interleaveForEver(usb.device(), request);
+        UsbTransportChecks::attemptEndsAtItsBound<Rig>(
+            [request](int bound) {
+                return std::make_unique<Rig>(
+                    g_entry, sc_lossyResend,
+                    [request](SimUsbDevice& usb) {
+                        usb.device().ignoreAction(ProtocolV4::GET_CTP_VER);
+                        CyclerBehaviours::interleaveForEver(usb.device(), request);
+                    },
+                    bound);
             },
-            bound);
-        UsbTransportChecks::attemptEndsAtItsBound(rig, request, bound, clock, sc_wait);
+            request, 3000, sc_wait);
     }
 
     // A step whose answer does not come is asked again when the answer timeout expires,

@@ -105,18 +105,16 @@ void SimCtpPeer::sendPayload(const QByteArray& payload) {
     startNext();
 }
 
+bool SimCtpPeer::Waiting::isOlderThan(const QByteArray& state) const {
+    return latest && !state.isEmpty() && payload.startsWith(state.front());
+}
+
 bool SimCtpPeer::sendLatest(const QByteArray& payload) {
-    const auto older = [&payload](const Waiting& waiting) {
-        return waiting.latest && !payload.isEmpty() && waiting.payload.startsWith(payload.front());
-    };
-    const auto waiting = std::find_if(m_queue.begin(), m_queue.end(), older);
-    if (waiting != m_queue.end()) {
-        waiting->payload = payload;
-        return false;
-    }
+    const bool dropped =
+        m_queue.removeIf([&payload](const Waiting& w) { return w.isOlderThan(payload); }) > 0;
     m_queue.append({payload, true});
     startNext();
-    return true;
+    return !dropped;
 }
 
 void SimCtpPeer::sendPayloadAfter(int delay, const QByteArray& payload) {
@@ -136,7 +134,7 @@ void SimCtpPeer::reset() {
     m_counter = 0;
     m_sending = Sending::Idle;
     m_queue.clear();
-    m_current.clear();
+    m_current = {};
     m_chunks.clear();
     m_lastFrame.clear();
     m_receiving = false;
@@ -276,12 +274,13 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
         }
         if (m_sending == Sending::AwaitAnnounceAck) {
             m_chunks.clear();
+            const QByteArray& payload = m_current.payload;
             qsizetype from = 0;
             do {
                 qsizetype to = from;
                 int cost = 0;
-                while (to < m_current.size()) {
-                    const auto b = static_cast<quint8>(m_current[to]);
+                while (to < payload.size()) {
+                    const auto b = static_cast<quint8>(payload[to]);
                     const int c = (b == sc_start || b == sc_escape) ? 2 : 1;
                     if (cost + c > m_capacity) {
                         break;
@@ -289,14 +288,21 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
                     cost += c;
                     ++to;
                 }
-                m_chunks.append(m_current.mid(from, to - from));
+                m_chunks.append(payload.mid(from, to - from));
                 from = to;
-            } while (from < m_current.size());
+            } while (from < payload.size());
             m_nextChunk = 0;
             sendChunk();
         } else if (m_sending == Sending::AwaitChunkAck && m_interleaving && !m_queue.isEmpty()) {
-            m_queue.append({m_current});
-            m_current = m_queue.takeFirst().payload;
+            // The payload goes behind the ones waiting as it was queued, a latest state
+            // still one; it gives way for good to a newer state of its kind waiting.
+            const auto newer = [this](const Waiting& w) {
+                return w.latest && m_current.isOlderThan(w.payload);
+            };
+            if (std::none_of(m_queue.cbegin(), m_queue.cend(), newer)) {
+                m_queue.append(m_current);
+            }
+            m_current = m_queue.takeFirst();
             ++m_counters.startedOver;
             announce();
         } else if (m_sending == Sending::AwaitChunkAck) {
@@ -312,8 +318,8 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
         if (m_sending == Sending::AwaitFinal && id == m_awaitedId) {
             m_resendTimer.stop();
             ++m_counters.payloadsOut;
-            const QByteArray sent = m_current;
-            m_current.clear();
+            const QByteArray sent = m_current.payload;
+            m_current = {};
             m_lastFrame.clear();
             m_sending = Sending::Idle;
             emit payloadSent(sent);
@@ -329,7 +335,7 @@ void SimCtpPeer::startNext() {
     if (m_sending != Sending::Idle || m_queue.isEmpty()) {
         return;
     }
-    m_current = m_queue.takeFirst().payload;
+    m_current = m_queue.takeFirst();
     m_payloadReannouncements = 0;
     announce();
 }
@@ -351,8 +357,8 @@ void SimCtpPeer::announce() {
         m_awaitedId = id;
         QByteArray frame;
         frame.append(char(sc_start)).append(char(id)).append(char(sc_typeAckMes));
-        frame.append(stuff(littleEndian(quint32(m_current.size()), 2)));
-        frame.append(stuff(littleEndian(crc32(m_current), 4)));
+        frame.append(stuff(littleEndian(quint32(m_current.payload.size()), 2)));
+        frame.append(stuff(littleEndian(crc32(m_current.payload), 4)));
         m_sending = Sending::AwaitAnnounceAck;
         m_resendTimer.start();
         output(withCrc(frame), true);
@@ -397,7 +403,7 @@ void SimCtpPeer::onResendTimer() {
     }
     if (++m_payloadReannouncements > sc_maxReannouncements) {
         m_sending = Sending::Idle;
-        m_current.clear();
+        m_current = {};
         return;
     }
     announce();

@@ -35,10 +35,12 @@ public:
     SimCtpPeer(int maxFrameSize, int resendTimeout, QObject* parent = nullptr);
 
     void sendPayload(const QByteArray& payload);
-    // Sends the payload, or puts it in the place of one of the same message type (its
-    // first byte) sent so and still waiting, as firmware that sends its latest reading
-    // whenever the link is free: a link slower than the readings carries no growing
-    // backlog of older ones. False when it took the place of another.
+    // Sends the payload as the latest reading of its message type (its first byte), as
+    // firmware that sends its backlog in order and its latest reading whenever the link
+    // is free: one of the type sent so and still waiting is dropped, and this one waits
+    // behind every payload queued before it, so that a link slower than the readings
+    // carries no growing backlog of older ones and never a reading ahead of an answer
+    // queued before it. False when it dropped another.
     bool sendLatest(const QByteArray& payload);
     // Sends the payload after delay milliseconds (at once when not positive), as a device
     // that begins its answer late.
@@ -72,7 +74,8 @@ public:
     void setStartsOverOnResend(bool startsOver) { m_startsOverOnResend = startsOver; }
     // While set, each chunk answered is followed by the announcement of the next payload
     // queued, the one being sent going to the back of the queue: two payloads queued are
-    // announced in turn, each started over, one chunk each, for ever.
+    // announced in turn, each started over, one chunk each, for ever. A latest reading
+    // stays one there, and is dropped when a newer one of its type already waits.
     void setInterleaving(bool interleaving) { m_interleaving = interleaving; }
     // Announces the payload being sent again now, as at the end of a resend period.
     void announceAgain();
@@ -106,10 +109,12 @@ private:
     Sending m_sending = Sending::Idle;
     struct Waiting {
         QByteArray payload;
-        bool latest = false; // queued by sendLatest: a newer one of its type takes its place
+        bool latest = false; // sent by sendLatest: a newer one of its type drops it
+        // A latest reading of the same message type as state, which is newer.
+        bool isOlderThan(const QByteArray& state) const;
     };
     QList<Waiting> m_queue;
-    QByteArray m_current;
+    Waiting m_current;
     QList<QByteArray> m_chunks;
     int m_nextChunk = 0;
     QByteArray m_lastFrame;

@@ -259,7 +259,8 @@ void SimDeviceV3::sendState() {
     state.set_status(m_status);
     state.set_error(ProtocolV3::NO_ERROR);
     state.set_remainingtimeinsec(totalTime() - qMin(totalTime(), m_elapsed));
-    // A state still waiting for the link gives its place to this newer one.
+    // A state still waiting for the link is dropped; this newer one waits behind every
+    // payload queued before it.
     if (m_peer.sendLatest(SimMessageFraming::frame(ProtocolV3::CURRENT_STATE, state))) {
         emit stateQueued(m_elapsed);
     }

@@ -100,8 +100,8 @@ public slots:
 signals:
     void frameOut(QByteArray frame);
     void messageReceived(QString name);
-    // A state was queued for the host; one that took the place of a state still waiting
-    // is not told again.
+    // A state was queued for the host; one that dropped an older state still waiting is
+    // not told again.
     void stateQueued(quint32 timeInSec);
 
 private:

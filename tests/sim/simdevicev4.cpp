@@ -238,7 +238,8 @@ void SimDeviceV4::sendState() {
     state.set_status(m_status);
     state.set_error(ProtocolV4::NO_ERROR);
     state.set_remainingtimeinsec(totalTime() - qMin(totalTime(), m_elapsed));
-    // A state still waiting for the link gives its place to this newer one.
+    // A state still waiting for the link is dropped; this newer one waits behind every
+    // payload queued before it.
     if (m_peer.sendLatest(SimMessageFraming::frame(ProtocolV4::CURRENT_STATE, state))) {
         emit stateQueued(m_elapsed);
     }

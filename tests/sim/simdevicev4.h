@@ -93,8 +93,8 @@ signals:
     void messageReceived(QString name);
     // A payload the device sent was confirmed by the host.
     void payloadSent(QByteArray payload);
-    // A state was queued for the host; one that took the place of a state still waiting
-    // is not told again.
+    // A state was queued for the host; one that dropped an older state still waiting is
+    // not told again.
     void stateQueued(quint32 timeInSec);
 
 private:
