@@ -302,14 +302,19 @@ Item {
             checkTab(first, undefined, "a cycler gone")
         }
 
-        // The controller's notices and questions, with the longest texts it has.
+        // The controller's notices and questions, with the longest texts it has and the
+        // longest names they hold: 22 bytes of a cycler's name and 24 of a program's, in
+        // "W", the widest letter of the application's font.
         function test_5_notices_data() {
             const file = "/home/laboratory/Documents/QuorvinData/settings.ini-2026-12-16_01-57-12"
-            const c = (title, text, arg) => ({ title: title, text: text, arg: arg })
+            const device = "W".repeat(22)
+            const program = "W".repeat(24)
             const busyTitle = { context: "PCR::InfoMessages", text: "Device is busy" }
+            const busyText = { context: "PCR::InfoMessages", text: "The %1 device is busy, try again in a moment.",
+                               args: [device] }
+            const running = { text: "%1 is running", args: [device] }
             return [
-                { tag: "busy", kind: "info", title: busyTitle,
-                  text: { context: "PCR::InfoMessages", text: "The %1 device is busy, try again in a moment." } },
+                { tag: "busy", kind: "info", title: busyTitle, text: busyText },
                 { tag: "opened elsewhere", kind: "info", title: { context: "AppStyle", text: "Device is busy" },
                   text: { context: "AppStyle", text: "The device is connected via a different communication channel or with other Quorvin application." } },
                 { tag: "cannot remove", kind: "info", title: { text: "Protocol cannot be removed" },
@@ -317,23 +322,39 @@ Item {
                 { tag: "cannot delete", kind: "info", title: { text: "Protocol cannot be deleted" },
                   text: { text: "Protocol is now running. Please stop protocol before deleting." } },
                 { tag: "unavailable", kind: "warning", title: { text: "Device unavailable" },
-                  text: { text: "Connect to device failed. Please check in system settings if bluetooth is on and if device is paired and powered." } },
+                  text: { prefix: device + ": ", text: "Connect to device failed. Please check in system settings if bluetooth is on and if device is paired and powered." } },
                 { tag: "not sent", kind: "warning", title: { text: "Protocol not sent" },
-                  text: { text: "Due to connection problem, previously chosen protocol was not sent to the device. Application will show protocol currently running on the device." } },
+                  text: { prefix: device + ": ", text: "Due to connection problem, previously chosen protocol was not sent to the device. Application will show protocol currently running on the device." } },
+                { tag: "left out", kind: "warning", title: { text: "Protocol not sent" },
+                  text: { text: "The protocol was not sent to these devices:", lines: [
+                          busyText, { text: "%1 is no longer connected.", args: [device] },
+                          { text: "%1: the protocol was deleted before it could be sent.", args: [device] },
+                          { prefix: device + " ", text: "does not support this type of protocol." }] } },
+                { tag: "not supported", kind: "warning", title: { text: "Protocol not supported" },
+                  text: { prefix: device + " ", text: "does not support this type of protocol." } },
+                { tag: "command not sent", kind: "warning", title: { text: "Command not sent" },
+                  text: { prefix: device + ": ", text: "The restart command did not reach the device." } },
+                { tag: "parsing", kind: "warning", title: { text: "Protocol parsing issue" },
+                  text: { text: "It is not possible to read a protocol from the %1 device - please run a new protocol.", args: [device] } },
                 { tag: "settings", kind: "warning", title: { text: "Settings not loaded" },
-                  text: { text: "The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.", arg: file } },
+                  text: { text: "The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.", args: [file] } },
                 { tag: "rename", kind: "warning", title: { text: "Settings not changed" },
-                  text: { text: "The device %1 did not take the new name or auto start setting; it keeps its own." } },
-                { tag: "restart", kind: "question", title: { text: "%1 is running" },
-                  text: { text: "Do you want to restart the current protocol \"%1\"?" } },
-                { tag: "stop and start", kind: "question", title: { text: "%1 is running" },
-                  text: { text: "Do you want to stop the current protocol \"%1\" and start the new protocol \"%2\"?" } },
+                  text: { text: "The device %1 did not take the new name or auto start setting; it keeps its own.", args: [device] } },
+                { tag: "restart", kind: "question", title: running,
+                  text: { text: "Do you want to restart the current protocol \"%1\"?", args: [program] } },
+                { tag: "stop and start", kind: "question", title: running,
+                  text: { text: "Do you want to stop the current protocol \"%1\" and start the new protocol \"%2\"?",
+                          args: [program, "W".repeat(23) + "M"] } },
             ]
         }
 
+        // The entry's text in the language in force, with its names, after the name that
+        // the controller puts before it, and with the lines it lists under it.
         function translated(entry) {
-            const text = qsTranslate(entry.context || "PcrCore", entry.text)
-            return text.replace("%1", entry.arg || "Cycler 22 characters").replace("%2", "Two-step flex")
+            let text = qsTranslate(entry.context || "PcrCore", entry.text)
+            for (const arg of entry.args || [])
+                text = text.arg(arg)
+            return [(entry.prefix || "") + text].concat((entry.lines || []).map(translated)).join("\n")
         }
 
         function test_5_notices(data) {
