@@ -53,9 +53,9 @@ TestCase {
     }
 
     // The faults of the texts under the window once the views have settled: a layout
-    // that animates into place is looked at once it stays still. check(root), when
-    // given, adds faults of its own to those of textfit.js.
-    function settledFaults(check) {
+    // that animates into place is looked at once it stays still; labels of columns side
+    // by side that read as one are faults too.
+    function settledFaults() {
         const root = window.contentItem.parent
         let before = TextFit.layout(root)
         for (let waited = 0; waited < settleTime; waited += 100) {
@@ -65,13 +65,13 @@ TestCase {
                 break
             before = now
         }
-        return TextFit.faults(root).concat(check ? check(root) : [])
+        return TextFit.faults(root).concat(TextFit.columnsRunTogether(root))
     }
 
     // The faults of the texts under the window in every language at both sizes;
     // prepare(), when given, brings the state up again in the language in force, as a
     // person opens a question that is worded when it is asked.
-    function checkEveryLanguage(what, prepare, check) {
+    function checkEveryLanguage(what, prepare) {
         const found = []
         for (const size of sizes()) {
             resize(size)
@@ -82,7 +82,7 @@ TestCase {
                 window.update()
                 waitForRendering(window.contentItem)
                 const where = size.width + "x" + size.height + " " + (code || "en") + ": "
-                found.push(...settledFaults(check).map(f => where + f))
+                found.push(...settledFaults().map(f => where + f))
             }
         }
         resize(sizes()[0])

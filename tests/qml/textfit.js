@@ -321,3 +321,38 @@ function layout(root) {
     return JSON.stringify(shownTexts(root).map(text => [text.text, round(box(text, root)), text.contentWidth,
                                                        text.contentHeight, text.opacity]))
 }
+
+// The labels of columns side by side (texts of one width that are children of one item)
+// that stand on one line so close to the next that a person reads the two as one, as
+// sentences: they keep at least half of their font's height apart.
+function columnsRunTogether(root) {
+    const texts = shownTexts(root).map(text => ({ text: text, area: clippedPainted(text, root) }))
+                                  .filter(t => t.area !== null)
+    const found = []
+    for (let i = 0; i < texts.length; ++i) {
+        for (let j = i + 1; j < texts.length; ++j) {
+            const a = texts[i], b = texts[j]
+            if (a.text.parent !== b.text.parent || Math.abs(a.text.width - b.text.width) > slack)
+                continue
+            const down = Math.min(a.area.y + a.area.h, b.area.y + b.area.h) - Math.max(a.area.y, b.area.y)
+            const apart = Math.max(b.area.x - (a.area.x + a.area.w), a.area.x - (b.area.x + b.area.w))
+            const least = Math.max(a.text.font.pixelSize, b.text.font.pixelSize) / 2
+            if (down > slack && apart >= 0 && apart < least)
+                found.push("\"" + a.text.text + "\" (" + describe(a.text) + ") and \"" + b.text.text + "\" ("
+                           + describe(b.text) + ") are " + Math.round(apart) + " px apart on one line, less than "
+                           + least + " px")
+        }
+    }
+    return found
+}
+
+// The area of a text's glyphs that the clipping items holding it let be seen; null when
+// none.
+function clippedPainted(text, root) {
+    let seen = mapArea(text, paintedArea(text), root)
+    for (let node = text.parent; node && seen !== null && node !== root; node = node.parent) {
+        if (node.clip)
+            seen = intersection(seen, box(node, root))
+    }
+    return seen
+}
