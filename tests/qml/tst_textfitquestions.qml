@@ -41,10 +41,16 @@ Item {
             const pcr = { objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120, denaturationTemp: 94,
                           denaturationTime: 30, annealingTemp: 60, annealingTime: 30, extensionTemp: 72,
                           extensionTime: 30, cyclesNum: 3, finalTemp: 72, finalTime: 60 }
+            const touchdown = { objectType: "Touchdown", heatedLid: true, denaturationTemp: 94, denaturationTime: 30,
+                                annealingTemp: 65, annealingTime: 30, annealingEndTemp: 55, extensionTemp: 72,
+                                extensionTime: 30, extensionEndTime: 60, cyclesNum: 10 }
+            const block = { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true }
             const ramp = { objectType: "Linear Ramp", time: 3600, startTemp: 27, finalTemp: 99 }
             for (const name of [firstProgram, secondProgram])
                 verify(PcrCore.addProgram(name, JSON.stringify([pcr]), ProgramType.PT_PCR) >= 0)
-            verify(PcrCore.addProgram(flexProgram, JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX) >= 0)
+            // A flex program of every kind of part, each with its column labels.
+            verify(PcrCore.addProgram(flexProgram, JSON.stringify([pcr, touchdown, block, ramp]),
+                                      ProgramType.PT_FLEX) >= 0)
             openWindow()
             // The step animations stay still, so that nothing moves between two states.
             if (PcrCore.showAnimationGifs)
@@ -107,25 +113,18 @@ Item {
             return cycler
         }
 
-        // Escape closes the dialog host's dialog (a question answers "No").
-        function escapeDialog() {
-            keyClick(Qt.Key_Escape)
-            tryVerify(() => !window.dialogItem, timeout, "the dialog closes")
-        }
-
         // The question asked when the program is run on the cycler that runs already;
         // asked anew in each language, as it is worded when it is asked.
         function checkRunQuestion(what, program) {
             const ask = () => {
-                if (window.dialogItem)
-                    escapeDialog()
+                escapeEveryDialog()
                 clickOnProgram(program, "runButton")
                 tryVerify(() => window.dialogItem && window.dialogItem.title === qsTranslate("PcrCore", "%1 is running")
                           .arg(firstDevice), timeout, "the question names the running cycler")
                 waitForRendering(window.dialogItem)
             }
             checkEveryLanguage(what, ask)
-            escapeDialog()
+            escapeEveryDialog()
         }
 
         function test_1_runQuestions() {
@@ -137,27 +136,43 @@ Item {
             checkRunQuestion("the question before a run is replaced", secondProgram)
         }
 
+        // Escape closes the dialog that shows and each question that comes after it: a
+        // question within an upload answered "No" lets the upload go on to the next cycler,
+        // which asks again where it runs already.
+        function escapeEveryDialog() {
+            for (let i = 0; i < 3 && window.dialogItem; ++i) {
+                const shown = window.dialogItem
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => window.dialogItem !== shown, timeout, "the dialog closes")
+            }
+            verify(!window.dialogItem, "no dialog is left")
+        }
+
+        function openRunDialog() {
+            escapeEveryDialog()
+            clickOnProgram(secondProgram, "runButton")
+            tryVerify(() => window.dialogItem && window.dialogItem.objectName === "runDialog", timeout)
+            const list = child(window.dialogItem, "deviceList")
+            tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
+            waitForRendering(list)
+            return list
+        }
+
         function test_2_runDialog() {
             cyclers.second = plug(secondDevice)
-            const open = () => {
-                if (window.dialogItem)
-                    escapeDialog()
-                clickOnProgram(secondProgram, "runButton")
-                tryVerify(() => window.dialogItem && window.dialogItem.objectName === "runDialog", timeout)
-                const list = child(window.dialogItem, "deviceList")
-                tryVerify(() => list.count === 2 && list.itemAtIndex(1) !== null, timeout)
-                waitForRendering(list)
-            }
-            checkEveryLanguage("the run dialog", open)
-            // Both picked: the one that runs already is asked about, with "Yes to All".
-            const list = child(window.dialogItem, "deviceList")
-            for (let i = 0; i < list.count; ++i)
-                mouseClick(list.itemAtIndex(i))
-            mouseClick(child(window.dialogItem, "uploadButton"))
-            tryVerify(() => window.dialogItem && window.dialogItem.multiUpload === true, timeout,
-                      "the question within an upload to both")
-            checkEveryLanguage("the question within an upload to several cyclers")
-            mouseClick(child(window.dialogItem, "noButton"))
+            checkEveryLanguage("the run dialog", openRunDialog)
+            // Both picked: the first, which runs already, is asked about, with "Yes to All".
+            checkEveryLanguage("the question within an upload to several cyclers", () => {
+                const list = openRunDialog()
+                for (let i = 0; i < list.count; ++i)
+                    mouseClick(list.itemAtIndex(i))
+                mouseClick(child(window.dialogItem, "uploadButton"))
+                tryVerify(() => window.dialogItem && window.dialogItem.multiUpload === true
+                          && window.dialogItem.title === qsTranslate("PcrCore", "%1 is running").arg(firstDevice),
+                          timeout, "the question within an upload to both names the first cycler")
+                waitForRendering(window.dialogItem)
+            })
+            escapeEveryDialog()
             tryVerify(() => runningCount() === 2, timeout, "the second cycler runs")
         }
 
@@ -186,7 +201,7 @@ Item {
             checkEveryLanguage("the waiting dialog")
             waiting.start()
             tryVerify(() => window.dialogItem && window.dialogItem.objectName === "runDialog", timeout)
-            escapeDialog()
+            escapeEveryDialog()
         }
 
         function test_4_stepDeleteQuestion() {
@@ -201,7 +216,7 @@ Item {
             checkEveryLanguage("the question before a step is deleted")
             mouseClick(child(question, "noButton"))
             tryVerify(() => !question.visible)
-            escapeDialog()
+            escapeEveryDialog()
         }
 
         function test_5_deleteQuestions() {
