@@ -53,10 +53,12 @@ TestCase {
     }
 
     // The faults of the texts under the window once the views have settled: a layout
-    // that animates into place is looked at once it stays still; labels of columns side
-    // by side that read as one are faults too.
+    // that animates into place is looked at once it stays still, an editor's parts once
+    // their rows have their height; labels of columns side by side that read as one are
+    // faults too.
     function settledFaults() {
         const root = window.contentItem.parent
+        tryVerify(() => TextFit.partsStill(root), timeout, "the editor's parts stand still")
         let before = TextFit.layout(root)
         for (let waited = 0; waited < settleTime; waited += 100) {
             wait(100)

@@ -356,3 +356,12 @@ function clippedPainted(text, root) {
     }
     return seen
 }
+
+// Whether the rows of a program editor's parts under root have ended the animation of
+// their height to that of their part, which a part added or worded anew in another
+// language starts: the texts within stand still meanwhile, so that their layout alone
+// does not tell the editor still moves.
+function partsStill(root) {
+    return shownItems(root, node => node.stepView !== undefined && node.detached !== undefined)
+        .every(row => !row.stepView || Math.abs(row.height - row.stepView.implicitHeight) < slack)
+}

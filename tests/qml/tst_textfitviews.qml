@@ -157,7 +157,8 @@ Item {
             waitForRendering(editor)
             for (const kind of data.parts)
                 mouseClick(child(editor, "add" + kind))
-            checkEveryLanguage("the " + data.tag + " editor")
+            checkEveryLanguage("the " + data.tag + " editor",
+                               () => tryVerify(() => TextFit.partsStill(editor), timeout, "the parts stand still"))
             keyClick(Qt.Key_Escape)
             if (editor.confirmWindow && editor.confirmWindow.visible)
                 mouseClick(child(editor.confirmWindow, "yesButton"))
