@@ -31,6 +31,8 @@ ComboBox {
         font.underline: control.visualFocus
         verticalAlignment: Text.AlignVCenter
         color: control.popup.visible ? AppStyle.textWhite : AppStyle.textLinkActive
+        // The opened list shows the chosen entry whole, where a tool tip would lie over it.
+        toolTipAllowed: !control.popup.visible
     }
 
     indicator: Canvas {
@@ -78,6 +80,8 @@ ComboBox {
 
     popup: Popup {
         y: control.height * 1.2
+        // Moved left from under the box where the window ends before the list does.
+        margins: AppStyle.layoutSpacing
         width: control.menuItemWidth
         padding: 1
         contentItem: ListView {
