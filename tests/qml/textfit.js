@@ -387,18 +387,32 @@ function openedWindows(top) {
     return shownItems(top, node => node.title !== undefined && node.frameWidth !== undefined)
 }
 
-// The opened menus and windows that the text does not lie in, which lie over it
-// where they cover it: the pop-ups other than tool tips, over everything else; the
-// small windows and dialogs, with the cover that the window layer lays under its
-// windows, over the pages and dialogs.
-function layersOver(text, top) {
+// The opened menus and windows that the text does not lie in: the pop-ups other than
+// tool tips, and the small windows and dialogs.
+function openedOver(text, top) {
     const popups = openedPopups(top)
-    const layers = popups.some(popup => isAncestor(popup, text)) ? []
-                                                                 : popups.filter(popup => toolTipText(popup) === null)
-    const cover = shownItems(top, node => node.objectName === "windowCover")
-    if (cover.length > 0 && isAncestor(cover[0].parent, text))
-        return layers
-    return layers.concat(cover, openedWindows(top).filter(window => !isAncestor(window, text)))
+    const over = popups.some(popup => isAncestor(popup, text)) ? []
+                                                               : popups.filter(popup => toolTipText(popup) === null)
+    return over.concat(openedWindows(top).filter(window => !isAncestor(window, text)))
+}
+
+// The item of the window's content that holds item: the page area, the dialog host or
+// the window layer.
+function hostOf(item, top) {
+    let node = item
+    while (node.parent && node.parent.parent && node.parent.parent !== top)
+        node = node.parent
+    return node.parent && node.parent.parent === top ? node : null
+}
+
+// The items that keep the mouse from the text where they cover it: the opened menus
+// and windows, and the layer of the window that holds a small window or dialog (a
+// cover that takes the mouse from what lies under it), unless it holds the text too.
+function layersOver(text, top) {
+    return openedOver(text, top).map(layer => {
+        const host = isPopup(layer) ? null : hostOf(layer, top)
+        return host !== null && !isAncestor(host, text) ? host : layer
+    })
 }
 
 // The point of the window at the middle of the text's glyphs that a person sees, with
@@ -439,8 +453,8 @@ function toolTipFaults(test, text, top, what) {
     const area = box(tip, top)
     if (strays(area, box(top, top)))
         faults.push(what + " shows its tool tip at " + round(area) + ", past the window's edge " + round(box(top, top)))
-    for (const layer of layersOver(text, top)) {
-        if (layer.objectName !== "windowCover" && overlaps(area, box(layer, top)))
+    for (const layer of openedOver(text, top)) {
+        if (overlaps(area, box(layer, top)))
             faults.push(what + " shows its tool tip at " + round(area) + " over " + describe(layer) + " "
                         + round(box(layer, top)))
     }

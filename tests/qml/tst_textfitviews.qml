@@ -141,6 +141,14 @@ Item {
         }
 
         function test_1_library() {
+            // The language switch puts the language in force as a start does, with the
+            // font sizes the views take from it.
+            for (const code of languages) {
+                verify(TestLanguage.use(code), "the language " + code)
+                compare(PcrCore.isLanguageRussian, code === "ru", "Russian in force with " + code)
+                compare(PcrCore.isLanguageSpanish, code === "es", "Spanish in force with " + code)
+            }
+            verify(TestLanguage.use(""))
             window.showPage("library")
             const page = window.pageLoader.item
             const list = child(page, "libraryList")
