@@ -355,6 +355,10 @@ function layout(root) {
 // tip's own delay, with room for a machine several times slower.
 const toolTipBound = 5000
 
+// The elided texts whose tool tips were looked at, each in its place beside the menus
+// and windows then open.
+const hovered = new Set()
+
 // The item at the top of the window that holds item.
 function topOf(item) {
     let node = item
@@ -437,12 +441,29 @@ function toolTipFaults(test, text, top, what) {
     const spot = restingSpot(text, top)
     if (spot === null)
         return []
-    const local = top.mapToItem(text, spot.x, spot.y)
-    test.mouseMove(text, local.x, local.y)
+    // The same text in the same place beside the same menus and windows shows the same
+    // tool tip: in another language that leaves it as it was, say.
+    const seen = [text.text, round(mapArea(text, paintedArea(text), top)), round(box(top, top))]
+                 .concat(openedOver(text, top).map(layer => describe(layer) + round(box(layer, top)))).join()
+    if (hovered.has(seen))
+        return []
+    hovered.add(seen)
     const tips = () => openedPopups(top).filter(popup => toolTipText(popup) !== null)
     const shown = () => tips().find(popup => toolTipText(popup).text === text.text)
-    for (let waited = 0; !shown() && waited < toolTipBound; waited += 50)
+    // The mouse follows the text where the view moves it meanwhile (a list that sorts
+    // its rows again, say), as a person's would; a text moved out of reach is left.
+    let rest = null
+    for (let waited = 0; !shown() && waited < toolTipBound; waited += 50) {
+        const now = restingSpot(text, top)
+        if (now === null)
+            return []
+        if (rest === null || Math.abs(now.x - rest.x) > slack || Math.abs(now.y - rest.y) > slack) {
+            rest = now
+            const local = top.mapToItem(text, rest.x, rest.y)
+            test.mouseMove(text, local.x, local.y)
+        }
         test.wait(50)
+    }
     const tip = shown()
     if (!tip) {
         const others = tips().map(popup => "\"" + toolTipText(popup).text + "\"")
@@ -467,11 +488,12 @@ function toolTipFaults(test, text, top, what) {
 function hoverFaults(test, root) {
     const top = topOf(root)
     const found = []
+    const before = hovered.size
     for (const text of shownTexts(root)) {
         if (text.truncated)
             found.push(...toolTipFaults(test, text, top, "\"" + text.text + "\" (" + describe(text) + ")"))
     }
-    if (found.length > 0 || shownTexts(root).some(text => text.truncated)) {
+    if (found.length > 0 || hovered.size > before) {
         test.mouseMove(top, -1, -1)
         for (let waited = 0; openedPopups(top).some(popup => toolTipText(popup) !== null) && waited < toolTipBound;
              waited += 50)

@@ -9,8 +9,6 @@ Text {
 
     // Tells the views' checks that the whole text stays within reach when elided.
     readonly property bool wholeTextOnHover: true
-    // False where the view shows the whole text elsewhere for the time being.
-    property bool toolTipAllowed: true
 
     textFormat: Text.PlainText
     elide: Text.ElideRight
@@ -20,7 +18,7 @@ Text {
         enabled: elided.truncated
     }
 
-    ToolTip.visible: hover.hovered && elided.truncated && elided.toolTipAllowed
+    ToolTip.visible: hover.hovered && elided.truncated
     ToolTip.text: elided.text
     ToolTip.delay: 500
 }

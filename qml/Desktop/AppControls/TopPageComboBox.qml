@@ -31,8 +31,6 @@ ComboBox {
         font.underline: control.visualFocus
         verticalAlignment: Text.AlignVCenter
         color: control.popup.visible ? AppStyle.textWhite : AppStyle.textLinkActive
-        // The opened list shows the chosen entry whole, where a tool tip would lie over it.
-        toolTipAllowed: !control.popup.visible
     }
 
     indicator: Canvas {
