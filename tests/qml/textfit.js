@@ -2,12 +2,15 @@
 
 // Finds the shown texts under a root item that are painted outside the place their
 // layout gives them: beyond their own box, beyond the box of an item that holds them,
-// or over an item beside them that the layout keeps apart from them; and the texts
-// elided without their whole text on hover (ElidedText shows it); the texts laid out
-// past the window's edges; and the texts painted under a page header's controls (its
-// bell and menu). Texts that are hidden, fully transparent or scrolled out of a clipping
-// view are left out; the part of a text that a clipping item cuts off is not painted,
-// and is not counted.
+// over an item beside them that the layout keeps apart from them, or under an item
+// drawn over part of what holds them (a button over a list); the texts elided to their
+// ellipsis alone; the texts laid out past the window's edges, and the menus opened
+// past them; and the texts painted under a page header's controls (its bell and
+// menu). Texts that are hidden, fully transparent or scrolled out of a clipping view are
+// left out; the part of a text that a clipping item cuts off is not painted, and is not
+// counted. An elided text is in its place only where its whole text shows while the
+// mouse rests on it: hoverFaults() rests the mouse on each and looks at the tool tip
+// that shows, which must lie within the window and over no opened menu or window.
 
 // Pixels a text may stray by: the rounding of positions and glyph metrics.
 const slack = 1
@@ -292,7 +295,8 @@ function textFaults(text, root, controls) {
             const area = box(other, root)
             if (!overlaps(held, area) && overlaps(painted, area))
                 faults.push(what + " is painted over " + describe(other) + " " + round(area))
-            else if (!content && stackedAbove(other, inner, siblings) && !contains(area, held) && overlaps(painted, area))
+            else if (!content && stackedAbove(other, inner, siblings) && !contains(area, held)
+                     && overlaps(painted, area))
                 faults.push(what + " is painted under " + describe(other) + " " + round(area))
         }
         if (node === root)

@@ -121,6 +121,12 @@ Item {
         readonly property string longestName: "W".repeat(22)
         readonly property string longestCyrillicName: "Ш".repeat(11)
 
+        // The page without devices, as at the first start.
+        function test_0_empty() {
+            compare(devicesList().count, 0)
+            checkEveryLanguage("the Devices page without devices", () => [window.contentItem])
+        }
+
         // A row that needs more width than the others decides the rows' layout only while
         // it is listed.
         function test_0_widestRowGone() {

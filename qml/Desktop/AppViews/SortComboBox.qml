@@ -37,8 +37,8 @@ Row {
     TopPageComboBox {
         id: combo
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(sortBox.naturalBoxWidth,
-                                    sortBox.availableWidth - (sortBox.labelShown ? label.implicitWidth + sortBox.spacing : 0)))
+        readonly property real labelSpace: sortBox.labelShown ? label.implicitWidth + sortBox.spacing : 0
+        width: Math.max(0, Math.min(sortBox.naturalBoxWidth, sortBox.availableWidth - labelSpace))
         // The entries keep their whole width below a box the header has narrowed.
         menuItemWidth: sortBox.naturalBoxWidth
         menuItemHeight: 2 * AppStyle.sortMenuItemHeight
