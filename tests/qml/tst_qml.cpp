@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,25 +69,40 @@ private:
     PcrCore* m_core;
 };
 
-// Test-only: puts one of the compiled-in catalogues in force ("" for English), as
-// the application does for the chosen language at start, and retranslates the views.
+// Test-only: puts one of the languages in force ("" for English) as a start does for
+// the stored language: stores it, installs its catalogue and gives the views its font
+// sizes; the views are retranslated.
 class TestLanguage : public QObject {
     Q_OBJECT
 public:
-    explicit TestLanguage(QQmlEngine* engine)
-        : m_engine(engine) {}
+    TestLanguage(QQmlEngine* engine, PcrCore* core)
+        : m_engine(engine)
+        , m_core(core) {}
     ~TestLanguage() override { QCoreApplication::removeTranslator(&m_translator); }
     Q_INVOKABLE bool use(const QString& code) {
         QCoreApplication::removeTranslator(&m_translator);
         const bool loaded = code.isEmpty() || (m_translator.load(QStringLiteral("quorvin_") + code,
                                                                  Translation::sc_catalogueFolder) &&
                                                QCoreApplication::installTranslator(&m_translator));
+        const bool stored =
+            Translation::saveLanguage(Translation::langIdFromLangMap(language(code)));
+        m_core->useStoredLanguage();
         m_engine->retranslate();
-        return loaded;
+        return loaded && stored;
     }
 
 private:
+    static Translation::LanguageMap language(const QString& code) {
+        static const QHash<QString, Translation::LanguageMap> languages{
+            {QStringLiteral("fr"), Translation::FR},
+            {QStringLiteral("pl"), Translation::PL},
+            {QStringLiteral("ru"), Translation::RU},
+            {QStringLiteral("es"), Translation::ES}};
+        return languages.value(code, Translation::EN);
+    }
+
     QQmlEngine* m_engine;
+    PcrCore* m_core;
     QTranslator m_translator;
 };
 
@@ -112,7 +128,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
         m_lists = std::make_unique<ChartTestLists>();
         m_devices = std::make_unique<TestDevices>(m_core.get());
-        m_language = std::make_unique<TestLanguage>(engine);
+        m_language = std::make_unique<TestLanguage>(engine, m_core.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestLanguage"), m_language.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestCyclers"), m_cyclers.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());

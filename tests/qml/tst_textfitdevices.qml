@@ -11,6 +11,7 @@ Item {
     id: scene
 
     TestCase {
+        id: check
         name: "TextFitDevices"
         when: windowShown
 
@@ -88,7 +89,8 @@ Item {
                     break
                 before = now
             }
-            return [].concat(...items().map(item => TextFit.faults(item)))
+            // Then each elided text under the window, with the mouse resting on it.
+            return [].concat(...items().map(item => TextFit.faults(item)), TextFit.hoverFaults(check, items()[0]))
         }
 
         function checkEveryLanguage(what, items) {
@@ -114,8 +116,49 @@ Item {
             return child(row, "statusText").text
         }
 
+        // The longest names a cycler may send, 22 bytes, in the widest letters Lato has:
+        // Latin and, for a Bluetooth LE name, Cyrillic.
+        readonly property string longestName: "W".repeat(22)
+        readonly property string longestCyrillicName: "Ш".repeat(11)
+
+        // The page without devices, as at the first start.
+        function test_0_empty() {
+            compare(devicesList().count, 0)
+            checkEveryLanguage("the Devices page without devices", () => [window.contentItem])
+        }
+
+        // A row that needs more width than the others decides the rows' layout only while
+        // it is listed.
+        function test_0_widestRowGone() {
+            const list = devicesList()
+            TestCyclers.plug("usb 1", "USB narrow")
+            const wide = TestCyclers.plug("ble 4", "BLE wide")
+            tryVerify(() => rowOf(list, "USB narrow") && rowOf(list, "USB narrow").active && rowOf(list, "BLE wide"),
+                      timeout, "both cyclers are listed")
+            click(list, "BLE wide", "connectButton")
+            tryVerify(() => rowOf(list, "BLE wide").active, timeout, "the Bluetooth LE cycler is connected")
+            const narrowWidth = rowOf(list, "USB narrow").sideBySideWidth
+            const wideWidth = rowOf(list, "BLE wide").sideBySideWidth
+            verify(wideWidth > narrowWidth + 2, "the Bluetooth LE row needs more width")
+            // A list between the two widths.
+            const width = Math.round(window.width - list.width + (narrowWidth + wideWidth) / 2)
+            resize({ width: width, height: sizes()[0].height })
+            tryVerify(() => list.stacked, timeout, "the rows go on two lines")
+            TestCyclers.unplug(wide)
+            tryVerify(() => !rowOf(list, "BLE wide").active, timeout, "the Bluetooth LE cycler is gone")
+            click(list, "BLE wide", "deleteButton")
+            const confirm = child(list, "deleteWindow")
+            tryVerify(() => confirm.visible)
+            mouseClick(child(confirm, "yesButton"))
+            tryVerify(() => !rowOf(list, "BLE wide"), timeout, "the Bluetooth LE cycler is deleted")
+            tryVerify(() => !list.stacked, timeout, "the rows left go on one line")
+            resize(sizes()[0])
+        }
+
         function test_1_deviceRows() {
             const list = devicesList()
+            TestCyclers.plug("usb 4", longestName)
+            TestCyclers.plug("ble 3", longestCyrillicName)
             const usb = TestCyclers.plug("usb 4", "USB connected")
             const gone = TestCyclers.plug("usb 1", "USB gone")
             const idle = TestCyclers.plug("ble 3", "BLE idle")
@@ -125,15 +168,16 @@ Item {
                       && rowOf(list, "USB gone") && rowOf(list, "USB gone").active, timeout,
                       "the USB cyclers are listed and connected")
             TestCyclers.unplug(gone)
-            tryVerify(() => rowOf(list, "BLE lost") && rowOf(list, "BLE live"), timeout,
-                      "the Bluetooth LE cyclers are listed")
+            tryVerify(() => rowOf(list, "BLE lost") && rowOf(list, "BLE live") && rowOf(list, longestCyrillicName),
+                      timeout, "the Bluetooth LE cyclers are listed")
             waitForRendering(list)
-            for (const name of ["BLE lost", "BLE live"]) {
+            for (const name of ["BLE lost", "BLE live", longestCyrillicName]) {
                 list.positionViewAtIndex(rowOf(list, name).index, ListView.Contain)
                 waitForRendering(list)
                 mouseClick(child(rowOf(list, name), "connectButton"))
             }
-            tryVerify(() => rowOf(list, "BLE lost").active && rowOf(list, "BLE live").active, timeout,
+            tryVerify(() => rowOf(list, "BLE lost").active && rowOf(list, "BLE live").active
+                      && rowOf(list, longestCyrillicName).active && rowOf(list, longestName).active, timeout,
                       "the Bluetooth LE cyclers are connected")
             TestCyclers.unplug(lost)
             tryVerify(() => rowOf(list, "BLE lost") && statusOf(rowOf(list, "BLE lost")) === "Click icon to connect",

@@ -11,6 +11,7 @@ Item {
     id: scene
 
     TestCase {
+        id: check
         name: "TextFitViews"
         when: windowShown
 
@@ -41,13 +42,6 @@ Item {
             tryVerify(() => window.active, 5000, "the main window becomes active")
             window.visibility = Window.Windowed
             resize(sizes()[0])
-            const block = { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true }
-            const ramp = { objectType: "Linear Ramp", time: 3600, startTemp: 27, finalTemp: 99 }
-            PcrCore.addProgram("Lysis 37", JSON.stringify([block]), ProgramType.PT_HEAT_BLOCK)
-            PcrCore.addProgram("Ramp 27-99", JSON.stringify([ramp]), ProgramType.PT_LINEAR_RAMP)
-            PcrCore.addProgram("Two-step flex", JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX)
-            programId = PcrCore.addProgram("Colony PCR", JSON.stringify([pcr]), ProgramType.PT_PCR)
-            verify(programId >= 0)
             // The step animations stay still, so that nothing moves between two states.
             if (PcrCore.showAnimationGifs)
                 PcrCore.toggleAnimationGifsButton()
@@ -86,7 +80,8 @@ Item {
                     break
                 before = now
             }
-            return [].concat(...items().map(item => TextFit.faults(item)))
+            // Then each elided text under the window, with the mouse resting on it.
+            return [].concat(...items().map(item => TextFit.faults(item)), TextFit.hoverFaults(check, items()[0]))
         }
 
         // The window sizes to look at default to both; a state that only the smallest
@@ -113,15 +108,72 @@ Item {
             verify(found.length === 0, what + ": " + found.length + " texts out of their place")
         }
 
+        // The longest name a program keeps, 24 bytes, in the widest letter Lato has.
+        readonly property string longestName: "W".repeat(24)
+
+        // The Library's programs, the last one added with the longest name.
+        function addPrograms() {
+            const block = { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true }
+            const ramp = { objectType: "Linear Ramp", time: 3600, startTemp: 27, finalTemp: 99 }
+            PcrCore.addProgram("Lysis 37", JSON.stringify([block]), ProgramType.PT_HEAT_BLOCK)
+            PcrCore.addProgram("Ramp 27-99", JSON.stringify([ramp]), ProgramType.PT_LINEAR_RAMP)
+            PcrCore.addProgram("Two-step flex", JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX)
+            programId = PcrCore.addProgram("Colony PCR", JSON.stringify([pcr]), ProgramType.PT_PCR)
+            verify(programId >= 0)
+            verify(PcrCore.addProgram(longestName, JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX) >= 0)
+        }
+
+        function libraryRow(list, name) {
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.listView.itemAtIndex(i)
+                if (row && row.model.protocolName === name)
+                    return row
+            }
+            return null
+        }
+
+        // Picks the program's row with a click on its name, as a person does.
+        function pick(list, name) {
+            const row = libraryRow(list, name)
+            verify(row, "the Library lists " + name)
+            mouseClick(child(row, "name"))
+            tryVerify(() => child(libraryRow(list, name), "buttons").visible, timeout, name + " is picked")
+        }
+
         function test_1_library() {
+            // The language switch puts the language in force as a start does, with the
+            // font sizes the views take from it.
+            for (const code of languages) {
+                verify(TestLanguage.use(code), "the language " + code)
+                compare(PcrCore.isLanguageRussian, code === "ru", "Russian in force with " + code)
+                compare(PcrCore.isLanguageSpanish, code === "es", "Spanish in force with " + code)
+            }
+            verify(TestLanguage.use(""))
             window.showPage("library")
             const page = window.pageLoader.item
             const list = child(page, "libraryList")
-            tryVerify(() => list.count === 4 && list.listView.itemAtIndex(0) !== null, timeout)
+            // The empty Library, as every person meets it at the first start.
+            tryVerify(() => child(page, "emptyText").visible, timeout, "the Library is empty")
+            checkEveryLanguage("the empty Library")
+            addPrograms()
+            tryVerify(() => list.count === 5 && libraryRow(list, longestName) !== null, timeout)
             waitForRendering(list)
-            mouseClick(child(list.listView.itemAtIndex(0), "name"))
-            tryVerify(() => child(list.listView.itemAtIndex(0), "buttons").visible)
-            checkEveryLanguage("the Library page with a program picked")
+            // The longest name on a row not picked, at the top where the add button lies
+            // over the rows, then on the picked row.
+            pick(list, "Colony PCR")
+            const top = libraryRow(list, longestName)
+            const addButton = child(page, "addButton")
+            verify(addButton.mapToItem(top, 0, 0).y < top.height, "the add button lies over the longest name's row")
+            checkEveryLanguage("the Library page with the longest name not picked")
+            pick(list, longestName)
+            checkEveryLanguage("the Library page with the longest name picked")
+            // The sort menu opened, with the mouse resting on the sort box.
+            const sort = child(page, "sortCombo")
+            mouseClick(sort)
+            tryVerify(() => sort.popup.opened, timeout, "the sort menu opens")
+            checkEveryLanguage("the Library page's sort menu")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !sort.popup.visible, timeout, "the sort menu closes")
             mouseClick(child(page, "addButton"))
             tryVerify(() => child(page, "addMenu").visible)
             checkEveryLanguage("the Library page's add menu")
@@ -135,7 +187,7 @@ Item {
             checkEveryLanguage("the language window")
             keyClick(Qt.Key_Escape)
             tryVerify(() => !window.languageWindow.visible)
-            mouseClick(child(list.listView.itemAtIndex(0), "deleteButton"))
+            mouseClick(child(libraryRow(list, longestName), "deleteButton"))
             const confirm = child(page, "deleteConfirm")
             tryVerify(() => confirm.visible)
             checkEveryLanguage("the question before a program is deleted")
