@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QTranslator>
 #include <QtQuickTest>
 
@@ -90,6 +91,27 @@ private:
     QTranslator m_translator;
 };
 
+// Fails the test function under way on a binding loop in a view: Qt cuts such a loop
+// at an arbitrary point, so the view settles on values from different rounds. The
+// engine tells its warnings before it logs them, whatever the test's own patterns.
+class BindingLoopCheck : public QObject {
+    Q_OBJECT
+public:
+    void watch(QQmlEngine* engine) {
+        connect(engine, &QQmlEngine::warnings, this, &BindingLoopCheck::check);
+    }
+
+private:
+    static void check(const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings) {
+            if (!warning.description().contains(QLatin1String("Binding loop detected")))
+                continue;
+            const QByteArray file = warning.url().toString().toUtf8();
+            QTest::qFail(qPrintable(warning.toString()), file.constData(), warning.line());
+        }
+    }
+};
+
 // Gives every view test file an engine prepared exactly as the application's, with a
 // controller of its own and simulated cyclers that the controller finds through its
 // USB poller and Bluetooth LE scanner. CTest runs each file on its own (-input), with
@@ -105,6 +127,7 @@ public slots:
         m_cyclers = std::make_unique<SimCyclers>();
         m_core = std::make_unique<PcrCore>(nullptr, SimCyclers::sc_pollInterval);
         QmlEngineSetup::configure(*engine, *m_core);
+        m_loops.watch(engine);
         m_core->start();
         // Test-only: every view file compiled into the application, for the smoke test,
         // and a reader of the library file that the controller writes.
@@ -147,6 +170,7 @@ private:
     std::unique_ptr<SimCyclers> m_cyclers;
     std::unique_ptr<PcrCore> m_core;
     LibraryFileReader m_files;
+    BindingLoopCheck m_loops;
     std::unique_ptr<ChartTestLists> m_lists;
     std::unique_ptr<TestDevices> m_devices;
     std::unique_ptr<TestLanguage> m_language;
