@@ -9,6 +9,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QSoundEffect>
 #include <QTranslator>
 #include <QtQuickTest>
 
@@ -20,6 +21,7 @@
 #include "core/qmlenginesetup.h"
 #include "core/translation.h"
 #include "simcyclers.h"
+#include "utils/bellcontroller.h"
 
 // Lets a view test read the library file as the controller wrote it.
 class LibraryFileReader : public QObject {
@@ -67,6 +69,22 @@ public:
 
 private:
     PcrCore* m_core;
+};
+
+// Test-only: bells made while a test runs. Qt loads a bell's sound in its own thread and
+// makes its output on the main thread once the sound is ready, as it does for the
+// application's bell at start; on a machine without an audio server it warns then.
+class TestBells : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QObject* make() { return new BellController(this); }
+    // Whether the bell's sound has finished loading, ready or failed.
+    Q_INVOKABLE static bool loaded(QObject* bell) {
+        const auto* player = bell ? bell->findChild<QSoundEffect*>() : nullptr;
+        return player &&
+               (player->status() == QSoundEffect::Ready || player->status() == QSoundEffect::Error);
+    }
 };
 
 // Test-only: puts one of the compiled-in catalogues in force ("" for English), as
@@ -135,16 +153,19 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
         m_lists = std::make_unique<ChartTestLists>();
         m_devices = std::make_unique<TestDevices>(m_core.get());
+        m_bells = std::make_unique<TestBells>();
         m_language = std::make_unique<TestLanguage>(engine);
         engine->rootContext()->setContextProperty(QStringLiteral("TestLanguage"), m_language.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestCyclers"), m_cyclers.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestBells"), m_bells.get());
         engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
     }
 
     void cleanupTestCase() {
         m_language.reset();
         m_devices.reset();
+        m_bells.reset();
         m_core.reset();
         m_cyclers.reset();
         m_lists.reset();
@@ -173,6 +194,7 @@ private:
     BindingLoopCheck m_loops;
     std::unique_ptr<ChartTestLists> m_lists;
     std::unique_ptr<TestDevices> m_devices;
+    std::unique_ptr<TestBells> m_bells;
     std::unique_ptr<TestLanguage> m_language;
 };
 
