@@ -50,6 +50,24 @@ Item {
             window.destroy()
         }
 
+        // Closes the notice shown and those queued behind it, as a person does.
+        function closeNotices() {
+            for (let i = 0; i < 20 && window.dialogItem; ++i) {
+                const open = window.dialogItem
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => window.dialogItem !== open, timeout, "the notice closes")
+            }
+            verify(!window.dialogItem, "the notices are closed")
+        }
+
+        // A test function that fails leaves the next one no notice open, in the first
+        // language and size.
+        function cleanup() {
+            closeNotices()
+            verify(TestLanguage.use(""))
+            resize(sizes()[0])
+        }
+
         function child(item, name) {
             const found = findChild(item, name)
             verify(found !== null, "no child " + name)
@@ -93,12 +111,16 @@ Item {
             return [].concat(...items().map(item => TextFit.faults(item)), TextFit.hoverFaults(check, items()[0]))
         }
 
-        function checkEveryLanguage(what, items) {
+        // A state that a timer ends and brings again is awaited by prepare(), when given, in
+        // each language before the texts are looked at.
+        function checkEveryLanguage(what, items, prepare) {
             const found = []
             for (const size of sizes()) {
                 resize(size)
                 for (const code of languages) {
                     verify(TestLanguage.use(code), "the catalogue " + code)
+                    if (prepare)
+                        prepare()
                     window.update()
                     waitForRendering(window.contentItem)
                     const where = size.width + "x" + size.height + " " + (code || "en") + ": "
@@ -216,24 +238,45 @@ Item {
             tryVerify(() => !rowOf(list, "USB connected").editing)
         }
 
-        // A USB cycler that never answers is connecting while its attempt lasts.
+        // A USB cycler that never answers is connecting while its attempts go on, and the
+        // person is told once the first is over. The notice is awaited before any language
+        // or size is walked and stays open meanwhile, so that the same notice is not made
+        // again in another language; the row is looked at connecting in each language.
         function test_3_connecting() {
             const list = devicesList()
             const silent = TestCyclers.plug("usb 3", "USB silent")
             TestCyclers.silence(silent)
+            const connecting = () => rows(list).some(r => !r.isBle && r.model.isConnecting)
             tryVerify(() => rows(list).some(r => !r.isBle && statusOf(r) === "Connecting..."), timeout,
                       "the silent cycler is connecting")
-            checkEveryLanguage("a USB cycler connecting", () => [window.contentItem].concat(rows(list)))
+            tryVerify(() => window.dialogItem && window.dialogItem.title === "Device unavailable", 60000,
+                      "the notice of the cycler that does not answer")
+            checkEveryLanguage("a USB cycler connecting", () => [window.contentItem].concat(rows(list)),
+                               () => tryVerify(connecting, timeout, "the silent cycler is connecting again"))
+            // Gone, it brings no more notices.
+            TestCyclers.unplug(silent)
+            tryVerify(() => !connecting(), timeout, "the silent cycler is gone")
+            closeNotices()
         }
 
-        // A cycler that refuses every transfer while it connects is busy.
+        // A cycler that refuses every transfer while it connects is busy, and the person is
+        // told as it becomes so. The notice is awaited before any language or size is
+        // walked; the cycler's attempts start over meanwhile, so the row is looked at once
+        // it is busy again in each language, and the notices made again are closed after.
         function test_4_busy() {
             const list = devicesList()
             const busy = TestCyclers.plug("usb 4", "USB busy")
             TestCyclers.refuse(busy, true)
             tryVerify(() => rows(list).some(r => statusOf(r) === "Busy"), timeout, "the cycler is busy")
-            checkEveryLanguage("a busy cycler", () => [window.contentItem].concat(rows(list)))
+            tryVerify(() => window.dialogItem && window.dialogItem.title === "Device is busy", timeout,
+                      "the notice of the busy cycler")
+            checkEveryLanguage("a busy cycler", () => [window.contentItem].concat(rows(list)),
+                               () => tryVerify(() => rows(list).some(r => r.model.deviceBusy), timeout,
+                                               "the cycler is busy again"))
             TestCyclers.refuse(busy, false)
+            tryVerify(() => rowOf(list, "USB busy") && rowOf(list, "USB busy").active, timeout,
+                      "the cycler connects once it takes transfers")
+            closeNotices()
         }
     }
 }

@@ -60,6 +60,21 @@ Item {
             window.destroy()
         }
 
+        // A test function that fails leaves the next one the window as it found it: what
+        // stays open (a notice, a question, an editor) is closed as a person closes it, so
+        // that the next notices are not queued behind it, in the first language and size.
+        function cleanup() {
+            for (let i = 0; i < 5 && window.dialogItem; ++i) {
+                const open = window.dialogItem
+                keyClick(Qt.Key_Escape)
+                if (open.confirmWindow && open.confirmWindow.visible)
+                    mouseClick(child(open.confirmWindow, "yesButton"))
+                tryVerify(() => window.dialogItem !== open, timeout, "what is left open closes")
+            }
+            verify(TestLanguage.use(""))
+            resize(sizes()[0])
+        }
+
         function child(item, name) {
             const found = findChild(item, name)
             verify(found !== null, "no child " + name)
@@ -339,17 +354,20 @@ Item {
             TestCyclers.finish(cyclers.first)
             tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_FINISHED, timeout)
             checkTab(first, cyclers.first, "a finished run")
-            // The program sent to a cycler that hears nothing more stays loading.
+            // The program sent to a cycler that hears nothing more stays loading. The cycler
+            // never takes it, and the person is told once the upload's attempts are over:
+            // the notice is awaited in English, before any language or size is walked, and
+            // the loading tab is looked at once nothing more is on its way.
             const second = "Second USB cycler"
             runOn(second, () => TestCyclers.silence(cyclers.second))
             tryVerify(() => tabOf(second).status.status === DeviceStatus.DS_LOADING, timeout)
-            checkTab(second, undefined, "a program loading")
-            // The cycler never takes it, and the person is told.
             tryVerify(() => window.dialogItem !== null, 60000, "the notice of the program not sent")
             compare(window.dialogItem.title, "Protocol not sent")
             checkEveryLanguage("the notice of a program not sent")
             mouseClick(child(window.dialogItem, "okButton"))
             tryVerify(() => !window.dialogItem, timeout)
+            compare(tabOf(second).status.status, DeviceStatus.DS_LOADING)
+            checkTab(second, undefined, "a program loading")
             TestCyclers.unplug(cyclers.first)
             tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_OFFLINE, timeout)
             checkTab(first, undefined, "a cycler gone")
