@@ -457,14 +457,29 @@ function hostOf(item, top) {
     return node.parent && node.parent.parent === top ? node : null
 }
 
+// The mouse areas that take the mouse, hover included, from the texts of the hosts
+// drawn under the one that holds them: the cover a host lays under the dialog or window
+// it shows, whether that has a frame with a title or not (the waiting dialog).
+function coversOver(text, top) {
+    const below = hostOf(text, top)
+    if (below === null)
+        return []
+    return shownItems(top, node => String(node).startsWith("QQuickMouseArea") && node.hoverEnabled)
+            .filter(area => {
+                const host = hostOf(area, top)
+                return host !== null && host !== below && stackedAbove(host, below, host.parent.children)
+            })
+}
+
 // The items that keep the mouse from the text where they cover it: the opened menus
-// and windows, and the layer of the window that holds a small window or dialog (a
-// cover that takes the mouse from what lies under it), unless it holds the text too.
+// and windows, the layer of the window that holds a small window or dialog (a cover
+// that takes the mouse from what lies under it), unless it holds the text too, and the
+// covers of the hosts drawn over the text's.
 function layersOver(text, top) {
     return openedOver(text, top).map(layer => {
         const host = isPopup(layer) ? null : hostOf(layer, top)
         return host !== null && !isAncestor(host, text) ? host : layer
-    })
+    }).concat(coversOver(text, top))
 }
 
 // The point of the window at the middle of the text's glyphs that a person sees, with
