@@ -84,8 +84,11 @@ Item {
         // The faults of the texts under the window (and the items extra() gives) in every
         // language; prepare(), when given, brings the state up again in the language.
         // The faults of the texts under the items that items() gives once the views have
-        // settled: a layout that animates into place is looked at once it stays still.
+        // settled: a layout that animates into place is looked at once it stays still, an
+        // editor's parts once their rows have their height, which the layout of a language
+        // drawn anew may change after the language is put in force.
         function settledFaults(items) {
+            tryVerify(() => TextFit.partsStill(items()[0]), timeout, "the editor's parts stand still")
             const layout = () => items().map(item => TextFit.layout(item)).join()
             let before = layout()
             for (let waited = 0; waited < settleTime; waited += 100) {
@@ -224,8 +227,7 @@ Item {
             waitForRendering(editor)
             for (const kind of data.parts)
                 mouseClick(child(editor, "add" + kind))
-            checkEveryLanguage("the " + data.tag + " editor",
-                               () => tryVerify(() => TextFit.partsStill(editor), timeout, "the parts stand still"))
+            checkEveryLanguage("the " + data.tag + " editor")
             keyClick(Qt.Key_Escape)
             if (editor.confirmWindow && editor.confirmWindow.visible)
                 mouseClick(child(editor.confirmWindow, "yesButton"))
