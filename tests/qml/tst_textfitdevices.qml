@@ -84,8 +84,12 @@ Item {
             return found
         }
 
+        function named(name) {
+            return row => row.model.deviceName === name || row.model.bleName === name
+        }
+
         function rowOf(list, name) {
-            return rows(list).find(r => r.model.deviceName === name || r.model.bleName === name)
+            return rows(list).find(named(name))
         }
 
         function devicesList() {
@@ -193,11 +197,8 @@ Item {
             tryVerify(() => rowOf(list, "BLE lost") && rowOf(list, "BLE live") && rowOf(list, longestCyrillicName),
                       timeout, "the Bluetooth LE cyclers are listed")
             waitForRendering(list)
-            for (const name of ["BLE lost", "BLE live", longestCyrillicName]) {
-                list.positionViewAtIndex(rowOf(list, name).index, ListView.Contain)
-                waitForRendering(list)
-                mouseClick(child(rowOf(list, name), "connectButton"))
-            }
+            for (const name of ["BLE lost", "BLE live", longestCyrillicName])
+                click(list, name, "connectButton")
             tryVerify(() => rowOf(list, "BLE lost").active && rowOf(list, "BLE live").active
                       && rowOf(list, longestCyrillicName).active && rowOf(list, longestName).active, timeout,
                       "the Bluetooth LE cyclers are connected")
@@ -209,10 +210,25 @@ Item {
             checkEveryLanguage("the device rows", () => [window.contentItem].concat(rows(list)))
         }
 
-        function click(list, name, button) {
-            list.positionViewAtIndex(rowOf(list, name).index, ListView.Contain)
+        // The row that accepts() takes, or null, the list scrolled down to it as a person
+        // scrolls to it: a list makes only the rows it shows and a few beside them, fewer in
+        // a small window, and a row moves as the list sorts its rows again.
+        function findRow(list, accepts) {
+            for (let i = 0; i < list.count && !rows(list).some(accepts); ++i)
+                list.positionViewAtIndex(i, ListView.Contain)
+            return rows(list).find(accepts) || null
+        }
+
+        // The row that accepts() takes, shown whole.
+        function showRow(list, accepts) {
+            verify(findRow(list, accepts), "the row is in the list")
+            list.positionViewAtIndex(findRow(list, accepts).index, ListView.Contain)
             waitForRendering(list)
-            mouseClick(child(rowOf(list, name), button))
+            return findRow(list, accepts)
+        }
+
+        function click(list, name, button) {
+            mouseClick(child(showRow(list, named(name)), button))
         }
 
         // The row's questions and windows: delete, details and the name editor.
@@ -249,10 +265,14 @@ Item {
             const connecting = () => rows(list).some(r => !r.isBle && r.model.isConnecting)
             tryVerify(() => rows(list).some(r => !r.isBle && statusOf(r) === "Connecting..."), timeout,
                       "the silent cycler is connecting")
+            const silentId = rows(list).find(r => !r.isBle && statusOf(r) === "Connecting...").model.deviceId
             tryVerify(() => window.dialogItem && window.dialogItem.title === "Device unavailable", 60000,
                       "the notice of the cycler that does not answer")
             checkEveryLanguage("a USB cycler connecting", () => [window.contentItem].concat(rows(list)),
-                               () => tryVerify(connecting, timeout, "the silent cycler is connecting again"))
+                               () => {
+                                   showRow(list, row => row.model.deviceId === silentId)
+                                   tryVerify(connecting, timeout, "the silent cycler is connecting again")
+                               })
             // Gone, it brings no more notices.
             TestCyclers.unplug(silent)
             tryVerify(() => !connecting(), timeout, "the silent cycler is gone")
@@ -268,14 +288,19 @@ Item {
             const busy = TestCyclers.plug("usb 4", "USB busy")
             TestCyclers.refuse(busy, true)
             tryVerify(() => rows(list).some(r => statusOf(r) === "Busy"), timeout, "the cycler is busy")
+            const busyId = rows(list).find(r => statusOf(r) === "Busy").model.deviceId
             tryVerify(() => window.dialogItem && window.dialogItem.title === "Device is busy", timeout,
                       "the notice of the busy cycler")
             checkEveryLanguage("a busy cycler", () => [window.contentItem].concat(rows(list)),
-                               () => tryVerify(() => rows(list).some(r => r.model.deviceBusy), timeout,
-                                               "the cycler is busy again"))
+                               () => {
+                                   showRow(list, row => row.model.deviceId === busyId)
+                                   tryVerify(() => rows(list).some(r => r.model.deviceBusy), timeout,
+                                             "the cycler is busy again")
+                               })
             TestCyclers.refuse(busy, false)
-            tryVerify(() => rowOf(list, "USB busy") && rowOf(list, "USB busy").active, timeout,
+            tryVerify(() => findRow(list, row => row.model.deviceId === busyId && row.active), timeout,
                       "the cycler connects once it takes transfers")
+            compare(findRow(list, row => row.model.deviceId === busyId).model.deviceName, "USB busy")
             closeNotices()
         }
     }
