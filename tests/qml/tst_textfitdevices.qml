@@ -10,44 +10,16 @@ import "textfit.js" as TextFit
 Item {
     id: scene
 
-    TestCase {
+    TextFitCase {
         id: check
         name: "TextFitDevices"
-        when: windowShown
-
-        property var window: null
-        readonly property int timeout: 20000
-        // The time a view is given to settle into its layout, with room for a slow machine.
-        readonly property int settleTime: 3000
-        // English, then the four catalogues.
-        readonly property var languages: ["", "fr", "es", "ru", "pl"]
-        // The window at the size it opens with, then at the smallest a person can make it.
-        function sizes() {
-            return [{ width: 1280, height: 768 }, { width: window.minimumWidth, height: window.minimumHeight }]
-        }
 
         function initTestCase() {
-            const component = Qt.createComponent("qrc:/main")
-            compare(component.status, Component.Ready, component.errorString())
-            window = component.createObject(null)
-            verify(window !== null)
-            window.requestActivate()
-            tryVerify(() => window.active, 5000, "the main window becomes active")
-            window.visibility = Window.Windowed
-            resize(sizes()[0])
-        }
-
-        // The window at the given size, whatever the screen it is on.
-        function resize(size) {
-            window.width = size.width
-            window.height = size.height
-            tryVerify(() => window.contentItem.width === size.width && window.contentItem.height === size.height,
-                      5000, "the window is " + size.width + "x" + size.height)
+            openWindow()
         }
 
         function cleanupTestCase() {
-            TestLanguage.use("")
-            window.destroy()
+            closeWindow()
         }
 
         // Closes the notice shown and those queued behind it, as a person does.
@@ -66,12 +38,6 @@ Item {
             closeNotices()
             verify(TestLanguage.use(""))
             resize(sizes()[0])
-        }
-
-        function child(item, name) {
-            const found = findChild(item, name)
-            verify(found !== null, "no child " + name)
-            return found
         }
 
         function rows(list) {
@@ -97,6 +63,7 @@ Item {
             return child(window.pageLoader.item, "devicesList")
         }
 
+        // These two take the place of TextFitCase's, which look at the window alone.
         // The faults of the texts under the items that items() gives, in every language;
         // each row of a list is walked on its own too, wherever the list has scrolled it.
         // The faults of the texts under the items that items() gives once the views have

@@ -10,23 +10,12 @@ import "textfit.js" as TextFit
 Item {
     id: scene
 
-    TestCase {
+    TextFitCase {
         id: check
         name: "TextFitViews"
-        when: windowShown
 
-        property var window: null
         property var cyclers: ({})
         property int programId: -1
-        readonly property int timeout: 20000
-        // The time a view is given to settle into its layout, with room for a slow machine.
-        readonly property int settleTime: 3000
-        // English, then the four catalogues.
-        readonly property var languages: ["", "fr", "es", "ru", "pl"]
-        // The window at the size it opens with, then at the smallest a person can make it.
-        function sizes() {
-            return [{ width: 1280, height: 768 }, { width: window.minimumWidth, height: window.minimumHeight }]
-        }
 
         readonly property var pcr: ({ objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120,
                                       denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
@@ -34,30 +23,14 @@ Item {
                                       finalTemp: 72, finalTime: 60 })
 
         function initTestCase() {
-            const component = Qt.createComponent("qrc:/main")
-            compare(component.status, Component.Ready, component.errorString())
-            window = component.createObject(null)
-            verify(window !== null)
-            window.requestActivate()
-            tryVerify(() => window.active, 5000, "the main window becomes active")
-            window.visibility = Window.Windowed
-            resize(sizes()[0])
+            openWindow()
             // The step animations stay still, so that nothing moves between two states.
             if (PcrCore.showAnimationGifs)
                 PcrCore.toggleAnimationGifsButton()
         }
 
-        // The window at the given size, whatever the screen it is on.
-        function resize(size) {
-            window.width = size.width
-            window.height = size.height
-            tryVerify(() => window.contentItem.width === size.width && window.contentItem.height === size.height,
-                      5000, "the window is " + size.width + "x" + size.height)
-        }
-
         function cleanupTestCase() {
-            TestLanguage.use("")
-            window.destroy()
+            closeWindow()
         }
 
         // A test function that fails leaves the next one the window as it found it: what
@@ -75,12 +48,7 @@ Item {
             resize(sizes()[0])
         }
 
-        function child(item, name) {
-            const found = findChild(item, name)
-            verify(found !== null, "no child " + name)
-            return found
-        }
-
+        // These two take the place of TextFitCase's, which look at the window alone.
         // The faults of the texts under the window (and the items extra() gives) in every
         // language; prepare(), when given, brings the state up again in the language.
         // The faults of the texts under the items that items() gives once the views have
