@@ -52,6 +52,7 @@ PcrCore::PcrCore(QObject* parent, int pollInterval)
 
     m_protocolsModel = new ProtocolsModel(this);
     m_languageModel = new LanguageModel(this);
+    useStoredLanguage();
     m_devicesModel = new DevicesModel(m_protocolsModel, this);
     m_devicesProxyModel = new DevicesProxyModel(m_devicesModel, this);
     m_nowRunningModel = new NowRunningModel(m_devicesModel, this);
@@ -814,20 +815,14 @@ void PcrCore::toggleAnimationGifsButton() {
         emit showAnimationGifsChanged(showAnimationGifs());
 }
 
-bool PcrCore::isLanguageEnglish() {
-    return AppSettings::isLanguageEnglish();
-}
-
-bool PcrCore::isLanguageFrench() {
-    return AppSettings::isLanguageFrench();
-}
-
-bool PcrCore::isLanguageRussian() {
-    return AppSettings::isLanguageRussian();
-}
-
-bool PcrCore::isLanguageSpanish() {
-    return AppSettings::isLanguageSpanish();
+void PcrCore::useStoredLanguage() {
+    const int english = Translation::langIdFromLangMap(Translation::EN);
+    const auto language =
+        Translation::langMapFromLangId(AppSettings::value(AppSettings::langId, english).toInt());
+    if (language == m_language)
+        return;
+    m_language = language;
+    emit languageChanged();
 }
 
 bool PcrCore::checkTabActivation(int deviceId) {

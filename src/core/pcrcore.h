@@ -15,6 +15,7 @@
 #include "core/multiupload.h"
 #include "core/pcrdevice.h"
 #include "core/program.h"
+#include "core/translation.h"
 #include "utils/pcrconst.h"
 
 class AppLocalStorage;
@@ -42,10 +43,10 @@ class PcrCore : public QObject {
     Q_PROPERTY(bool isDesktop READ isDesktopDevice CONSTANT)
     Q_PROPERTY(bool showDnaChart READ showDnaChart NOTIFY showDnaChartChanged)
     Q_PROPERTY(bool showAnimationGifs READ showAnimationGifs NOTIFY showAnimationGifsChanged)
-    Q_PROPERTY(bool isLanguageEnglish READ isLanguageEnglish CONSTANT)
-    Q_PROPERTY(bool isLanguageFrench READ isLanguageFrench CONSTANT)
-    Q_PROPERTY(bool isLanguageRussian READ isLanguageRussian CONSTANT)
-    Q_PROPERTY(bool isLanguageSpanish READ isLanguageSpanish CONSTANT)
+    Q_PROPERTY(bool isLanguageEnglish READ isLanguageEnglish NOTIFY languageChanged)
+    Q_PROPERTY(bool isLanguageFrench READ isLanguageFrench NOTIFY languageChanged)
+    Q_PROPERTY(bool isLanguageRussian READ isLanguageRussian NOTIFY languageChanged)
+    Q_PROPERTY(bool isLanguageSpanish READ isLanguageSpanish NOTIFY languageChanged)
 
 public:
     enum ActiveFirmware { AF_none = 0, AF_ver_1 = 1, AF_ver_3 = 2, AF_ver_1_AND_ver_3 = 3 };
@@ -90,10 +91,14 @@ public:
     int activeFirmware() const { return m_activeFirmware; }
     bool showDnaChart() const;
     bool showAnimationGifs() const;
-    static bool isLanguageEnglish();
-    static bool isLanguageFrench();
-    static bool isLanguageRussian();
-    static bool isLanguageSpanish();
+    // The language in force, whose catalogue the start-up installed: the one stored
+    // when the controller was made. The views take their font sizes from it.
+    bool isLanguageEnglish() const { return m_language == Translation::EN; }
+    bool isLanguageFrench() const { return m_language == Translation::FR; }
+    bool isLanguageRussian() const { return m_language == Translation::RU; }
+    bool isLanguageSpanish() const { return m_language == Translation::ES; }
+    // Puts the stored language in force for the views, as at start.
+    void useStoredLanguage();
 
     // Devices from discovery.
     void createConnectionFromJson(const QJsonObject& deviceJson);
@@ -142,6 +147,7 @@ public slots:
 
 signals:
     void activeFirmwareChanged(int activeFirmware);
+    void languageChanged();
     void showRunningProtocolDialog(QString dialogTitle, QString dialogText, int itemId,
                                    int deviceId, bool multiUpload);
     void showInfoDialog(QString dialogTitle, QString dialogText);
@@ -203,6 +209,7 @@ private:
     static QList<QThread*>& abandonedThreads();
 
     int m_activeFirmware = AF_none;
+    Translation::LanguageMap m_language = Translation::EN;
     int m_lastActiveTab = -1;
     MultiUpload m_upload;
     LanguageModel* m_languageModel = nullptr;

@@ -243,6 +243,22 @@ private slots:
         AppSettings::setValue(AppSettings::langId, -1);
     }
 
+    // A language chosen while the application runs is stored for the next start; the
+    // views keep the font sizes of the language whose catalogue is installed.
+    void languageInForce() {
+        AppSettings::setValue(AppSettings::langId, 0);
+        PcrCore& c = core();
+        QSignalSpy changed(&c, &PcrCore::languageChanged);
+        QVERIFY(AppSettings::setValue(AppSettings::langId, 3));
+        QCOMPARE(c.property("isLanguageRussian").toBool(), false);
+        QCOMPARE(c.property("isLanguageEnglish").toBool(), true);
+        c.useStoredLanguage();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(c.property("isLanguageRussian").toBool(), true);
+        QCOMPARE(c.property("isLanguageEnglish").toBool(), false);
+        AppSettings::setValue(AppSettings::langId, -1);
+    }
+
     void loadsLibraryAndDeviceRecords() {
         writeLibrary({pcrV4("One"), pcrV4("Two", 20), pcrV4("Three", 10)});
         const QBluetoothDeviceInfo info(QBluetoothAddress("00:11:22:33:44:55"), "Q4", 0);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Common.AppStyle
+import "warnings.js" as Warnings
 
 // A test case of the program editors that reaches them only as a person does:
 // clicks into fields, typed keys, Tab and Backtab, clicks on buttons.
@@ -17,7 +18,7 @@ TestCase {
     // flex part's height animation ends in the frame that stops its driver, on a slow
     // machine: Qt's bookkeeping, not a fault of the editor.
     function failOnEditorWarnings() {
-        failOnWarning(/^(?!QUnifiedTimer::stopAnimationDriver: driver is not running$).*/)
+        failOnWarning(Warnings.ours(["QUnifiedTimer::stopAnimationDriver: driver is not running$"]))
     }
 
     function open(component, properties) {

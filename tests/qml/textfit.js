@@ -2,12 +2,15 @@
 
 // Finds the shown texts under a root item that are painted outside the place their
 // layout gives them: beyond their own box, beyond the box of an item that holds them,
-// or over an item beside them that the layout keeps apart from them; and the texts
-// elided without their whole text on hover (ElidedText shows it); the texts laid out
-// past the window's edges; and the texts painted under a page header's controls (its
-// bell and menu). Texts that are hidden, fully transparent or scrolled out of a clipping
-// view are left out; the part of a text that a clipping item cuts off is not painted,
-// and is not counted.
+// over an item beside them that the layout keeps apart from them, or under an item
+// drawn over part of what holds them (a button over a list); the texts elided to their
+// ellipsis alone; the texts laid out past the window's edges, and the menus opened
+// past them; and the texts painted under a page header's controls (its bell and
+// menu). Texts that are hidden, fully transparent or scrolled out of a clipping view are
+// left out; the part of a text that a clipping item cuts off is not painted, and is not
+// counted. An elided text is in its place only where its whole text shows while the
+// mouse rests on it: hoverFaults() rests the mouse on each and looks at the tool tip
+// that shows, which must lie within the window and over no opened menu or window.
 
 // Pixels a text may stray by: the rounding of positions and glyph metrics.
 const slack = 1
@@ -211,6 +214,18 @@ function round(r) {
     return "[" + [r.x, r.y, r.w, r.h].map(v => Math.round(v)).join(", ") + "]"
 }
 
+function contains(outer, inner) {
+    return !strays(inner, outer)
+}
+
+// Whether item is drawn after the sibling below (children of one parent): an item
+// drawn over part of what holds a text, as a button over a list, hides the glyphs
+// under it; one over the whole of it is a layer over the page (a dialog, a cover).
+function stackedAbove(item, below, siblings) {
+    const order = Array.from(siblings)
+    return item.z > below.z || (item.z === below.z && order.indexOf(item) > order.indexOf(below))
+}
+
 // The faults of one text, as sentences.
 function textFaults(text, root, controls) {
     // The part of the root that clipping items let the text be seen in.
@@ -241,6 +256,9 @@ function textFaults(text, root, controls) {
         return faults
     if (text.truncated && text.wholeTextOnHover !== true)
         faults.push(what + " is elided to " + Math.round(text.width) + " px without its whole text on hover")
+    // An ellipsis is narrower than the font's size: a text that shows no more tells nothing.
+    if (text.truncated && text.contentWidth < text.font.pixelSize)
+        faults.push(what + " is elided to its ellipsis alone, " + Math.round(text.contentWidth) + " px")
     if (strays(painted, own))
         faults.push(what + " is painted at " + round(painted) + ", outside its box " + round(own))
     // A header control of the same page is drawn over any text that runs under it.
@@ -267,6 +285,8 @@ function textFaults(text, root, controls) {
         }
         // The items beside the one that holds the text, which the layout keeps apart from it.
         const held = box(inner, root)
+        // A view's scroll bars lie over its content, which scrolls under them.
+        const content = node.contentItem === inner && node.contentY !== undefined
         const siblings = node.children || []
         for (let i = 0; i < siblings.length; ++i) {
             const other = siblings[i]
@@ -275,6 +295,9 @@ function textFaults(text, root, controls) {
             const area = box(other, root)
             if (!overlaps(held, area) && overlaps(painted, area))
                 faults.push(what + " is painted over " + describe(other) + " " + round(area))
+            else if (!content && stackedAbove(other, inner, siblings) && !contains(area, held)
+                     && overlaps(painted, area))
+                faults.push(what + " is painted under " + describe(other) + " " + round(area))
         }
         if (node === root)
             break
@@ -308,11 +331,19 @@ function imagesUnderControls(root, controls) {
     return found
 }
 
+// The opened menus under root laid out past the window's edges, as sentences.
+function popupsOutsideWindow(root) {
+    const window = box(topOf(root), root)
+    return openedPopups(root).filter(popup => strays(box(popup, root), window))
+                             .map(popup => describe(popup) + " is laid out at " + round(box(popup, root))
+                                           + ", past the window's edge " + round(window))
+}
+
 // The faults of every shown text under root, as sentences.
 function faults(root) {
     const controls = shownHeaderControls(root)
     return [].concat(...shownTexts(root).map(text => textFaults(text, root, controls)),
-                     imagesUnderControls(root, controls))
+                     imagesUnderControls(root, controls), popupsOutsideWindow(root))
 }
 
 // Where every shown text under root lies and how it is painted, to tell a layout that
@@ -320,4 +351,216 @@ function faults(root) {
 function layout(root) {
     return JSON.stringify(shownTexts(root).map(text => [text.text, round(box(text, root)), text.contentWidth,
                                                        text.contentHeight, text.opacity]))
+}
+
+// The labels of columns side by side (texts of one width that are children of one item)
+// that stand on one line so close to the next that a person reads the two as one, as
+// sentences: they keep at least half of their font's height apart.
+function columnsRunTogether(root) {
+    const texts = shownTexts(root).map(text => ({ text: text, area: clippedPainted(text, root) }))
+                                  .filter(t => t.area !== null)
+    const found = []
+    for (let i = 0; i < texts.length; ++i) {
+        for (let j = i + 1; j < texts.length; ++j) {
+            const a = texts[i], b = texts[j]
+            if (a.text.parent !== b.text.parent || Math.abs(a.text.width - b.text.width) > slack)
+                continue
+            const down = Math.min(a.area.y + a.area.h, b.area.y + b.area.h) - Math.max(a.area.y, b.area.y)
+            const apart = Math.max(b.area.x - (a.area.x + a.area.w), a.area.x - (b.area.x + b.area.w))
+            const least = Math.max(a.text.font.pixelSize, b.text.font.pixelSize) / 2
+            if (down > slack && apart >= 0 && apart < least)
+                found.push("\"" + a.text.text + "\" (" + describe(a.text) + ") and \"" + b.text.text + "\" ("
+                           + describe(b.text) + ") are " + Math.round(apart) + " px apart on one line, less than "
+                           + least + " px")
+        }
+    }
+    return found
+}
+
+// The area of a text's glyphs that the clipping items holding it let be seen; null when
+// none.
+function clippedPainted(text, root) {
+    let seen = mapArea(text, paintedArea(text), root)
+    for (let node = text.parent; node && seen !== null && node !== root; node = node.parent) {
+        if (node.clip)
+            seen = intersection(seen, box(node, root))
+    }
+    return seen
+}
+
+// Whether the rows of a program editor's parts under root have ended the animation of
+// their height to that of their part, which a part added or worded anew in another
+// language starts: the texts within stand still meanwhile, so that their layout alone
+// does not tell the editor still moves.
+function partsStill(root) {
+    return shownItems(root, node => node.stepView !== undefined && node.detached !== undefined)
+        .every(row => !row.stepView || Math.abs(row.height - row.stepView.implicitHeight) < slack)
+}
+
+// ---- The whole text of an elided text, as a person sees it on hover ----
+
+// How long a tool tip may take to show once the mouse rests on its text: the tool
+// tip's own delay, with room for a machine several times slower.
+const toolTipBound = 5000
+
+// The elided texts whose tool tips were looked at, each in its place beside the menus
+// and windows then open.
+const hovered = new Set()
+
+// The item at the top of the window that holds item.
+function topOf(item) {
+    let node = item
+    while (node.parent)
+        node = node.parent
+    return node
+}
+
+function isPopup(item) {
+    return String(item).startsWith("QQuickPopupItem")
+}
+
+// The pop-ups open in the window: menus, a combo box's list, tool tips.
+function openedPopups(top) {
+    return shownItems(top, node => isPopup(node) && node.width > 0 && node.height > 0)
+}
+
+// A tool tip is a pop-up that is a text on its background.
+function toolTipText(popup) {
+    const kids = popup.children || []
+    for (let i = 0; i < kids.length; ++i) {
+        if (isText(kids[i]))
+            return kids[i]
+    }
+    return null
+}
+
+// The small windows and dialogs open in the window: a frame with a title.
+function openedWindows(top) {
+    return shownItems(top, node => node.title !== undefined && node.frameWidth !== undefined)
+}
+
+// The opened menus and windows that the text does not lie in: the pop-ups other than
+// tool tips, and the small windows and dialogs.
+function openedOver(text, top) {
+    const popups = openedPopups(top)
+    const over = popups.some(popup => isAncestor(popup, text)) ? []
+                                                               : popups.filter(popup => toolTipText(popup) === null)
+    return over.concat(openedWindows(top).filter(window => !isAncestor(window, text)))
+}
+
+// The item of the window's content that holds item: the page area, the dialog host or
+// the window layer.
+function hostOf(item, top) {
+    let node = item
+    while (node.parent && node.parent.parent && node.parent.parent !== top)
+        node = node.parent
+    return node.parent && node.parent.parent === top ? node : null
+}
+
+// The mouse areas that take the mouse, hover included, from the texts of the hosts
+// drawn under the one that holds them: the cover a host lays under the dialog or window
+// it shows, whether that has a frame with a title or not (the waiting dialog).
+function coversOver(text, top) {
+    const below = hostOf(text, top)
+    if (below === null)
+        return []
+    return shownItems(top, node => String(node).startsWith("QQuickMouseArea") && node.hoverEnabled)
+            .filter(area => {
+                const host = hostOf(area, top)
+                return host !== null && host !== below && stackedAbove(host, below, host.parent.children)
+            })
+}
+
+// The items that keep the mouse from the text where they cover it: the opened menus
+// and windows, the layer of the window that holds a small window or dialog (a cover
+// that takes the mouse from what lies under it), unless it holds the text too, and the
+// covers of the hosts drawn over the text's.
+function layersOver(text, top) {
+    return openedOver(text, top).map(layer => {
+        const host = isPopup(layer) ? null : hostOf(layer, top)
+        return host !== null && !isAncestor(host, text) ? host : layer
+    }).concat(coversOver(text, top))
+}
+
+// The point of the window at the middle of the text's glyphs that a person sees, with
+// the mouse on it; null where no part of them shows.
+function restingSpot(text, top) {
+    let seen = intersection(mapArea(text, paintedArea(text), top), box(top, top))
+    for (let node = text.parent; node && seen !== null; node = node.parent) {
+        if (node.clip)
+            seen = intersection(seen, box(node, top))
+    }
+    if (seen === null)
+        return null
+    const spot = { x: seen.x + seen.w / 2, y: seen.y + seen.h / 2 }
+    const inside = area => spot.x >= area.x && spot.x < area.x + area.w && spot.y >= area.y && spot.y < area.y + area.h
+    return layersOver(text, top).some(layer => inside(box(layer, top))) ? null : spot
+}
+
+// The faults of an elided text's tool tip, as sentences: the mouse rests on the text
+// (test is the TestCase that moves it and waits) until a tool tip shows its whole text,
+// which must lie within the window and over no opened menu or window.
+function toolTipFaults(test, text, top, what) {
+    const spot = restingSpot(text, top)
+    if (spot === null)
+        return []
+    // The same text in the same place beside the same menus and windows shows the same
+    // tool tip: in another language that leaves it as it was, say.
+    const seen = [text.text, round(mapArea(text, paintedArea(text), top)), round(box(top, top))]
+                 .concat(openedOver(text, top).map(layer => describe(layer) + round(box(layer, top)))).join()
+    if (hovered.has(seen))
+        return []
+    hovered.add(seen)
+    const tips = () => openedPopups(top).filter(popup => toolTipText(popup) !== null)
+    const shown = () => tips().find(popup => toolTipText(popup).text === text.text)
+    // The mouse follows the text where the view moves it meanwhile (a list that sorts
+    // its rows again, say), as a person's would; a text moved out of reach is left.
+    let rest = null
+    for (let waited = 0; !shown() && waited < toolTipBound; waited += 50) {
+        const now = restingSpot(text, top)
+        if (now === null)
+            return []
+        if (rest === null || Math.abs(now.x - rest.x) > slack || Math.abs(now.y - rest.y) > slack) {
+            rest = now
+            const local = top.mapToItem(text, rest.x, rest.y)
+            test.mouseMove(text, local.x, local.y)
+        }
+        test.wait(50)
+    }
+    const tip = shown()
+    if (!tip) {
+        const others = tips().map(popup => "\"" + toolTipText(popup).text + "\"")
+        return [what + " is elided and shows no tool tip with its whole text while the mouse rests on it"
+                + (others.length > 0 ? " (shown: " + others.join(", ") + ")" : "")]
+    }
+    const faults = []
+    const area = box(tip, top)
+    if (strays(area, box(top, top)))
+        faults.push(what + " shows its tool tip at " + round(area) + ", past the window's edge " + round(box(top, top)))
+    for (const layer of openedOver(text, top)) {
+        if (overlaps(area, box(layer, top)))
+            faults.push(what + " shows its tool tip at " + round(area) + " over " + describe(layer) + " "
+                        + round(box(layer, top)))
+    }
+    return faults
+}
+
+// The faults of the tool tips of every elided text under root, as sentences. The mouse
+// leaves the window afterwards and the tool tips close, so that none lies over what is
+// looked at next.
+function hoverFaults(test, root) {
+    const top = topOf(root)
+    const found = []
+    const before = hovered.size
+    for (const text of shownTexts(root)) {
+        if (text.truncated)
+            found.push(...toolTipFaults(test, text, top, "\"" + text.text + "\" (" + describe(text) + ")"))
+    }
+    if (found.length > 0 || hovered.size > before) {
+        test.mouseMove(top, -1, -1)
+        for (let waited = 0; openedPopups(top).some(popup => toolTipText(popup) !== null) && waited < toolTipBound;
+             waited += 50)
+            test.wait(50)
+    }
+    return found
 }

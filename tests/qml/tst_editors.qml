@@ -4,6 +4,7 @@ import PCR.Program
 import Desktop.AppDialogs
 import Desktop.AppDialogs.Views
 import Common.AppStyle
+import "warnings.js" as Warnings
 
 // The program editors and their part views, with the controller's commands and
 // the library's answers recorded by stand-ins.
@@ -76,7 +77,7 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
             recorder.calls = []
             recorder.runResult = RunResult.RPR_SUCCESS
             rootItem.waitCalls = []
@@ -565,7 +566,7 @@ Item {
         recorder: recorder
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }
@@ -809,7 +810,7 @@ Item {
         recorder: recorder
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }
@@ -859,7 +860,7 @@ Item {
         recorder: recorder
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }

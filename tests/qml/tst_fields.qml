@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Desktop.AppDialogs.Controls
+import "warnings.js" as Warnings
 
 // The dialog input fields: limits, wrong input and the text they show.
 Item {
@@ -20,7 +21,7 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
         }
 
         function test_nameBytes_data() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Qt.labs.platform as Platform
 import PCR.Program
+import "warnings.js" as Warnings
 
 // The page menu's file actions and the language window in the main window with
 // the real controller. The platform file dialogs are never opened: the test
@@ -54,7 +55,8 @@ Item {
         function init() {
             // The controller logs a failed write and each write of the library file;
             // nothing else may warn.
-            failOnWarning(/^(?!Can't open file|Could not save protocols|Name of protocols file is empty).*/)
+            failOnWarning(Warnings.ours(["Can't open file", "Could not save protocols",
+                                        "Name of protocols file is empty"]))
             const component = Qt.createComponent("qrc:/main")
             compare(component.status, Component.Ready, component.errorString())
             window = createTemporaryObject(component, null)

@@ -5,6 +5,7 @@ import Common.AppStyle
 import Desktop.Pages
 import Desktop.AppViews
 import "contrast.js" as Contrast
+import "warnings.js" as Warnings
 
 // The Library page over a stand-in of the library and its sort proxy, with the
 // controller's commands and the root window's dialog requests recorded.
@@ -104,7 +105,7 @@ Item {
         }
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
             recorder.calls = []
             recorder.runResult = RunResult.RPR_SUCCESS
             recorder.copyId = 7

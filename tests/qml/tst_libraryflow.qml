@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import PCR.Program
 import Desktop.Pages
+import "warnings.js" as Warnings
 
 // The Library page and the editors with the real controller and models: every
 // change is looked up in the library file on disk afterwards.
@@ -44,7 +45,7 @@ Item {
 
         function init() {
             // The controller logs each write of the library file and a run without a device.
-            failOnWarning(/^(?!Name of protocols file is empty|RPR_NO_DEVICE_SELECTED).*/)
+            failOnWarning(Warnings.ours(["Name of protocols file is empty", "RPR_NO_DEVICE_SELECTED"]))
             rootItem.dialogs = []
             page = createTemporaryObject(pageComponent, scene)
         }

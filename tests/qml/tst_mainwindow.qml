@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import "warnings.js" as Warnings
 
 // The main window with its page slots, menus and dialog machinery, driven by
 // the controller's signals. Commands to the controller are recorded by a
@@ -50,7 +51,7 @@ Item {
         }
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
             const component = Qt.createComponent("qrc:/main")
             compare(component.status, Component.Ready, component.errorString())
             window = createTemporaryObject(component, null)
@@ -407,6 +408,14 @@ Item {
                                                  : "qrc:/resources/images/bell_enabled_down.svg")
             mouseClick(button)
             compare(Bell.activeForAll, before)
+        }
+
+        // On a machine without an audio server Qt Multimedia warns once a bell's sound,
+        // loaded in Qt's own thread, is ready: at a time no test controls, which a test
+        // that fails on the application's warnings goes on through.
+        function test_bellSoundReadyWithinTest() {
+            const bell = TestBells.make()
+            tryVerify(() => TestBells.loaded(bell), 30000, "the bell's sound loaded")
         }
 
         // The platform dialogs are never opened here: the test chooses the file.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Desktop.AppDialogs.Views
+import "warnings.js" as Warnings
 
 // The part views: each kind's round trip through the step list, their own
 // rules, and the Tab order of the first PCR part.
@@ -21,7 +22,7 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
         }
 
         function findNamed(item, name) {

@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlError>
+#include <QSoundEffect>
 #include <QTranslator>
 #include <QtQuickTest>
 
@@ -19,6 +22,7 @@
 #include "core/qmlenginesetup.h"
 #include "core/translation.h"
 #include "simcyclers.h"
+#include "utils/bellcontroller.h"
 
 // Lets a view test read the library file as the controller wrote it.
 class LibraryFileReader : public QObject {
@@ -68,26 +72,78 @@ private:
     PcrCore* m_core;
 };
 
-// Test-only: puts one of the compiled-in catalogues in force ("" for English), as
-// the application does for the chosen language at start, and retranslates the views.
+// Test-only: bells made while a test runs. Qt loads a bell's sound in its own thread and
+// makes its output on the main thread once the sound is ready, as it does for the
+// application's bell at start; on a machine without an audio server it warns then.
+class TestBells : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE QObject* make() { return new BellController(this); }
+    // Whether the bell's sound has finished loading, ready or failed.
+    Q_INVOKABLE static bool loaded(QObject* bell) {
+        const auto* player = bell ? bell->findChild<QSoundEffect*>() : nullptr;
+        return player &&
+               (player->status() == QSoundEffect::Ready || player->status() == QSoundEffect::Error);
+    }
+};
+
+// Test-only: puts one of the languages in force ("" for English) as a start does for
+// the stored language: stores it, installs its catalogue and gives the views its font
+// sizes; the views are retranslated.
 class TestLanguage : public QObject {
     Q_OBJECT
 public:
-    explicit TestLanguage(QQmlEngine* engine)
-        : m_engine(engine) {}
+    TestLanguage(QQmlEngine* engine, PcrCore* core)
+        : m_engine(engine)
+        , m_core(core) {}
     ~TestLanguage() override { QCoreApplication::removeTranslator(&m_translator); }
     Q_INVOKABLE bool use(const QString& code) {
         QCoreApplication::removeTranslator(&m_translator);
         const bool loaded = code.isEmpty() || (m_translator.load(QStringLiteral("quorvin_") + code,
                                                                  Translation::sc_catalogueFolder) &&
                                                QCoreApplication::installTranslator(&m_translator));
+        const bool stored =
+            Translation::saveLanguage(Translation::langIdFromLangMap(language(code)));
+        m_core->useStoredLanguage();
         m_engine->retranslate();
-        return loaded;
+        return loaded && stored;
     }
 
 private:
+    static Translation::LanguageMap language(const QString& code) {
+        static const QHash<QString, Translation::LanguageMap> languages{
+            {QStringLiteral("fr"), Translation::FR},
+            {QStringLiteral("pl"), Translation::PL},
+            {QStringLiteral("ru"), Translation::RU},
+            {QStringLiteral("es"), Translation::ES}};
+        return languages.value(code, Translation::EN);
+    }
+
     QQmlEngine* m_engine;
+    PcrCore* m_core;
     QTranslator m_translator;
+};
+
+// Fails the test function under way on a binding loop in a view: Qt cuts such a loop
+// at an arbitrary point, so the view settles on values from different rounds. The
+// engine tells its warnings before it logs them, whatever the test's own patterns.
+class BindingLoopCheck : public QObject {
+    Q_OBJECT
+public:
+    void watch(QQmlEngine* engine) {
+        connect(engine, &QQmlEngine::warnings, this, &BindingLoopCheck::check);
+    }
+
+private:
+    static void check(const QList<QQmlError>& warnings) {
+        for (const QQmlError& warning : warnings) {
+            if (!warning.description().contains(QLatin1String("Binding loop detected")))
+                continue;
+            const QByteArray file = warning.url().toString().toUtf8();
+            QTest::qFail(qPrintable(warning.toString()), file.constData(), warning.line());
+        }
+    }
 };
 
 // Gives every view test file an engine prepared exactly as the application's, with a
@@ -105,6 +161,7 @@ public slots:
         m_cyclers = std::make_unique<SimCyclers>();
         m_core = std::make_unique<PcrCore>(nullptr, SimCyclers::sc_pollInterval);
         QmlEngineSetup::configure(*engine, *m_core);
+        m_loops.watch(engine);
         m_core->start();
         // Test-only: every view file compiled into the application, for the smoke test,
         // and a reader of the library file that the controller writes.
@@ -112,16 +169,19 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("testFiles"), &m_files);
         m_lists = std::make_unique<ChartTestLists>();
         m_devices = std::make_unique<TestDevices>(m_core.get());
-        m_language = std::make_unique<TestLanguage>(engine);
+        m_bells = std::make_unique<TestBells>();
+        m_language = std::make_unique<TestLanguage>(engine, m_core.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestLanguage"), m_language.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestCyclers"), m_cyclers.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestBells"), m_bells.get());
         engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
     }
 
     void cleanupTestCase() {
         m_language.reset();
         m_devices.reset();
+        m_bells.reset();
         m_core.reset();
         m_cyclers.reset();
         m_lists.reset();
@@ -147,8 +207,10 @@ private:
     std::unique_ptr<SimCyclers> m_cyclers;
     std::unique_ptr<PcrCore> m_core;
     LibraryFileReader m_files;
+    BindingLoopCheck m_loops;
     std::unique_ptr<ChartTestLists> m_lists;
     std::unique_ptr<TestDevices> m_devices;
+    std::unique_ptr<TestBells> m_bells;
     std::unique_ptr<TestLanguage> m_language;
 };
 

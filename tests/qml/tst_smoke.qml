@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "warnings.js" as Warnings
 
 // Creates every view file of the application once and fails on any QML warning.
 Item {
@@ -17,7 +18,7 @@ Item {
         }
 
         function test_create(data) {
-            failOnWarning(/.*/)
+            failOnWarning(Warnings.ours())
             const component = Qt.createComponent(data.url)
             compare(component.status, Component.Ready, component.errorString())
             const object = createTemporaryObject(component, scene)

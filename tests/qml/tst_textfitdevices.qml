@@ -10,49 +10,34 @@ import "textfit.js" as TextFit
 Item {
     id: scene
 
-    TestCase {
+    TextFitCase {
+        id: check
         name: "TextFitDevices"
-        when: windowShown
-
-        property var window: null
-        readonly property int timeout: 20000
-        // The time a view is given to settle into its layout, with room for a slow machine.
-        readonly property int settleTime: 3000
-        // English, then the four catalogues.
-        readonly property var languages: ["", "fr", "es", "ru", "pl"]
-        // The window at the size it opens with, then at the smallest a person can make it.
-        function sizes() {
-            return [{ width: 1280, height: 768 }, { width: window.minimumWidth, height: window.minimumHeight }]
-        }
 
         function initTestCase() {
-            const component = Qt.createComponent("qrc:/main")
-            compare(component.status, Component.Ready, component.errorString())
-            window = component.createObject(null)
-            verify(window !== null)
-            window.requestActivate()
-            tryVerify(() => window.active, 5000, "the main window becomes active")
-            window.visibility = Window.Windowed
-            resize(sizes()[0])
-        }
-
-        // The window at the given size, whatever the screen it is on.
-        function resize(size) {
-            window.width = size.width
-            window.height = size.height
-            tryVerify(() => window.contentItem.width === size.width && window.contentItem.height === size.height,
-                      5000, "the window is " + size.width + "x" + size.height)
+            openWindow()
         }
 
         function cleanupTestCase() {
-            TestLanguage.use("")
-            window.destroy()
+            closeWindow()
         }
 
-        function child(item, name) {
-            const found = findChild(item, name)
-            verify(found !== null, "no child " + name)
-            return found
+        // Closes the notice shown and those queued behind it, as a person does.
+        function closeNotices() {
+            for (let i = 0; i < 20 && window.dialogItem; ++i) {
+                const open = window.dialogItem
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => window.dialogItem !== open, timeout, "the notice closes")
+            }
+            verify(!window.dialogItem, "the notices are closed")
+        }
+
+        // A test function that fails leaves the next one no notice open, in the first
+        // language and size.
+        function cleanup() {
+            closeNotices()
+            verify(TestLanguage.use(""))
+            resize(sizes()[0])
         }
 
         function rows(list) {
@@ -65,8 +50,12 @@ Item {
             return found
         }
 
+        function named(name) {
+            return row => row.model.deviceName === name || row.model.bleName === name
+        }
+
         function rowOf(list, name) {
-            return rows(list).find(r => r.model.deviceName === name || r.model.bleName === name)
+            return rows(list).find(named(name))
         }
 
         function devicesList() {
@@ -74,6 +63,7 @@ Item {
             return child(window.pageLoader.item, "devicesList")
         }
 
+        // These two take the place of TextFitCase's, which look at the window alone.
         // The faults of the texts under the items that items() gives, in every language;
         // each row of a list is walked on its own too, wherever the list has scrolled it.
         // The faults of the texts under the items that items() gives once the views have
@@ -88,15 +78,20 @@ Item {
                     break
                 before = now
             }
-            return [].concat(...items().map(item => TextFit.faults(item)))
+            // Then each elided text under the window, with the mouse resting on it.
+            return [].concat(...items().map(item => TextFit.faults(item)), TextFit.hoverFaults(check, items()[0]))
         }
 
-        function checkEveryLanguage(what, items) {
+        // A state that a timer ends and brings again is awaited by prepare(), when given, in
+        // each language before the texts are looked at.
+        function checkEveryLanguage(what, items, prepare) {
             const found = []
             for (const size of sizes()) {
                 resize(size)
                 for (const code of languages) {
                     verify(TestLanguage.use(code), "the catalogue " + code)
+                    if (prepare)
+                        prepare()
                     window.update()
                     waitForRendering(window.contentItem)
                     const where = size.width + "x" + size.height + " " + (code || "en") + ": "
@@ -114,8 +109,49 @@ Item {
             return child(row, "statusText").text
         }
 
+        // The longest names a cycler may send, 22 bytes, in the widest letters Lato has:
+        // Latin and, for a Bluetooth LE name, Cyrillic.
+        readonly property string longestName: "W".repeat(22)
+        readonly property string longestCyrillicName: "Ш".repeat(11)
+
+        // The page without devices, as at the first start.
+        function test_0_empty() {
+            compare(devicesList().count, 0)
+            checkEveryLanguage("the Devices page without devices", () => [window.contentItem])
+        }
+
+        // A row that needs more width than the others decides the rows' layout only while
+        // it is listed.
+        function test_0_widestRowGone() {
+            const list = devicesList()
+            TestCyclers.plug("usb 1", "USB narrow")
+            const wide = TestCyclers.plug("ble 4", "BLE wide")
+            tryVerify(() => rowOf(list, "USB narrow") && rowOf(list, "USB narrow").active && rowOf(list, "BLE wide"),
+                      timeout, "both cyclers are listed")
+            click(list, "BLE wide", "connectButton")
+            tryVerify(() => rowOf(list, "BLE wide").active, timeout, "the Bluetooth LE cycler is connected")
+            const narrowWidth = rowOf(list, "USB narrow").sideBySideWidth
+            const wideWidth = rowOf(list, "BLE wide").sideBySideWidth
+            verify(wideWidth > narrowWidth + 2, "the Bluetooth LE row needs more width")
+            // A list between the two widths.
+            const width = Math.round(window.width - list.width + (narrowWidth + wideWidth) / 2)
+            resize({ width: width, height: sizes()[0].height })
+            tryVerify(() => list.stacked, timeout, "the rows go on two lines")
+            TestCyclers.unplug(wide)
+            tryVerify(() => !rowOf(list, "BLE wide").active, timeout, "the Bluetooth LE cycler is gone")
+            click(list, "BLE wide", "deleteButton")
+            const confirm = child(list, "deleteWindow")
+            tryVerify(() => confirm.visible)
+            mouseClick(child(confirm, "yesButton"))
+            tryVerify(() => !rowOf(list, "BLE wide"), timeout, "the Bluetooth LE cycler is deleted")
+            tryVerify(() => !list.stacked, timeout, "the rows left go on one line")
+            resize(sizes()[0])
+        }
+
         function test_1_deviceRows() {
             const list = devicesList()
+            TestCyclers.plug("usb 4", longestName)
+            TestCyclers.plug("ble 3", longestCyrillicName)
             const usb = TestCyclers.plug("usb 4", "USB connected")
             const gone = TestCyclers.plug("usb 1", "USB gone")
             const idle = TestCyclers.plug("ble 3", "BLE idle")
@@ -125,15 +161,13 @@ Item {
                       && rowOf(list, "USB gone") && rowOf(list, "USB gone").active, timeout,
                       "the USB cyclers are listed and connected")
             TestCyclers.unplug(gone)
-            tryVerify(() => rowOf(list, "BLE lost") && rowOf(list, "BLE live"), timeout,
-                      "the Bluetooth LE cyclers are listed")
+            tryVerify(() => rowOf(list, "BLE lost") && rowOf(list, "BLE live") && rowOf(list, longestCyrillicName),
+                      timeout, "the Bluetooth LE cyclers are listed")
             waitForRendering(list)
-            for (const name of ["BLE lost", "BLE live"]) {
-                list.positionViewAtIndex(rowOf(list, name).index, ListView.Contain)
-                waitForRendering(list)
-                mouseClick(child(rowOf(list, name), "connectButton"))
-            }
-            tryVerify(() => rowOf(list, "BLE lost").active && rowOf(list, "BLE live").active, timeout,
+            for (const name of ["BLE lost", "BLE live", longestCyrillicName])
+                click(list, name, "connectButton")
+            tryVerify(() => rowOf(list, "BLE lost").active && rowOf(list, "BLE live").active
+                      && rowOf(list, longestCyrillicName).active && rowOf(list, longestName).active, timeout,
                       "the Bluetooth LE cyclers are connected")
             TestCyclers.unplug(lost)
             tryVerify(() => rowOf(list, "BLE lost") && statusOf(rowOf(list, "BLE lost")) === "Click icon to connect",
@@ -143,10 +177,25 @@ Item {
             checkEveryLanguage("the device rows", () => [window.contentItem].concat(rows(list)))
         }
 
-        function click(list, name, button) {
-            list.positionViewAtIndex(rowOf(list, name).index, ListView.Contain)
+        // The row that accepts() takes, or null, the list scrolled down to it as a person
+        // scrolls to it: a list makes only the rows it shows and a few beside them, fewer in
+        // a small window, and a row moves as the list sorts its rows again.
+        function findRow(list, accepts) {
+            for (let i = 0; i < list.count && !rows(list).some(accepts); ++i)
+                list.positionViewAtIndex(i, ListView.Contain)
+            return rows(list).find(accepts) || null
+        }
+
+        // The row that accepts() takes, shown whole.
+        function showRow(list, accepts) {
+            verify(findRow(list, accepts), "the row is in the list")
+            list.positionViewAtIndex(findRow(list, accepts).index, ListView.Contain)
             waitForRendering(list)
-            mouseClick(child(rowOf(list, name), button))
+            return findRow(list, accepts)
+        }
+
+        function click(list, name, button) {
+            mouseClick(child(showRow(list, named(name)), button))
         }
 
         // The row's questions and windows: delete, details and the name editor.
@@ -172,24 +221,54 @@ Item {
             tryVerify(() => !rowOf(list, "USB connected").editing)
         }
 
-        // A USB cycler that never answers is connecting while its attempt lasts.
+        // A USB cycler that never answers is connecting while its attempts go on, and the
+        // person is told once the first is over. The notice is awaited before any language
+        // or size is walked and stays open meanwhile, so that the same notice is not made
+        // again in another language; the row is looked at connecting in each language.
         function test_3_connecting() {
             const list = devicesList()
             const silent = TestCyclers.plug("usb 3", "USB silent")
             TestCyclers.silence(silent)
+            const connecting = () => rows(list).some(r => !r.isBle && r.model.isConnecting)
             tryVerify(() => rows(list).some(r => !r.isBle && statusOf(r) === "Connecting..."), timeout,
                       "the silent cycler is connecting")
-            checkEveryLanguage("a USB cycler connecting", () => [window.contentItem].concat(rows(list)))
+            const silentId = rows(list).find(r => !r.isBle && statusOf(r) === "Connecting...").model.deviceId
+            tryVerify(() => window.dialogItem && window.dialogItem.title === "Device unavailable", 60000,
+                      "the notice of the cycler that does not answer")
+            checkEveryLanguage("a USB cycler connecting", () => [window.contentItem].concat(rows(list)),
+                               () => {
+                                   showRow(list, row => row.model.deviceId === silentId)
+                                   tryVerify(connecting, timeout, "the silent cycler is connecting again")
+                               })
+            // Gone, it brings no more notices.
+            TestCyclers.unplug(silent)
+            tryVerify(() => !connecting(), timeout, "the silent cycler is gone")
+            closeNotices()
         }
 
-        // A cycler that refuses every transfer while it connects is busy.
+        // A cycler that refuses every transfer while it connects is busy, and the person is
+        // told as it becomes so. The notice is awaited before any language or size is
+        // walked; the cycler's attempts start over meanwhile, so the row is looked at once
+        // it is busy again in each language, and the notices made again are closed after.
         function test_4_busy() {
             const list = devicesList()
             const busy = TestCyclers.plug("usb 4", "USB busy")
             TestCyclers.refuse(busy, true)
             tryVerify(() => rows(list).some(r => statusOf(r) === "Busy"), timeout, "the cycler is busy")
-            checkEveryLanguage("a busy cycler", () => [window.contentItem].concat(rows(list)))
+            const busyId = rows(list).find(r => statusOf(r) === "Busy").model.deviceId
+            tryVerify(() => window.dialogItem && window.dialogItem.title === "Device is busy", timeout,
+                      "the notice of the busy cycler")
+            checkEveryLanguage("a busy cycler", () => [window.contentItem].concat(rows(list)),
+                               () => {
+                                   showRow(list, row => row.model.deviceId === busyId)
+                                   tryVerify(() => rows(list).some(r => r.model.deviceBusy), timeout,
+                                             "the cycler is busy again")
+                               })
             TestCyclers.refuse(busy, false)
+            tryVerify(() => findRow(list, row => row.model.deviceId === busyId && row.active), timeout,
+                      "the cycler connects once it takes transfers")
+            compare(findRow(list, row => row.model.deviceId === busyId).model.deviceName, "USB busy")
+            closeNotices()
         }
     }
 }

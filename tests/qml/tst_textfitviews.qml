@@ -10,22 +10,12 @@ import "textfit.js" as TextFit
 Item {
     id: scene
 
-    TestCase {
+    TextFitCase {
+        id: check
         name: "TextFitViews"
-        when: windowShown
 
-        property var window: null
         property var cyclers: ({})
         property int programId: -1
-        readonly property int timeout: 20000
-        // The time a view is given to settle into its layout, with room for a slow machine.
-        readonly property int settleTime: 3000
-        // English, then the four catalogues.
-        readonly property var languages: ["", "fr", "es", "ru", "pl"]
-        // The window at the size it opens with, then at the smallest a person can make it.
-        function sizes() {
-            return [{ width: 1280, height: 768 }, { width: window.minimumWidth, height: window.minimumHeight }]
-        }
 
         readonly property var pcr: ({ objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120,
                                       denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
@@ -33,50 +23,40 @@ Item {
                                       finalTemp: 72, finalTime: 60 })
 
         function initTestCase() {
-            const component = Qt.createComponent("qrc:/main")
-            compare(component.status, Component.Ready, component.errorString())
-            window = component.createObject(null)
-            verify(window !== null)
-            window.requestActivate()
-            tryVerify(() => window.active, 5000, "the main window becomes active")
-            window.visibility = Window.Windowed
-            resize(sizes()[0])
-            const block = { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true }
-            const ramp = { objectType: "Linear Ramp", time: 3600, startTemp: 27, finalTemp: 99 }
-            PcrCore.addProgram("Lysis 37", JSON.stringify([block]), ProgramType.PT_HEAT_BLOCK)
-            PcrCore.addProgram("Ramp 27-99", JSON.stringify([ramp]), ProgramType.PT_LINEAR_RAMP)
-            PcrCore.addProgram("Two-step flex", JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX)
-            programId = PcrCore.addProgram("Colony PCR", JSON.stringify([pcr]), ProgramType.PT_PCR)
-            verify(programId >= 0)
+            openWindow()
             // The step animations stay still, so that nothing moves between two states.
             if (PcrCore.showAnimationGifs)
                 PcrCore.toggleAnimationGifsButton()
         }
 
-        // The window at the given size, whatever the screen it is on.
-        function resize(size) {
-            window.width = size.width
-            window.height = size.height
-            tryVerify(() => window.contentItem.width === size.width && window.contentItem.height === size.height,
-                      5000, "the window is " + size.width + "x" + size.height)
-        }
-
         function cleanupTestCase() {
-            TestLanguage.use("")
-            window.destroy()
+            closeWindow()
         }
 
-        function child(item, name) {
-            const found = findChild(item, name)
-            verify(found !== null, "no child " + name)
-            return found
+        // A test function that fails leaves the next one the window as it found it: what
+        // stays open (a notice, a question, an editor) is closed as a person closes it, so
+        // that the next notices are not queued behind it, in the first language and size.
+        function cleanup() {
+            for (let i = 0; i < 5 && window.dialogItem; ++i) {
+                const open = window.dialogItem
+                keyClick(Qt.Key_Escape)
+                if (open.confirmWindow && open.confirmWindow.visible)
+                    mouseClick(child(open.confirmWindow, "yesButton"))
+                tryVerify(() => window.dialogItem !== open, timeout, "what is left open closes")
+            }
+            verify(TestLanguage.use(""))
+            resize(sizes()[0])
         }
 
+        // These two take the place of TextFitCase's, which look at the window alone.
         // The faults of the texts under the window (and the items extra() gives) in every
         // language; prepare(), when given, brings the state up again in the language.
         // The faults of the texts under the items that items() gives once the views have
-        // settled: a layout that animates into place is looked at once it stays still.
+        // settled: a layout that animates into place is looked at once it stays still, an
+        // editor's parts once their rows have their height, which the layout of a language
+        // drawn anew may change after the language is put in force.
         function settledFaults(items) {
+            tryVerify(() => TextFit.partsStill(items()[0]), timeout, "the editor's parts stand still")
             const layout = () => items().map(item => TextFit.layout(item)).join()
             let before = layout()
             for (let waited = 0; waited < settleTime; waited += 100) {
@@ -86,7 +66,8 @@ Item {
                     break
                 before = now
             }
-            return [].concat(...items().map(item => TextFit.faults(item)))
+            // Then each elided text under the window, with the mouse resting on it.
+            return [].concat(...items().map(item => TextFit.faults(item)), TextFit.hoverFaults(check, items()[0]))
         }
 
         // The window sizes to look at default to both; a state that only the smallest
@@ -113,15 +94,72 @@ Item {
             verify(found.length === 0, what + ": " + found.length + " texts out of their place")
         }
 
+        // The longest name a program keeps, 24 bytes, in the widest letter Lato has.
+        readonly property string longestName: "W".repeat(24)
+
+        // The Library's programs, the last one added with the longest name.
+        function addPrograms() {
+            const block = { objectType: "Heat Block", startTemp: 37, time: 1800, heatedLid: true }
+            const ramp = { objectType: "Linear Ramp", time: 3600, startTemp: 27, finalTemp: 99 }
+            PcrCore.addProgram("Lysis 37", JSON.stringify([block]), ProgramType.PT_HEAT_BLOCK)
+            PcrCore.addProgram("Ramp 27-99", JSON.stringify([ramp]), ProgramType.PT_LINEAR_RAMP)
+            PcrCore.addProgram("Two-step flex", JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX)
+            programId = PcrCore.addProgram("Colony PCR", JSON.stringify([pcr]), ProgramType.PT_PCR)
+            verify(programId >= 0)
+            verify(PcrCore.addProgram(longestName, JSON.stringify([pcr, ramp]), ProgramType.PT_FLEX) >= 0)
+        }
+
+        function libraryRow(list, name) {
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.listView.itemAtIndex(i)
+                if (row && row.model.protocolName === name)
+                    return row
+            }
+            return null
+        }
+
+        // Picks the program's row with a click on its name, as a person does.
+        function pick(list, name) {
+            const row = libraryRow(list, name)
+            verify(row, "the Library lists " + name)
+            mouseClick(child(row, "name"))
+            tryVerify(() => child(libraryRow(list, name), "buttons").visible, timeout, name + " is picked")
+        }
+
         function test_1_library() {
+            // The language switch puts the language in force as a start does, with the
+            // font sizes the views take from it.
+            for (const code of languages) {
+                verify(TestLanguage.use(code), "the language " + code)
+                compare(PcrCore.isLanguageRussian, code === "ru", "Russian in force with " + code)
+                compare(PcrCore.isLanguageSpanish, code === "es", "Spanish in force with " + code)
+            }
+            verify(TestLanguage.use(""))
             window.showPage("library")
             const page = window.pageLoader.item
             const list = child(page, "libraryList")
-            tryVerify(() => list.count === 4 && list.listView.itemAtIndex(0) !== null, timeout)
+            // The empty Library, as every person meets it at the first start.
+            tryVerify(() => child(page, "emptyText").visible, timeout, "the Library is empty")
+            checkEveryLanguage("the empty Library")
+            addPrograms()
+            tryVerify(() => list.count === 5 && libraryRow(list, longestName) !== null, timeout)
             waitForRendering(list)
-            mouseClick(child(list.listView.itemAtIndex(0), "name"))
-            tryVerify(() => child(list.listView.itemAtIndex(0), "buttons").visible)
-            checkEveryLanguage("the Library page with a program picked")
+            // The longest name on a row not picked, at the top where the add button lies
+            // over the rows, then on the picked row.
+            pick(list, "Colony PCR")
+            const top = libraryRow(list, longestName)
+            const addButton = child(page, "addButton")
+            verify(addButton.mapToItem(top, 0, 0).y < top.height, "the add button lies over the longest name's row")
+            checkEveryLanguage("the Library page with the longest name not picked")
+            pick(list, longestName)
+            checkEveryLanguage("the Library page with the longest name picked")
+            // The sort menu opened, with the mouse resting on the sort box.
+            const sort = child(page, "sortCombo")
+            mouseClick(sort)
+            tryVerify(() => sort.popup.opened, timeout, "the sort menu opens")
+            checkEveryLanguage("the Library page's sort menu")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !sort.popup.visible, timeout, "the sort menu closes")
             mouseClick(child(page, "addButton"))
             tryVerify(() => child(page, "addMenu").visible)
             checkEveryLanguage("the Library page's add menu")
@@ -135,7 +173,7 @@ Item {
             checkEveryLanguage("the language window")
             keyClick(Qt.Key_Escape)
             tryVerify(() => !window.languageWindow.visible)
-            mouseClick(child(list.listView.itemAtIndex(0), "deleteButton"))
+            mouseClick(child(libraryRow(list, longestName), "deleteButton"))
             const confirm = child(page, "deleteConfirm")
             tryVerify(() => confirm.visible)
             checkEveryLanguage("the question before a program is deleted")
@@ -286,30 +324,38 @@ Item {
             TestCyclers.finish(cyclers.first)
             tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_FINISHED, timeout)
             checkTab(first, cyclers.first, "a finished run")
-            // The program sent to a cycler that hears nothing more stays loading.
+            // The program sent to a cycler that hears nothing more stays loading. The cycler
+            // never takes it, and the person is told once the upload's attempts are over:
+            // the notice is awaited in English, before any language or size is walked, and
+            // the loading tab is looked at once nothing more is on its way.
             const second = "Second USB cycler"
             runOn(second, () => TestCyclers.silence(cyclers.second))
             tryVerify(() => tabOf(second).status.status === DeviceStatus.DS_LOADING, timeout)
-            checkTab(second, undefined, "a program loading")
-            // The cycler never takes it, and the person is told.
             tryVerify(() => window.dialogItem !== null, 60000, "the notice of the program not sent")
             compare(window.dialogItem.title, "Protocol not sent")
             checkEveryLanguage("the notice of a program not sent")
             mouseClick(child(window.dialogItem, "okButton"))
             tryVerify(() => !window.dialogItem, timeout)
+            compare(tabOf(second).status.status, DeviceStatus.DS_LOADING)
+            checkTab(second, undefined, "a program loading")
             TestCyclers.unplug(cyclers.first)
             tryVerify(() => tabOf(first).status.status === DeviceStatus.DS_OFFLINE, timeout)
             checkTab(first, undefined, "a cycler gone")
         }
 
-        // The controller's notices and questions, with the longest texts it has.
+        // The controller's notices and questions, with the longest texts it has and the
+        // longest names they hold: 22 bytes of a cycler's name and 24 of a program's, in
+        // "W", the widest letter of the application's font.
         function test_5_notices_data() {
             const file = "/home/laboratory/Documents/QuorvinData/settings.ini-2026-12-16_01-57-12"
-            const c = (title, text, arg) => ({ title: title, text: text, arg: arg })
+            const device = "W".repeat(22)
+            const program = "W".repeat(24)
             const busyTitle = { context: "PCR::InfoMessages", text: "Device is busy" }
+            const busyText = { context: "PCR::InfoMessages", text: "The %1 device is busy, try again in a moment.",
+                               args: [device] }
+            const running = { text: "%1 is running", args: [device] }
             return [
-                { tag: "busy", kind: "info", title: busyTitle,
-                  text: { context: "PCR::InfoMessages", text: "The %1 device is busy, try again in a moment." } },
+                { tag: "busy", kind: "info", title: busyTitle, text: busyText },
                 { tag: "opened elsewhere", kind: "info", title: { context: "AppStyle", text: "Device is busy" },
                   text: { context: "AppStyle", text: "The device is connected via a different communication channel or with other Quorvin application." } },
                 { tag: "cannot remove", kind: "info", title: { text: "Protocol cannot be removed" },
@@ -317,23 +363,39 @@ Item {
                 { tag: "cannot delete", kind: "info", title: { text: "Protocol cannot be deleted" },
                   text: { text: "Protocol is now running. Please stop protocol before deleting." } },
                 { tag: "unavailable", kind: "warning", title: { text: "Device unavailable" },
-                  text: { text: "Connect to device failed. Please check in system settings if bluetooth is on and if device is paired and powered." } },
+                  text: { prefix: device + ": ", text: "Connect to device failed. Please check in system settings if bluetooth is on and if device is paired and powered." } },
                 { tag: "not sent", kind: "warning", title: { text: "Protocol not sent" },
-                  text: { text: "Due to connection problem, previously chosen protocol was not sent to the device. Application will show protocol currently running on the device." } },
+                  text: { prefix: device + ": ", text: "Due to connection problem, previously chosen protocol was not sent to the device. Application will show protocol currently running on the device." } },
+                { tag: "left out", kind: "warning", title: { text: "Protocol not sent" },
+                  text: { text: "The protocol was not sent to these devices:", lines: [
+                          busyText, { text: "%1 is no longer connected.", args: [device] },
+                          { text: "%1: the protocol was deleted before it could be sent.", args: [device] },
+                          { prefix: device + " ", text: "does not support this type of protocol." }] } },
+                { tag: "not supported", kind: "warning", title: { text: "Protocol not supported" },
+                  text: { prefix: device + " ", text: "does not support this type of protocol." } },
+                { tag: "command not sent", kind: "warning", title: { text: "Command not sent" },
+                  text: { prefix: device + ": ", text: "The restart command did not reach the device." } },
+                { tag: "parsing", kind: "warning", title: { text: "Protocol parsing issue" },
+                  text: { text: "It is not possible to read a protocol from the %1 device - please run a new protocol.", args: [device] } },
                 { tag: "settings", kind: "warning", title: { text: "Settings not loaded" },
-                  text: { text: "The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.", arg: file } },
+                  text: { text: "The settings file %1 could not be read and could not be set aside. The default settings are used, and changed settings are not kept.", args: [file] } },
                 { tag: "rename", kind: "warning", title: { text: "Settings not changed" },
-                  text: { text: "The device %1 did not take the new name or auto start setting; it keeps its own." } },
-                { tag: "restart", kind: "question", title: { text: "%1 is running" },
-                  text: { text: "Do you want to restart the current protocol \"%1\"?" } },
-                { tag: "stop and start", kind: "question", title: { text: "%1 is running" },
-                  text: { text: "Do you want to stop the current protocol \"%1\" and start the new protocol \"%2\"?" } },
+                  text: { text: "The device %1 did not take the new name or auto start setting; it keeps its own.", args: [device] } },
+                { tag: "restart", kind: "question", title: running,
+                  text: { text: "Do you want to restart the current protocol \"%1\"?", args: [program] } },
+                { tag: "stop and start", kind: "question", title: running,
+                  text: { text: "Do you want to stop the current protocol \"%1\" and start the new protocol \"%2\"?",
+                          args: [program, "W".repeat(23) + "M"] } },
             ]
         }
 
+        // The entry's text in the language in force, with its names, after the name that
+        // the controller puts before it, and with the lines it lists under it.
         function translated(entry) {
-            const text = qsTranslate(entry.context || "PcrCore", entry.text)
-            return text.replace("%1", entry.arg || "Cycler 22 characters").replace("%2", "Two-step flex")
+            let text = qsTranslate(entry.context || "PcrCore", entry.text)
+            for (const arg of entry.args || [])
+                text = text.arg(arg)
+            return [(entry.prefix || "") + text].concat((entry.lines || []).map(translated)).join("\n")
         }
 
         function test_5_notices(data) {

@@ -78,6 +78,8 @@ ComboBox {
 
     popup: Popup {
         y: control.height * 1.2
+        // Moved left from under the box where the window ends before the list does.
+        margins: AppStyle.layoutSpacing
         width: control.menuItemWidth
         padding: 1
         contentItem: ListView {

@@ -23,6 +23,8 @@ FocusScope {
     property real frameHeight: windowHeight * 0.25
     default property alias body: bodyArea.data
     readonly property alias confirmWindow: confirmWindow
+    // The title bar's height: taller where the title takes two lines.
+    readonly property alias titleHeight: titleBar.height
     // The item that takes the keyboard focus when the next warning closes; the
     // frame itself when none is set.
     property Item focusAfterWarning: null

@@ -46,12 +46,16 @@ AbstractDialogFrame {
 
     title: ""
     frameWidth: AppStyle.heatBlockDialogWidth
-    frameHeight: AppStyle.heatBlockDialogInitHeight
+    // Tall enough for the whole question, which names programs by their longest names.
+    frameHeight: Math.max(AppStyle.heatBlockDialogInitHeight,
+                          titleHeight + questionText.implicitHeight + 2 * AppStyle.dialogDefaultMargin
+                          + buttonArea.height)
 
     // Closing from the title bar or with Escape answers "No".
     onAboutToClose: answerNo()
 
     Text {
+        id: questionText
         objectName: "questionText"
         anchors.top: parent.top
         anchors.bottom: buttonArea.top

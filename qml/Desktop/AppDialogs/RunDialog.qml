@@ -31,6 +31,7 @@ AbstractDialogFrame {
         close()
     }
 
+    objectName: "runDialog"
     title: hasDevices ? qsTr("Select PCR machine") : qsTr("No PCR machine connected")
     // The user's choice of devices is kept: a notice opens above it.
     holdsUserInput: true
@@ -69,14 +70,18 @@ AbstractDialogFrame {
                 width: ListView.view.width
                 height: AppStyle.runDialogItemHeight
 
-                Text {
+                // A name wider than its place, up to the longest a cycler keeps, goes on a
+                // second line, so that it is read whole.
+                ElidedText {
+                    objectName: "deviceName"
                     anchors.left: parent.left
                     anchors.leftMargin: AppStyle.dialogDefaultMargin
                     anchors.right: mark.left
+                    anchors.rightMargin: AppStyle.layoutSpacing
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.deviceName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     font.pixelSize: AppStyle.notificationsTextSize
                     color: area.containsMouse ? AppStyle.textLinkHovered : AppStyle.textWhite
                 }

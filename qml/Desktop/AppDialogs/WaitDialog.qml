@@ -13,12 +13,14 @@ Rectangle {
 
     signal finished()
 
+    objectName: "waitDialog"
     width: windowWidth * 0.3
     height: windowHeight * 0.15
     radius: 10
     color: AppStyle.backgroundLight
 
     Timer {
+        objectName: "waitTimer"
         interval: dialog.interval
         running: true
         onTriggered: dialog.finished()

@@ -15,10 +15,12 @@ ListView {
     readonly property var scanner: BleDevicesProvider
     readonly property var devices: DevicesModel
     property int currentRow: PCRConst.nullValue
+    // The width of the details' value column, which the rows share.
     property real secondColumnWidth: 0
     // The width the widest row needs for its details, buttons and state side by side.
     // A narrower list puts the buttons and state of each row under its details, and
     // scrolls the rows sideways where even that is too wide, instead of squeezing them.
+    // They follow the rows the list has, measured again as rows come, go and change.
     property real sideBySideWidthNeeded: 0
     property real stackedWidthNeeded: 0
     readonly property bool stacked: width - (scrollBar.visible ? scrollBar.width : 0) < sideBySideWidthNeeded
@@ -57,6 +59,8 @@ ListView {
 
     // A row picked by the arrow keys.
     onCurrentRowChanged: keeper.pickRow(currentRow)
+    // A row gone no longer needs its width.
+    onCountChanged: Qt.callLater(measureRows)
 
     // The list re-orders itself as devices connect, initialise and go; the
     // highlight stays on the device the person picked.
@@ -79,6 +83,23 @@ ListView {
                 pickRow(kept)
             }
         }
+    }
+
+    function measureRows() {
+        let column = 0
+        let sideBySide = 0
+        let stacked = 0
+        for (let i = 0; i < contentItem.children.length; ++i) {
+            const row = contentItem.children[i]
+            if (row.objectName !== "deviceRow" || row.index < 0 || row.index >= count)
+                continue
+            column = Math.max(column, row.valueWidthNeeded)
+            sideBySide = Math.max(sideBySide, row.sideBySideWidth)
+            stacked = Math.max(stacked, row.stackedWidth)
+        }
+        secondColumnWidth = column
+        sideBySideWidthNeeded = sideBySide
+        stackedWidthNeeded = stacked
     }
 
     function showBusy() {
@@ -166,13 +187,11 @@ ListView {
         readonly property real controlsWidth: controls.anchors.rightMargin + controls.width + status.width
         readonly property real sideBySideWidth: 2 * AppStyle.dialogDefaultMargin + info.minimumWidth + controlsWidth
         readonly property real stackedWidth: 2 * AppStyle.dialogDefaultMargin + Math.max(info.minimumWidth, controlsWidth)
-        function tellWidths() {
-            list.sideBySideWidthNeeded = Math.max(list.sideBySideWidthNeeded, sideBySideWidth)
-            list.stackedWidthNeeded = Math.max(list.stackedWidthNeeded, stackedWidth)
-        }
-        onSideBySideWidthChanged: tellWidths()
-        onStackedWidthChanged: tellWidths()
-        Component.onCompleted: tellWidths()
+        readonly property real valueWidthNeeded: info.valueWidthNeeded
+        onSideBySideWidthChanged: Qt.callLater(list.measureRows)
+        onStackedWidthChanged: Qt.callLater(list.measureRows)
+        onValueWidthNeededChanged: Qt.callLater(list.measureRows)
+        Component.onCompleted: Qt.callLater(list.measureRows)
         height: AppStyle.devicesListItemHeight + (list.stacked ? list.controlsLineHeight : 0)
         color: isCurrent ? AppStyle.selection : "transparent"
 
@@ -222,10 +241,6 @@ ListView {
                     firmware: row.model.firmware
                     selected: row.isCurrent
                     valueColumnWidth: list.secondColumnWidth
-                    onValueWidthNeededChanged: list.secondColumnWidth = Math.max(list.secondColumnWidth,
-                                                                                 valueWidthNeeded)
-                    Component.onCompleted: list.secondColumnWidth = Math.max(list.secondColumnWidth,
-                                                                             valueWidthNeeded)
                 }
             }
 

@@ -70,9 +70,10 @@ AutoScrollingListView {
         required property var model
         readonly property bool current: ListView.isCurrentItem
         readonly property bool running: model.nowRunning === true
-        // Keeps the buttons clear of the add button when the row passes under it.
-        readonly property real buttonsRightMargin: {
-            if (!current || !list.addButton)
+        // Keeps the row's name, tag and buttons clear of the add button when the row
+        // passes under it.
+        readonly property real rightMargin: {
+            if (!list.addButton)
                 return AppStyle.runningItemMargin
             // Read again when the list scrolls or lays the row out elsewhere.
             list.listView.contentY
@@ -133,7 +134,7 @@ AutoScrollingListView {
             anchors.left: star.right
             anchors.leftMargin: AppStyle.runningItemMargin
             anchors.right: buttons.visible ? buttons.left : parent.right
-            anchors.rightMargin: buttons.visible ? 0 : AppStyle.runningItemMargin
+            anchors.rightMargin: buttons.visible ? 0 : row.rightMargin
             anchors.verticalCenter: parent.verticalCenter
             height: name.height
 
@@ -168,7 +169,7 @@ AutoScrollingListView {
             id: buttons
             objectName: "buttons"
             anchors.right: parent.right
-            anchors.rightMargin: row.buttonsRightMargin
+            anchors.rightMargin: row.rightMargin
             anchors.verticalCenter: parent.verticalCenter
             height: parent.height
             spacing: AppStyle.runningItemMargin

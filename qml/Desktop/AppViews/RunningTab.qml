@@ -21,15 +21,22 @@ Flickable {
     readonly property int rightMinWidth: 500
     // Decided with room for the scroll bar, which the stacked columns may bring.
     readonly property bool stacked: width - AppStyle.runningItemMargin < leftWidth + rightMinWidth
-    // The columns end where the scroll bar begins while it is shown.
-    readonly property real usableWidth: width - (downBar.visible ? downBar.width : 0)
-    // The heights of the details and of the charts when they are one under the other.
+    // The heights of the details and of the charts when they are one under the other,
+    // and the least height of the columns side by side.
     readonly property int stackedInfoHeight: 300
     readonly property int stackedChartsHeight: 560
+    readonly property int sideBySideMinHeight: 600
+    readonly property real sideBySideHeight: Math.max(height, sideBySideMinHeight)
+    // The columns end where the scroll bar begins. Whether the bar has its place is
+    // decided from the tab's own size, never from the height the columns take: the
+    // stacked columns, whose height follows their width, always keep room for the bar
+    // they bring, and the columns side by side are as high as the tab down to their least.
+    readonly property bool downBarPlaced: stacked || height < sideBySideMinHeight
+    readonly property real usableWidth: width - (downBarPlaced ? downBar.width : 0)
 
     clip: true
     contentWidth: Math.max(usableWidth, stacked ? leftWidth : leftWidth + rightMinWidth)
-    contentHeight: stacked ? right.y + right.height + 10 : Math.max(height, 600)
+    contentHeight: stacked ? right.y + right.height + 10 : sideBySideHeight
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.AutoFlickIfNeeded
     ScrollBar.vertical: AppScrollBar {
@@ -59,7 +66,7 @@ Flickable {
         }
         RunningInfo {
             width: parent.width
-            height: tab.stacked ? tab.stackedInfoHeight : Math.max(0, tab.contentHeight - y - 20)
+            height: tab.stacked ? tab.stackedInfoHeight : Math.max(0, tab.sideBySideHeight - y - 20)
             row: tab.row
         }
     }
@@ -69,7 +76,7 @@ Flickable {
         x: tab.stacked ? 10 : tab.leftWidth
         y: tab.stacked ? left.y + left.height + 10 : 10
         width: tab.contentWidth - x - 10
-        height: tab.stacked ? tab.stackedChartsHeight : tab.contentHeight - 20
+        height: tab.stacked ? tab.stackedChartsHeight : tab.sideBySideHeight - 20
 
         RunTempChart {
             id: tempChart

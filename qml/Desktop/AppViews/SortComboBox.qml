@@ -10,7 +10,14 @@ Row {
     // The width the header leaves the label and the box.
     property real availableWidth: Infinity
     // Three times the label, so that the longest entry fits in every language.
-    readonly property real naturalBoxWidth: 3 * label.paintedWidth
+    readonly property real naturalBoxWidth: 3 * label.implicitWidth
+    // The width of the box with the chosen order whole.
+    readonly property real orderWidth: combo.contentItem.implicitWidth + combo.leftPadding + combo.rightPadding
+    // The width of the label and the box with the chosen order whole.
+    readonly property real neededWidth: label.implicitWidth + spacing + Math.min(naturalBoxWidth, orderWidth)
+    // A header too narrow for both gives the room to the chosen order: the list that
+    // the box opens tells what it sorts.
+    readonly property bool labelShown: availableWidth >= neededWidth
 
     signal sortSelected(string sortType)
 
@@ -20,6 +27,7 @@ Row {
         id: label
         objectName: "sortLabel"
         anchors.verticalCenter: parent.verticalCenter
+        visible: sortBox.labelShown
         text: qsTr("Sort by: ")
         textFormat: Text.PlainText
         font.pixelSize: AppStyle.desktopNormalText
@@ -29,7 +37,8 @@ Row {
     TopPageComboBox {
         id: combo
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(sortBox.naturalBoxWidth, sortBox.availableWidth - label.width - sortBox.spacing))
+        readonly property real labelSpace: sortBox.labelShown ? label.implicitWidth + sortBox.spacing : 0
+        width: Math.max(0, Math.min(sortBox.naturalBoxWidth, sortBox.availableWidth - labelSpace))
         // The entries keep their whole width below a box the header has narrowed.
         menuItemWidth: sortBox.naturalBoxWidth
         menuItemHeight: 2 * AppStyle.sortMenuItemHeight

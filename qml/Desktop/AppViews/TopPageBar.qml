@@ -28,12 +28,19 @@ Item {
     }
 
     SortComboBox {
+        id: sort
+        // Where the room between the title and the header extras holds the whole sort
+        // box, it keeps further from the title; a narrower header gives the chosen
+        // order the room of the gaps at its sides.
+        readonly property bool roomy: extras.x - titleText.x - titleText.width - 3 * AppStyle.runningItemMargin
+                                      >= neededWidth
+        readonly property real gap: roomy ? AppStyle.runningItemMargin : AppStyle.runningItemMargin / 2
         visible: bar.sortEnabled
         anchors.left: titleText.right
-        anchors.leftMargin: AppStyle.runningItemMargin * 2
+        anchors.leftMargin: roomy ? 2 * gap : gap
         anchors.verticalCenter: parent.verticalCenter
         // Up to the header extras; a narrow window elides the chosen order.
-        availableWidth: extras.x - x - AppStyle.runningItemMargin
+        availableWidth: extras.x - x - gap
         sortType: bar.sortType
         onSortSelected: (type) => bar.sortType = type
     }

@@ -104,10 +104,16 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
 
+        // Across the page, on more lines where a translation is longer than it.
         Text {
             objectName: "emptyText"
             visible: page.programCount === 0
-            anchors.centerIn: parent
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: AppStyle.runningItemMargin
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
             text: qsTr("THERE ARE NO PROTOCOLS IN THE LIBRARY.")
             textFormat: Text.PlainText
             font.pixelSize: AppStyle.bigText

@@ -3,7 +3,9 @@ import Common.AppStyle
 import Common.AppControls
 
 // Title bar of the dialog frames: the title and a close button; only the top
-// corners are rounded.
+// corners are rounded. A title wider than the bar, such as one that names a device by
+// its longest name, goes on a second line and the bar grows to hold it; past two lines
+// it is elided and shown whole on hover.
 Item {
     id: root
 
@@ -12,7 +14,7 @@ Item {
 
     signal close()
 
-    height: AppStyle.dialogTitleHeight
+    height: Math.max(AppStyle.dialogTitleHeight, titleText.height + 2 * AppStyle.dialogDefaultSpacing)
     clip: true
 
     Rectangle {
@@ -23,14 +25,18 @@ Item {
         color: root.panelColor
     }
 
-    Text {
+    ElidedText {
+        id: titleText
+        objectName: "titleText"
         anchors.left: parent.left
         anchors.right: closeButton.left
         anchors.leftMargin: AppStyle.dialogDefaultMargin
+        anchors.rightMargin: AppStyle.layoutSpacing
         anchors.verticalCenter: parent.verticalCenter
         text: root.title
-        textFormat: Text.PlainText
-        elide: Text.ElideRight
+        // At a blank where there is one, else within a name longer than the line.
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
         font.pixelSize: AppStyle.headerText
         color: AppStyle.textWhite
     }
@@ -41,7 +47,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: AppStyle.dialogDefaultSpacing
         anchors.verticalCenter: parent.verticalCenter
-        width: parent.height * 0.5
+        width: AppStyle.dialogTitleHeight * 0.5
         height: width
         focusPolicy: Qt.NoFocus
         upImg: "qrc:/resources/images/white_x_up.svg"

@@ -3,23 +3,35 @@ import Common.AppStyle
 import Common.AppControls
 
 // A label over a column of part fields; smaller in the languages with longer words.
-// A label wider than its column goes on a second line; past that, or where one of its
-// words alone is wider than the column, it is elided and shown whole on hover.
+// A label wider than its column goes on a second line; a word wider than the column
+// takes a smaller font, down to the smallest text size; past that the label is elided
+// and shown whole on hover. It keeps a margin at each side, so that the labels of two
+// columns side by side never run together on one line.
 ElidedText {
     id: label
 
     readonly property bool russian: typeof PcrCore !== "undefined" && PcrCore && PcrCore.isLanguageRussian === true
     readonly property bool spanish: typeof PcrCore !== "undefined" && PcrCore && PcrCore.isLanguageSpanish === true
 
+    readonly property int fullSize: russian ? AppStyle.desktopNormalText : spanish ? AppStyle.smallText
+                                            : AppStyle.appText
+    readonly property real room: width - leftPadding - rightPadding
+    // The size at which the longest word fits the column, measured at the full size.
+    readonly property int fittingSize: longestWord.advanceWidth > room
+                                       ? Math.floor(fullSize * room / longestWord.advanceWidth) : fullSize
+
     color: AppStyle.textTitle
-    font.pixelSize: russian ? AppStyle.desktopNormalText : spanish ? AppStyle.smallText : AppStyle.appText
+    font.pixelSize: Math.max(AppStyle.smallText, Math.min(fullSize, fittingSize))
     horizontalAlignment: Text.AlignHCenter
-    wrapMode: longestWord.advanceWidth <= width ? Text.WordWrap : Text.NoWrap
+    leftPadding: AppStyle.layoutSpacing
+    rightPadding: AppStyle.layoutSpacing
+    wrapMode: longestWord.advanceWidth * font.pixelSize / fullSize <= room ? Text.WordWrap : Text.NoWrap
     maximumLineCount: 2
 
     TextMetrics {
         id: longestWord
-        font: label.font
+        font.family: label.font.family
+        font.pixelSize: label.fullSize
         text: label.text.split(" ").reduce((longest, word) => (word.length > longest.length ? word : longest), "")
     }
 }

@@ -20,6 +20,8 @@ FocusScope {
     property real frameWidth: windowWidth * 0.4
     property real frameHeight: windowHeight * 0.25
     default property alias body: bodyArea.data
+    // The title bar's height: taller where the title takes two lines.
+    readonly property alias titleHeight: titleBar.height
     readonly property Item windowLayer: typeof rootItem !== "undefined" && rootItem ? rootItem.windowLayer : null
     property bool holdsCover: false
     property Item focusBeforeShow: null

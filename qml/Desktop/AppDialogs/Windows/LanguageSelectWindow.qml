@@ -16,7 +16,7 @@ AbstractWindowFrame {
 
     title: qsTr("Language")
     frameWidth: AppStyle.defaultDialogWidth
-    frameHeight: AppStyle.dialogTitleHeight + content.implicitHeight
+    frameHeight: titleHeight + content.implicitHeight
 
     function accept() {
         if (LanguageModel)

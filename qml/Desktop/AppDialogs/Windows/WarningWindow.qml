@@ -19,7 +19,7 @@ AbstractWindowFrame {
     title: qsTr("Warning")
     titleColor: AppStyle.redButtonNormal
     frameWidth: AppStyle.defaultDialogWidth
-    frameHeight: AppStyle.dialogTitleHeight + content.implicitHeight
+    frameHeight: titleHeight + content.implicitHeight
 
     function pressOrAccept() {
         if (!DialogKeys.pressFocusedButton(window, Window.activeFocusItem))
