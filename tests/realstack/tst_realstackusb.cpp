@@ -81,8 +81,10 @@ ProtocolV1::PCRProtocol hostProgramV1() {
     return program;
 }
 
-// What a connection reported, recorded in the test's thread.
-struct Recorder {
+// What a connection reported, recorded in the test's thread. The recorder is the context
+// of its connections, so that a signal still queued when a row ends (the link closed as
+// the connection goes) is dropped with it instead of reaching a recorder that is gone.
+struct Recorder : QObject {
     QStringList programs;
     QList<PCRConst::DeviceStatus> states;
     QList<int> notSent; // message types reported as not sent
@@ -203,20 +205,20 @@ void TestRealStackUsb::startConnection(const HidDeviceEntry& entry) {
 void TestRealStackUsb::record(Recorder* recorder, int generation) {
     // The connection's signals come from its thread; they are recorded in this one.
     connect(
-        m_connection, &Connection::programReceived, this,
+        m_connection, &Connection::programReceived, recorder,
         [recorder, generation](const QByteArray& program) {
             recorder->programs.append(programName(generation, program));
         },
         Qt::QueuedConnection);
     connect(
-        m_connection, &Connection::currentStateChanged, this,
+        m_connection, &Connection::currentStateChanged, recorder,
         [recorder](PCRConst::DeviceStatus state) { recorder->states.append(state); },
         Qt::QueuedConnection);
     connect(
-        m_connection, &Connection::deviceInitFinished, this,
+        m_connection, &Connection::deviceInitFinished, recorder,
         [recorder] { ++recorder->initialised; }, Qt::QueuedConnection);
     connect(
-        m_connection, &Connection::messageNotSent, this,
+        m_connection, &Connection::messageNotSent, recorder,
         [recorder](int type) { recorder->notSent.append(type); }, Qt::QueuedConnection);
 }
 
