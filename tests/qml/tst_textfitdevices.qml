@@ -260,9 +260,12 @@ Item {
                       "the notice of the busy cycler")
             checkEveryLanguage("a busy cycler", () => [window.contentItem].concat(rows(list)),
                                () => {
-                                   showRow(list, row => row.model.deviceId === busyId)
-                                   tryVerify(() => rows(list).some(r => r.model.deviceBusy), timeout,
+                                   // Its row is looked for anew at each try: the list sorts
+                                   // it elsewhere as its link closes and opens again.
+                                   const isBusy = row => row.model.deviceId === busyId && row.model.deviceBusy
+                                   tryVerify(() => findRow(list, isBusy) !== null, 3 * timeout,
                                              "the cycler is busy again")
+                                   showRow(list, row => row.model.deviceId === busyId)
                                })
             TestCyclers.refuse(busy, false)
             tryVerify(() => findRow(list, row => row.model.deviceId === busyId && row.active), timeout,
