@@ -137,6 +137,7 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
     // The software settings are the request that makes the device stream: unanswered,
     // no state comes.
     connect(m_initRetry, &InitialisationRetry::gaveUp, this, [this](const QString& step) {
+        m_attemptGivenUp = true;
         if (step == g_stepSoftwareSettings) {
             stateStreamNotAnswered();
         } else {
@@ -154,13 +155,16 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
         m_tpManager, [this] { return isConnected() && isInitialisationEnded(); },
         [this] { sendSoftwareSettings(false); }, answerResendTimeouts, this,
         *QLoggingCategory::defaultCategory());
-    connect(m_stateStream, &StateStreamRequest::gaveUp, this,
-            &ConnectionV3::stateStreamNotAnswered);
+    connect(m_stateStream, &StateStreamRequest::gaveUp, this, [this] {
+        m_attemptGivenUp = true;
+        stateStreamNotAnswered();
+    });
 }
 
 // ---- Initialisation sequence ----
 
 void ConnectionV3::startInitialisation() {
+    m_attemptGivenUp = false;
     if (!m_initRetry) {
         sendSoftwareSettings(false);
     } else if (isInitialisationEnded()) {
@@ -177,6 +181,11 @@ void ConnectionV3::resetInitialisation() {
         m_initRetry->reset();
         m_stateStream->end();
     }
+}
+
+void ConnectionV3::giveUpAttempt() {
+    m_attemptGivenUp = true;
+    resetInitialisation();
 }
 
 bool ConnectionV3::isInitRequest(const QByteArray& payload) const {
@@ -293,6 +302,12 @@ void ConnectionV3::writeSettingsWhenPossible(bool explain) {
     }
     m_settingsWriteWaiting = false;
     writeMachineSettings();
+}
+
+void ConnectionV3::writeWaitingSettings() {
+    if (!m_attemptGivenUp) {
+        writeSettingsWhenPossible();
+    }
 }
 
 bool ConnectionV3::settingsWriteUnderWay() const {
@@ -417,7 +432,7 @@ void ConnectionV3::setEepromBusy(bool busy) {
     }
     emit eepromBusyChanged(busy);
     if (!busy && isConnected()) {
-        writeSettingsWhenPossible();
+        writeWaitingSettings();
     }
 }
 
@@ -457,7 +472,8 @@ void ConnectionV3::calculateStartTime() {
 }
 
 void ConnectionV3::firstPCRStateReceived() {
-    if (hasFirstPCRStateReceived()) {
+    // A state after the attempt was given up asks nothing: the next attempt starts over.
+    if (hasFirstPCRStateReceived() || m_attemptGivenUp) {
         return;
     }
     setDeviceBusy(false);
@@ -512,7 +528,7 @@ void ConnectionV3::handleProtobufMessage(QByteArray serialized) {
         break;
     }
     // The device is heard again: a settings change it did not confirm goes now.
-    writeSettingsWhenPossible();
+    writeWaitingSettings();
 }
 
 void ConnectionV3::handleState(const QByteArray& message) {
@@ -569,6 +585,11 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
     m_machineSettingsReceived = true;
     if (awaited) {
         m_initRetry->answered();
+    } else if (m_attemptGivenUp) {
+        // Answered after the attempt was given up: held, but it neither ends the sequence
+        // nor asks for anything.
+        emit dataUpdated();
+        return;
     } else if (m_initRetry) {
         // The device's settings make it initialised: the sequence is over.
         m_initRetry->finish();
@@ -576,7 +597,7 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
     setIsDeviceInitialized(true);
     emit dataUpdated();
     getProgramFromDevice();
-    writeSettingsWhenPossible();
+    writeWaitingSettings();
 }
 
 void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
@@ -608,7 +629,7 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
     }
     // The device takes transfers again: a settings change that was not delivered goes
     // when its memory is ready.
-    writeSettingsWhenPossible();
+    writeWaitingSettings();
 }
 
 void ConnectionV3::onTransferFailed(const QByteArray& payload) {
@@ -630,7 +651,9 @@ void ConnectionV3::dropRefusedSettings() {
                          << " attempts; the change is dropped and its own settings are read again";
     m_settingsWriteWaiting = false;
     giveUpSettingsChange();
-    getMachineSettings();
+    if (!m_attemptGivenUp) {
+        getMachineSettings();
+    }
 }
 
 void ConnectionV3::reportNotSent(const QByteArray& payload, const char* reason) {

@@ -111,6 +111,10 @@ protected:
     // The link closed, or a new attempt begins: the sequence asks nothing more and its
     // counts start afresh.
     void resetInitialisation();
+    // The attempt's bound ran out: the sequence ends as on a closed link, and until the
+    // next attempt begins nothing more is asked of the device, whatever it confirms or
+    // answers late.
+    void giveUpAttempt();
     // The held settings, for transports and the emulated device that fill them.
     void setHeldMachineSettings(const ProtocolV3::MachineSettings& settings);
     void updateHeldState(const std::function<void(ProtocolV3::PCRState&)>& change);
@@ -129,6 +133,9 @@ private:
     // settings have arrived, its memory is ready and no settings write is on its way;
     // explain logs why a write waits.
     void writeSettingsWhenPossible(bool explain = false);
+    // The same, for a settings change that waited while the device was not heard or
+    // busy: not once the attempt was given up.
+    void writeWaitingSettings();
     bool settingsWriteUnderWay() const;
     // True when payload is the request of the initialisation step under way.
     bool isInitRequest(const QByteArray& payload) const;
@@ -146,6 +153,10 @@ private:
     // The software settings of a link that came back once the sequence has ended,
     // retried until the first state; made with the engine.
     StateStreamRequest* m_stateStream = nullptr;
+    // The attempt was given up (its bound ran out, or a step or the request for the state
+    // stream went unanswered in all its attempts): until startInitialisation begins the
+    // next one, a late state or answer moves nothing on and asks nothing.
+    bool m_attemptGivenUp = false;
     bool m_softwareSettingsSent = false;
 
     // Guarded by m_lock (read by the getters from other threads).

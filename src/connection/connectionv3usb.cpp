@@ -18,7 +18,7 @@ ConnectionV3USB::ConnectionV3USB(const HidDeviceEntry& entry, QObject* parent, c
     m_tpManager = new TPManager(sc_maxFrameSize, this, timing.resendTimeout);
     connect(m_tpManager, &TPManager::sendTPData, this, &ConnectionV3USB::onSendTpData);
     prepareTPManagerConnections();
-    new UsbAttemptBound(this, timing.attemptTimeout, [this] { resetInitialisation(); });
+    new UsbAttemptBound(this, timing.attemptTimeout, [this] { giveUpAttempt(); });
 }
 
 ConnectionV3USB::~ConnectionV3USB() {

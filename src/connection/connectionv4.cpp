@@ -136,6 +136,8 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
         [this] { return m_tpManager->isReceiving(); }, this, CTPLogs(), answerResendTimeouts);
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
+    // Before the relay, so that the attempt has ended when the device hears of it.
+    connect(m_initRetry, &InitialisationRetry::gaveUp, this, [this] { m_attemptGivenUp = true; });
     connect(m_initRetry, &InitialisationRetry::gaveUp, this, &Connection::initialisationFailed);
     connect(m_tpManager, &TPManager::receptionProgressed, m_initRetry,
             &InitialisationRetry::answerFrameReceived);
@@ -147,8 +149,10 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
     m_stateStream = new StateStreamRequest(
         m_tpManager, [this] { return isConnected() && isInitialisationEnded(); },
         [this] { sendEnablePCRStates(); }, answerResendTimeouts, this, CTPLogs());
-    connect(m_stateStream, &StateStreamRequest::gaveUp, this,
-            &ConnectionV4::stateStreamNotAnswered);
+    connect(m_stateStream, &StateStreamRequest::gaveUp, this, [this] {
+        m_attemptGivenUp = true;
+        stateStreamNotAnswered();
+    });
 }
 
 // ---- Initialisation sequence ----
@@ -156,7 +160,13 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
 void ConnectionV4::startInitialisation() {
     // Also when the link came back on its own: the requests for the state stream not
     // taken so far still count, as a step's unanswered asks do.
+    m_attemptGivenUp = false;
     enterInitStep(InitStep::SoftwareSettings);
+}
+
+void ConnectionV4::giveUpAttempt() {
+    m_attemptGivenUp = true;
+    resetInitialisation();
 }
 
 void ConnectionV4::resetInitialisation() {
@@ -547,7 +557,8 @@ void ConnectionV4::mergePendingSettings(ProtocolV4::MachineSettings& settings) {
 }
 
 void ConnectionV4::writeBackPendingSettings() {
-    if (m_pendingSettings.isEmpty() || !m_machineSettingsReceived || settingsWriteUnderWay()) {
+    if (m_attemptGivenUp || m_pendingSettings.isEmpty() || !m_machineSettingsReceived ||
+        settingsWriteUnderWay()) {
         return;
     }
     sendMachineSettings();
@@ -609,7 +620,12 @@ void ConnectionV4::onMessageTransferFinished(QByteArray messageData) {
         // Delivered: the first state, its answer, is awaited from now on.
         m_stateStream->delivered();
     }
-    if (type == ProtocolV4::SOFTWARE_SETTINGS) {
+    if (type == ProtocolV4::SOFTWARE_SETTINGS && m_attemptGivenUp) {
+        // Confirmed after the attempt was given up: the device is asked nothing more
+        // until a new attempt introduces the application again.
+        qCInfo(CTPLogs) << "The software settings were confirmed after the attempt was given "
+                           "up; nothing more is asked";
+    } else if (type == ProtocolV4::SOFTWARE_SETTINGS) {
         if (isInitStepUnderWay(InitStep::SoftwareSettings)) {
             m_initRetry->answered();
             enterInitStep(InitStep::CtpVersion);
@@ -667,5 +683,7 @@ void ConnectionV4::dropRefusedSettings() {
         << "The device did not take the machine settings in " << PendingSettings::sc_maxWrites
         << " attempts; the change is dropped and its own settings are read again";
     giveUpSettingsChange();
-    getMachineSettings();
+    if (!m_attemptGivenUp) {
+        getMachineSettings();
+    }
 }

@@ -100,6 +100,10 @@ protected:
     // The link closed, or a new attempt begins: the sequence asks nothing more and its
     // counts start afresh.
     void resetInitialisation();
+    // The attempt's bound ran out: the sequence ends as on a closed link, and until the
+    // next attempt begins nothing more is asked of the device, whatever it confirms or
+    // answers late.
+    void giveUpAttempt();
     // Frames the message with its type byte and sends it.
     void sendMessage(ProtocolV4::MessageType type, const google::protobuf::MessageLite& message);
     void calculateStartTime() override;
@@ -170,6 +174,10 @@ private:
     InitialisationRetry* m_initRetry = nullptr;
     // The step under way while m_initRetry is active.
     InitStep m_initStep = InitStep::SoftwareSettings;
+    // The attempt was given up (its bound ran out, or a step or the request for the state
+    // stream went unanswered in all its attempts): until startInitialisation begins the
+    // next one, a late confirmation or answer moves nothing on and asks nothing.
+    bool m_attemptGivenUp = false;
     // The request for the state stream, retried until the first state; made with the
     // engine.
     StateStreamRequest* m_stateStream = nullptr;

@@ -17,7 +17,7 @@ ConnectionV4USB::ConnectionV4USB(const HidDeviceEntry& entry, QObject* parent, i
     m_tpManager = new TPManager(sc_maxFrameSize, this, resendTimeout);
     connect(m_tpManager, &TPManager::sendTPData, this, &ConnectionV4USB::onSendTpData);
     prepareTPManagerConnections();
-    new UsbAttemptBound(this, attemptTimeout, [this] { resetInitialisation(); });
+    new UsbAttemptBound(this, attemptTimeout, [this] { giveUpAttempt(); });
 }
 
 ConnectionV4USB::~ConnectionV4USB() {

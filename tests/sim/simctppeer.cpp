@@ -1,6 +1,7 @@
 #include "simctppeer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr quint8 sc_start = 0x7E;
@@ -142,6 +143,22 @@ void SimCtpPeer::reset() {
     m_seenIds.clear();
     m_previousIds.clear();
     m_completedValid = false;
+    m_held.clear();
+}
+
+void SimCtpPeer::releaseHeldPayloads() {
+    const QList<QPair<quint8, QByteArray>> held = std::exchange(m_held, {});
+    for (const auto& [id, payload] : held) {
+        confirmReceived(id, payload);
+    }
+}
+
+void SimCtpPeer::confirmReceived(quint8 id, const QByteArray& payload) {
+    ++m_counters.payloadsIn;
+    m_completedValid = true;
+    m_completedId = id;
+    output(control(id, sc_typeResp), false);
+    emit payloadReceived(payload);
 }
 
 bool SimCtpPeer::isIdle() const {
@@ -253,11 +270,11 @@ void SimCtpPeer::handleFrame(quint8 id, quint8 type, const QByteArray& body, qsi
             sendDeviceBusy();
             return;
         }
-        ++m_counters.payloadsIn;
-        m_completedValid = true;
-        m_completedId = id;
-        output(control(id, sc_typeResp), false);
-        emit payloadReceived(m_data);
+        if (m_hold && m_hold(m_data)) {
+            m_held.append({id, m_data});
+            return;
+        }
+        confirmReceived(id, m_data);
         break;
     }
     case sc_typeAck:

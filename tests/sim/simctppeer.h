@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QTimer>
 
@@ -52,6 +53,15 @@ public:
     // DeviceBusy instead of the final acknowledgement, as by firmware too busy to take
     // them; they never reach the device.
     void setRefusal(std::function<bool(const QByteArray&)> refuse) { m_refuse = std::move(refuse); }
+    // Payloads for which hold answers true are received whole, but neither confirmed nor
+    // handed to the device until releaseHeldPayloads, as by firmware that confirms a
+    // transfer late. A reset forgets them.
+    void setConfirmationHeld(std::function<bool(const QByteArray&)> hold) {
+        m_hold = std::move(hold);
+    }
+    // Confirms the payloads kept back, in order, and hands them to the device.
+    void releaseHeldPayloads();
+    int heldPayloads() const { return int(m_held.size()); }
     // How a peer that keeps announcing paces its announcements.
     enum class AnnouncePace {
         // At each of its resend periods, by its own clock.
@@ -98,9 +108,14 @@ private:
     void sendChunk();
     void onResendTimer();
     void output(const QByteArray& frame, bool remember);
+    // Confirms a whole payload received, its last chunk's id given, and hands it on.
+    void confirmReceived(quint8 id, const QByteArray& payload);
 
     const int m_capacity;
     std::function<bool(const QByteArray&)> m_refuse;
+    std::function<bool(const QByteArray&)> m_hold;
+    // Payloads received whole and not yet confirmed, with their last chunk's id.
+    QList<QPair<quint8, QByteArray>> m_held;
     QTimer m_resendTimer;
     quint8 m_counter = 0;
     Counters m_counters;

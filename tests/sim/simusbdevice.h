@@ -10,6 +10,8 @@ class SimUsbDevice : public SimHidDevice {
     Q_OBJECT
 
 public:
+    using Config = SimDeviceV4::Config;
+
     static constexpr int sc_outputReportSize = 33;
     static constexpr int sc_inputReportSize = 32;
 
