@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <map>
 
+#include <QApplication>
+#include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -1130,5 +1132,50 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstPcrCoreSim)
+namespace {
+// The functions that wait out the bounds of USB connection attempts in real time, two
+// minutes in any build: CTest runs them as an entry of their own (QUORVIN_CORESIM_PART
+// "bounds") beside the other functions ("flows"), so that each entry ends well within
+// its time, also under ThreadSanitizer on a loaded machine.
+const QStringList g_boundFunctions{QStringLiteral("listedAfterUnplugEndsOffline"),
+                                   QStringLiteral("usbCyclerWithoutStatesTold"),
+                                   QStringLiteral("usbAttemptThatNeverEndsTold")};
+
+// The test functions of the suite that wait out the bounds, or the others.
+QStringList testFunctions(const QObject& test, bool bounds) {
+    const QStringList fixtures{QStringLiteral("initTestCase"), QStringLiteral("cleanupTestCase"),
+                               QStringLiteral("init"), QStringLiteral("cleanup")};
+    QStringList functions;
+    const QMetaObject* meta = test.metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+            method.parameterCount() != 0 || fixtures.contains(name) ||
+            name.endsWith(QLatin1String("_data")))
+            continue;
+        if (g_boundFunctions.contains(name) == bounds)
+            functions.append(name);
+    }
+    return functions;
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    TstPcrCoreSim test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    QStringList arguments = app.arguments();
+    // Every function, or the part QUORVIN_CORESIM_PART names.
+    const QString part = qEnvironmentVariable("QUORVIN_CORESIM_PART");
+    if (!part.isEmpty()) {
+        if (part != QLatin1String("bounds") && part != QLatin1String("flows")) {
+            qCritical("QUORVIN_CORESIM_PART names no part: %s", qPrintable(part));
+            return 1;
+        }
+        arguments += testFunctions(test, part == QLatin1String("bounds"));
+    }
+    return QTest::qExec(&test, arguments);
+}
+
 #include "tst_pcrcoresim.moc"
