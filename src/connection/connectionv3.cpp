@@ -164,6 +164,7 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
 // ---- Initialisation sequence ----
 
 void ConnectionV3::startInitialisation() {
+    // A new attempt: it asks what it needs again.
     m_attemptGivenUp = false;
     if (!m_initRetry) {
         sendSoftwareSettings(false);
@@ -646,9 +647,10 @@ void ConnectionV3::onTransferFailed(const QByteArray& payload) {
 }
 
 void ConnectionV3::dropRefusedSettings() {
+    // Its own settings are read again only while the attempt goes on.
     qWarning().nospace() << "The device did not take the machine settings in "
-                         << PendingSettings::sc_maxWrites
-                         << " attempts; the change is dropped and its own settings are read again";
+                         << PendingSettings::sc_maxWrites << " attempts; the change is dropped"
+                         << (m_attemptGivenUp ? "" : " and its own settings are read again");
     m_settingsWriteWaiting = false;
     giveUpSettingsChange();
     if (!m_attemptGivenUp) {

@@ -158,9 +158,10 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
 // ---- Initialisation sequence ----
 
 void ConnectionV4::startInitialisation() {
+    // A new attempt: it asks what it needs again.
+    m_attemptGivenUp = false;
     // Also when the link came back on its own: the requests for the state stream not
     // taken so far still count, as a step's unanswered asks do.
-    m_attemptGivenUp = false;
     enterInitStep(InitStep::SoftwareSettings);
 }
 
@@ -679,9 +680,12 @@ void ConnectionV4::endStateStreamRequest() {
 }
 
 void ConnectionV4::dropRefusedSettings() {
-    qCWarning(CTPLogs).nospace()
-        << "The device did not take the machine settings in " << PendingSettings::sc_maxWrites
-        << " attempts; the change is dropped and its own settings are read again";
+    // Its own settings are read again only while the attempt goes on.
+    qCWarning(CTPLogs).nospace() << "The device did not take the machine settings in "
+                                 << PendingSettings::sc_maxWrites
+                                 << " attempts; the change is dropped"
+                                 << (m_attemptGivenUp ? ""
+                                                      : " and its own settings are read again");
     giveUpSettingsChange();
     if (!m_attemptGivenUp) {
         getMachineSettings();
