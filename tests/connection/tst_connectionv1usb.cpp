@@ -1,5 +1,6 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -447,30 +448,63 @@ private slots:
         QTest::newRow("long program, plain length") << 250 << true;
     }
 
+    // The old run is past its first seconds, and its last states are still on their
+    // way, as the program is sent: none of them is taken for the new run. The test steps
+    // the cycler's run, so that the host is as far behind as the case says whatever the
+    // load.
     void uploadWithStaleStates() {
         QFETCH(int, programSize);
         QFETCH(bool, plainLength);
         SimDeviceV1::Config config = Rig::simConfig();
         config.staleStates = 3;
+        config.steppedByTest = true;
         config.longLength =
             plainLength ? SimDeviceV1::LongLength::PlainByte : SimDeviceV1::LongLength::Varint;
         Rig rig(config);
+        // The device reports its state once the host talks to it; the first state starts
+        // the read-back of its program.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.device().receivedLog().isEmpty(), sc_wait);
+        rig.device().advanceBy(0);
         QVERIFY(rig.initialise());
         QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, int(PCRConst::DS_RUNNING)));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.device().elapsed() > 5, sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().status(), ProtocolV1::RUNNING, sc_wait);
+        const auto charted = [&rig](double seconds) {
+            return !rig.recorder->chart.isEmpty() && rig.recorder->chart.last().first == seconds;
+        };
+        for (int second = 0; second < 4; ++second) {
+            rig.device().advanceBy(1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(charted(4.0), sc_wait);
+        // Two more seconds of the old run, still unread by a host held busy as the
+        // program is handed over.
+        const auto gate = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            rig.connection, [gate] { gate->acquire(); }, Qt::QueuedConnection);
+        rig.device().advanceBy(1);
+        rig.device().advanceBy(1);
         const ProtocolV1::PCRProtocol program = programOfSize(programSize);
         handOver(rig.connection, program);
+        gate->release();
         QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
         const QStringList log = rig.device().receivedLog();
         QCOMPARE(log.mid(log.size() - 2), (QStringList{"SOFTWARE_SETTINGS", "PCR_PROTOCOL"}));
         QCOMPARE(rig.device().softwareSettings().softwaremajorversion(), 1U);
         QCOMPARE(rig.device().softwareSettings().softwareminorversion(), 2U);
         QCOMPARE(bytesOf(rig.device().program()), bytesOf(program));
+        // Every point told before the program was written has reached the recorder, as
+        // the connection told it before it wrote the program the device has now taken.
         rig.recorder->chart.clear();
-        // The new run's first state is handled; no point of the old run came after it.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->chart.isEmpty(), sc_wait);
-        QVERIFY(rig.recorder->chart.first().first <= 3.0);
+        // Three states of the old run, then the new run's first two seconds.
+        for (int state = 0; state < config.staleStates + 2; ++state) {
+            rig.device().advanceBy(1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(charted(2.0), sc_wait);
+        QList<double> seconds;
+        for (const ChartData& point : std::as_const(rig.recorder->chart)) {
+            seconds.append(point.first);
+        }
+        QCOMPARE(seconds, (QList<double>{1.0, 2.0}));
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
         QCOMPARE(rig.recorder->programs.last(), bytesOf(program));
