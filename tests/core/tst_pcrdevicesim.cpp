@@ -181,6 +181,9 @@ private slots:
     void runToFinish() {
         QFETCH_GLOBAL(QString, kind);
         Bench bench(kind);
+        // Each second of the run reaches the device, however slow the link, so that the
+        // chart has a point for each.
+        bench.cycler->paceRunByHost();
         auto device = bench.onlineDevice();
         BellController* bell = BellController::instance();
         const int rings = bell->ringCount();
@@ -197,7 +200,8 @@ private slots:
         QCOMPARE(device->finishTime(), total);
         // The device goes on reporting its finished run; the bell stays silent.
         const int points = device->getTempChartData()->count();
-        QTest::qWait(5 * sc_statePeriod);
+        QSignalSpy reports(device.data(), &PCRDevice::dataUpdated);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 5, sc_wait);
         QCOMPARE(bell->ringCount(), rings + 1);
         QCOMPARE(device->getTempChartData()->count(), points);
         QVERIFY(points > 5 && points <= total + 1);

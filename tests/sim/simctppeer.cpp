@@ -144,6 +144,10 @@ void SimCtpPeer::reset() {
     m_completedValid = false;
 }
 
+bool SimCtpPeer::hasLatestWaiting() const {
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), [](const Waiting& w) { return w.latest; });
+}
+
 bool SimCtpPeer::isIdle() const {
     return m_sending == Sending::Idle && m_queue.isEmpty() && !m_receiving;
 }
