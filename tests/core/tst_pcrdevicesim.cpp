@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrdevice.h"
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "simcyclers.h"
 #include "utils/bellcontroller.h"
 
@@ -396,6 +398,13 @@ private slots:
     void commandNotDelivered() {
         QFETCH_GLOBAL(QString, kind);
         QFETCH(QString, cause);
+        // A cycler that keeps announcing keeps the host receiving only while no stall of
+        // the main thread outlasts the host's bound on a reception without frames; past
+        // it, the host rightly gives the reception up and delivers the command. That
+        // bound is held, so that the reception goes on whatever the stalls.
+        std::optional<ManualTimers> receptionBound;
+        if (cause == "announcing")
+            receptionBound.emplace(QStringList{QStringLiteral("ctp.reception")});
         Bench bench(kind);
         auto device = bench.onlineDevice();
         device->setAndRunProgram(bench.cycler->program(120));
