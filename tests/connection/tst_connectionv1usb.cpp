@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -133,6 +135,67 @@ public:
         QMetaObject::invokeMethod(connection, "setIsDeviceInitialized", Qt::QueuedConnection,
                                   Q_ARG(bool, true));
         return waitInitialised();
+    }
+
+    // On a cycler whose run the test steps: initialised, and running from its start.
+    bool startSteppedRun() {
+        // The device reports its state once the host talks to it; the first state starts
+        // the read-back of its program.
+        if (!QTest::qWaitFor([this] { return !device().receivedLog().isEmpty(); }, sc_wait)) {
+            return false;
+        }
+        device().advanceBy(0);
+        if (!initialise()) {
+            return false;
+        }
+        QMetaObject::invokeMethod(connection, "setState", Qt::QueuedConnection,
+                                  Q_ARG(int, int(PCRConst::DS_RUNNING)));
+        return QTest::qWaitFor([this] { return device().status() == ProtocolV1::RUNNING; },
+                               sc_wait);
+    }
+
+    // Six seconds of the old run, unread by a host held busy until request (which asks
+    // the connection for a new run) is made.
+    void requestWhileOldRunUnread(const std::function<void()>& request) {
+        const auto gate = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            connection, [gate] { gate->acquire(); }, Qt::QueuedConnection);
+        for (int second = 0; second < 6; ++second) {
+            device().advanceBy(1);
+        }
+        request();
+        gate->release();
+    }
+
+    // Once the device has taken the new run: the seconds of the points told after its
+    // stale states and the new run's first two seconds.
+    QList<double> newRunSeconds() {
+        // Every point told before the request was written has reached the recorder, as
+        // the connection told it before it wrote the request the device has now taken.
+        recorder->chart.clear();
+        for (int state = 0; state < device().config().staleStates + 2; ++state) {
+            device().advanceBy(1);
+        }
+        // The points told by then are compared, whatever they are.
+        if (!QTest::qWaitFor(
+                [this] {
+                    return !recorder->chart.isEmpty() && recorder->chart.last().first == 2.0;
+                },
+                sc_wait)) {
+            qWarning("The new run's second second was not told");
+        }
+        QList<double> seconds;
+        for (const ChartData& point : std::as_const(recorder->chart)) {
+            seconds.append(point.first);
+        }
+        return seconds;
+    }
+
+    static SimDeviceV1::Config steppedConfig() {
+        SimDeviceV1::Config config = simConfig();
+        config.staleStates = 3;
+        config.steppedByTest = true;
+        return config;
     }
 };
 
@@ -448,67 +511,44 @@ private slots:
         QTest::newRow("long program, plain length") << 250 << true;
     }
 
-    // The old run is past its first seconds, and its last states are still on their
-    // way, as the program is sent: none of them is taken for the new run. The test steps
-    // the cycler's run, so that the host is as far behind as the case says whatever the
-    // load.
+    // The old run is past its first seconds as the program is sent, and the host, late,
+    // has not read its states yet, the first ones of three seconds or less among them:
+    // none of them is taken for the new run. The test steps the cycler's run, so that
+    // the host is as far behind as the case says whatever the load.
     void uploadWithStaleStates() {
         QFETCH(int, programSize);
         QFETCH(bool, plainLength);
-        SimDeviceV1::Config config = Rig::simConfig();
-        config.staleStates = 3;
-        config.steppedByTest = true;
+        SimDeviceV1::Config config = Rig::steppedConfig();
         config.longLength =
             plainLength ? SimDeviceV1::LongLength::PlainByte : SimDeviceV1::LongLength::Varint;
         Rig rig(config);
-        // The device reports its state once the host talks to it; the first state starts
-        // the read-back of its program.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.device().receivedLog().isEmpty(), sc_wait);
-        rig.device().advanceBy(0);
-        QVERIFY(rig.initialise());
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, int(PCRConst::DS_RUNNING)));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.device().status(), ProtocolV1::RUNNING, sc_wait);
-        const auto charted = [&rig](double seconds) {
-            return !rig.recorder->chart.isEmpty() && rig.recorder->chart.last().first == seconds;
-        };
-        for (int second = 0; second < 4; ++second) {
-            rig.device().advanceBy(1);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(charted(4.0), sc_wait);
-        // Two more seconds of the old run, still unread by a host held busy as the
-        // program is handed over.
-        const auto gate = std::make_shared<QSemaphore>();
-        QMetaObject::invokeMethod(
-            rig.connection, [gate] { gate->acquire(); }, Qt::QueuedConnection);
-        rig.device().advanceBy(1);
-        rig.device().advanceBy(1);
+        QVERIFY(rig.startSteppedRun());
         const ProtocolV1::PCRProtocol program = programOfSize(programSize);
-        handOver(rig.connection, program);
-        gate->release();
+        rig.requestWhileOldRunUnread([&rig, &program] { handOver(rig.connection, program); });
         QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
         const QStringList log = rig.device().receivedLog();
         QCOMPARE(log.mid(log.size() - 2), (QStringList{"SOFTWARE_SETTINGS", "PCR_PROTOCOL"}));
         QCOMPARE(rig.device().softwareSettings().softwaremajorversion(), 1U);
         QCOMPARE(rig.device().softwareSettings().softwareminorversion(), 2U);
         QCOMPARE(bytesOf(rig.device().program()), bytesOf(program));
-        // Every point told before the program was written has reached the recorder, as
-        // the connection told it before it wrote the program the device has now taken.
-        rig.recorder->chart.clear();
-        // Three states of the old run, then the new run's first two seconds.
-        for (int state = 0; state < config.staleStates + 2; ++state) {
-            rig.device().advanceBy(1);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(charted(2.0), sc_wait);
-        QList<double> seconds;
-        for (const ChartData& point : std::as_const(rig.recorder->chart)) {
-            seconds.append(point.first);
-        }
-        QCOMPARE(seconds, (QList<double>{1.0, 2.0}));
+        QCOMPARE(rig.newRunSeconds(), (QList<double>{1.0, 2.0}));
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
         QCOMPARE(rig.recorder->programs.last(), bytesOf(program));
         QCOMPARE(rig.usb.badReports(), 0);
+    }
+
+    // As for a program: a reset asked of a host late in reading its states.
+    void resetWithStaleStates() {
+        Rig rig(Rig::steppedConfig());
+        QVERIFY(rig.startSteppedRun());
+        rig.requestWhileOldRunUnread([&rig] {
+            QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+                                      Q_ARG(int, int(ProtocolV1::RESET)));
+        });
+        // The start, then the reset.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().stateRequests(), 2, sc_wait);
+        QCOMPARE(rig.newRunSeconds(), (QList<double>{1.0, 2.0}));
     }
 
     void runRequests_data() {
