@@ -154,17 +154,25 @@ public:
                                sc_wait);
     }
 
-    // Six seconds of the old run, unread by a host held busy until request (which asks
-    // the connection for a new run) is made.
-    void requestWhileOldRunUnread(const std::function<void()>& request) {
+    // Six seconds of the old run wait, unread, in the queue of a host held busy, which
+    // then runs request (asking for a new run) in the connection's thread before it
+    // polls again; false when the states did not reach the host's queue.
+    bool requestWhileOldRunUnread(const std::function<void()>& request) {
         const auto gate = std::make_shared<QSemaphore>();
         QMetaObject::invokeMethod(
-            connection, [gate] { gate->acquire(); }, Qt::QueuedConnection);
+            connection,
+            [gate, request] {
+                gate->acquire();
+                request();
+            },
+            Qt::QueuedConnection);
         for (int second = 0; second < 6; ++second) {
             device().advanceBy(1);
         }
-        request();
+        const bool queued =
+            QTest::qWaitFor([this] { return usb.sendingsOnTheirWay() == 0; }, sc_wait);
         gate->release();
+        return queued;
     }
 
     // Once the device has taken the new run: the seconds of the points told after its
@@ -199,13 +207,13 @@ public:
     }
 };
 
-void handOver(ConnectionV1* connection, const ProtocolV1::PCRProtocol& program) {
+void handOver(ConnectionV1* connection, const ProtocolV1::PCRProtocol& program,
+              Qt::ConnectionType type = Qt::QueuedConnection) {
     auto programV1 = QSharedPointer<ProgramV1>::create();
     *programV1->pcrProtocol() = program;
-    QMetaObject::invokeMethod(connection, "setProgram", Qt::QueuedConnection,
-                              Q_ARG(ProgramPtr, programV1));
-    QMetaObject::invokeMethod(connection, "initStartProgram", Qt::QueuedConnection);
-    QMetaObject::invokeMethod(connection, "sendCurrentProgram", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(connection, "setProgram", type, Q_ARG(ProgramPtr, programV1));
+    QMetaObject::invokeMethod(connection, "initStartProgram", type);
+    QMetaObject::invokeMethod(connection, "sendCurrentProgram", type);
 }
 } // namespace
 
@@ -524,7 +532,8 @@ private slots:
         Rig rig(config);
         QVERIFY(rig.startSteppedRun());
         const ProtocolV1::PCRProtocol program = programOfSize(programSize);
-        rig.requestWhileOldRunUnread([&rig, &program] { handOver(rig.connection, program); });
+        QVERIFY(rig.requestWhileOldRunUnread(
+            [&rig, &program] { handOver(rig.connection, program, Qt::DirectConnection); }));
         QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
         const QStringList log = rig.device().receivedLog();
         QCOMPARE(log.mid(log.size() - 2), (QStringList{"SOFTWARE_SETTINGS", "PCR_PROTOCOL"}));
@@ -542,10 +551,10 @@ private slots:
     void resetWithStaleStates() {
         Rig rig(Rig::steppedConfig());
         QVERIFY(rig.startSteppedRun());
-        rig.requestWhileOldRunUnread([&rig] {
-            QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
+        QVERIFY(rig.requestWhileOldRunUnread([&rig] {
+            QMetaObject::invokeMethod(rig.connection, "setState", Qt::DirectConnection,
                                       Q_ARG(int, int(ProtocolV1::RESET)));
-        });
+        }));
         // The start, then the reset.
         QTRY_COMPARE_WITH_TIMEOUT(rig.device().stateRequests(), 2, sc_wait);
         QCOMPARE(rig.newRunSeconds(), (QList<double>{1.0, 2.0}));
