@@ -204,6 +204,9 @@ void ConnectionV1::setState(const int& state) {
         qWarning() << "No device status" << state << "; nothing sent";
         return;
     }
+    if (state == ProtocolV1::RESET) {
+        takeWaitingInput();
+    }
     if (!sendActionMessage(ProtocolV1::SET_STATE, static_cast<ProtocolV1::Status>(state))) {
         emit runCommandNotSent(state);
         return;
@@ -299,6 +302,7 @@ void ConnectionV1::sendCurrentProgram() {
         send(ProtocolV1::PCR_PROTOCOL, message); // refused, with its log line and signal
         return;
     }
+    takeWaitingInput();
     m_programSent = true;
     startStaleFilter();
     sendSoftwareSettings();

@@ -26,8 +26,10 @@ int extractMessageLength(QByteArray& buffer);
 // After a program is sent or a reset asked for, the device goes on reporting its old
 // run for a moment: such stale states (elapsed time above 3 s) are dropped until the
 // new run reports, at most 10 of them or for 10 s, after which states are taken again
-// as the device's own run; a program, or a reset, is then reported as not sent. A rename that the
-// device does not report back is written again a few times, then dropped and reported.
+// as the device's own run; a program, or a reset, is then reported as not sent. What
+// the device sent before the write is read and handled first, so that a host late in
+// reading never takes a state of the old run for the new one. A rename that the device
+// does not report back is written again a few times, then dropped and reported.
 class ConnectionV1 : public GenerationConnection<ProtocolV1::PCRState, ProtocolV1::MachineSettings,
                                                  ProtocolV1::NO_POWER> {
     Q_OBJECT
@@ -88,6 +90,11 @@ protected:
     // be written whole (the link is closed or a write failed).
     virtual bool sendMessage(const ProtocolV1::MessageType& type,
                              google::protobuf::Message* message) = 0;
+    // Handles what the device sent before now and the transport has not read yet (the
+    // transport's part; nothing by default). Called before a write after which the old
+    // run's states are filtered: a state that arrived before the write is the old run's,
+    // whatever its time, and is handled as such.
+    virtual void takeWaitingInput() {}
     void calculateStartTime() override;
 
 private:

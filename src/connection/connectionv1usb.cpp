@@ -71,9 +71,18 @@ bool ConnectionV1USB::sendMessage(const ProtocolV1::MessageType& type,
 }
 
 void ConnectionV1USB::timerEvent(QTimerEvent* event) {
-    if (!m_link.isPollEvent(event)) {
-        return;
+    if (m_link.isPollEvent(event)) {
+        readReports();
     }
+}
+
+void ConnectionV1USB::takeWaitingInput() {
+    if (m_link.isOpen()) {
+        readReports();
+    }
+}
+
+void ConnectionV1USB::readReports() {
     QByteArray report;
     const int first = m_link.readReport(report, sc_reportSize);
     if (first < 0) {

@@ -34,8 +34,12 @@ protected:
     bool sendMessage(const ProtocolV1::MessageType& type,
                      google::protobuf::Message* message) override;
     void timerEvent(QTimerEvent* event) override;
+    void takeWaitingInput() override;
 
 private:
+    // Reads the reports waiting, joined, and hands them to the framing; a failed read
+    // closes the link.
+    void readReports();
     // Closes the link and forgets the initialisation; the body of disconnectHandle.
     void closeLink();
     // Logs a failed read with the library's error text and closes the link.

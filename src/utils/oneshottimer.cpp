@@ -41,7 +41,9 @@ OneShotTimer* OneShotTimer::create(const QString& name, int interval, QObject* p
         factory = g_factory;
     }
     if (factory) {
-        return factory(name, interval, parent);
+        if (OneShotTimer* made = factory(name, interval, parent)) {
+            return made;
+        }
     }
     return new QtOneShotTimer(name, interval, parent);
 }

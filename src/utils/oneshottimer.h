@@ -17,8 +17,9 @@ public:
     using Factory =
         std::function<OneShotTimer*(const QString& name, int interval, QObject* parent)>;
 
-    // A timer made by the installed factory, or else one that runs on QTimer. The name
-    // becomes its object name, by which tests find it.
+    // A timer made by the installed factory, or else (also when the factory makes none
+    // for the name) one that runs on QTimer. The name becomes its object name, by which
+    // tests find it.
     static OneShotTimer* create(const QString& name, int interval, QObject* parent);
     // Installs the factory for the timers created afterwards; an empty one restores the
     // QTimer-based timers.

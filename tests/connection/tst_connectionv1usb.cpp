@@ -1,5 +1,8 @@
+#include <functional>
+
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -133,15 +136,84 @@ public:
                                   Q_ARG(bool, true));
         return waitInitialised();
     }
+
+    // On a cycler whose run the test steps: initialised, and running from its start.
+    bool startSteppedRun() {
+        // The device reports its state once the host talks to it; the first state starts
+        // the read-back of its program.
+        if (!QTest::qWaitFor([this] { return !device().receivedLog().isEmpty(); }, sc_wait)) {
+            return false;
+        }
+        device().advanceBy(0);
+        if (!initialise()) {
+            return false;
+        }
+        QMetaObject::invokeMethod(connection, "setState", Qt::QueuedConnection,
+                                  Q_ARG(int, int(PCRConst::DS_RUNNING)));
+        return QTest::qWaitFor([this] { return device().status() == ProtocolV1::RUNNING; },
+                               sc_wait);
+    }
+
+    // Six seconds of the old run wait, unread, in the queue of a host held busy, which
+    // then runs request (asking for a new run) in the connection's thread before it
+    // polls again; false when the states did not reach the host's queue.
+    bool requestWhileOldRunUnread(const std::function<void()>& request) {
+        const auto gate = std::make_shared<QSemaphore>();
+        QMetaObject::invokeMethod(
+            connection,
+            [gate, request] {
+                gate->acquire();
+                request();
+            },
+            Qt::QueuedConnection);
+        for (int second = 0; second < 6; ++second) {
+            device().advanceBy(1);
+        }
+        const bool queued =
+            QTest::qWaitFor([this] { return usb.sendingsOnTheirWay() == 0; }, sc_wait);
+        gate->release();
+        return queued;
+    }
+
+    // Once the device has taken the new run: the seconds of the points told after its
+    // stale states and the new run's first two seconds.
+    QList<double> newRunSeconds() {
+        // Every point told before the request was written has reached the recorder, as
+        // the connection told it before it wrote the request the device has now taken.
+        recorder->chart.clear();
+        for (int state = 0; state < device().config().staleStates + 2; ++state) {
+            device().advanceBy(1);
+        }
+        // The points told by then are compared, whatever they are.
+        if (!QTest::qWaitFor(
+                [this] {
+                    return !recorder->chart.isEmpty() && recorder->chart.last().first == 2.0;
+                },
+                sc_wait)) {
+            qWarning("The new run's second second was not told");
+        }
+        QList<double> seconds;
+        for (const ChartData& point : std::as_const(recorder->chart)) {
+            seconds.append(point.first);
+        }
+        return seconds;
+    }
+
+    static SimDeviceV1::Config steppedConfig() {
+        SimDeviceV1::Config config = simConfig();
+        config.staleStates = 3;
+        config.steppedByTest = true;
+        return config;
+    }
 };
 
-void handOver(ConnectionV1* connection, const ProtocolV1::PCRProtocol& program) {
+void handOver(ConnectionV1* connection, const ProtocolV1::PCRProtocol& program,
+              Qt::ConnectionType type = Qt::QueuedConnection) {
     auto programV1 = QSharedPointer<ProgramV1>::create();
     *programV1->pcrProtocol() = program;
-    QMetaObject::invokeMethod(connection, "setProgram", Qt::QueuedConnection,
-                              Q_ARG(ProgramPtr, programV1));
-    QMetaObject::invokeMethod(connection, "initStartProgram", Qt::QueuedConnection);
-    QMetaObject::invokeMethod(connection, "sendCurrentProgram", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(connection, "setProgram", type, Q_ARG(ProgramPtr, programV1));
+    QMetaObject::invokeMethod(connection, "initStartProgram", type);
+    QMetaObject::invokeMethod(connection, "sendCurrentProgram", type);
 }
 } // namespace
 
@@ -447,34 +519,45 @@ private slots:
         QTest::newRow("long program, plain length") << 250 << true;
     }
 
+    // The old run is past its first seconds as the program is sent, and the host, late,
+    // has not read its states yet, the first ones of three seconds or less among them:
+    // none of them is taken for the new run. The test steps the cycler's run, so that
+    // the host is as far behind as the case says whatever the load.
     void uploadWithStaleStates() {
         QFETCH(int, programSize);
         QFETCH(bool, plainLength);
-        SimDeviceV1::Config config = Rig::simConfig();
-        config.staleStates = 3;
+        SimDeviceV1::Config config = Rig::steppedConfig();
         config.longLength =
             plainLength ? SimDeviceV1::LongLength::PlainByte : SimDeviceV1::LongLength::Varint;
         Rig rig(config);
-        QVERIFY(rig.initialise());
-        QMetaObject::invokeMethod(rig.connection, "setState", Qt::QueuedConnection,
-                                  Q_ARG(int, int(PCRConst::DS_RUNNING)));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.device().elapsed() > 5, sc_wait);
+        QVERIFY(rig.startSteppedRun());
         const ProtocolV1::PCRProtocol program = programOfSize(programSize);
-        handOver(rig.connection, program);
+        QVERIFY(rig.requestWhileOldRunUnread(
+            [&rig, &program] { handOver(rig.connection, program, Qt::DirectConnection); }));
         QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
         const QStringList log = rig.device().receivedLog();
         QCOMPARE(log.mid(log.size() - 2), (QStringList{"SOFTWARE_SETTINGS", "PCR_PROTOCOL"}));
         QCOMPARE(rig.device().softwareSettings().softwaremajorversion(), 1U);
         QCOMPARE(rig.device().softwareSettings().softwareminorversion(), 2U);
         QCOMPARE(bytesOf(rig.device().program()), bytesOf(program));
-        rig.recorder->chart.clear();
-        // The new run's first state is handled; no point of the old run came after it.
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->chart.isEmpty(), sc_wait);
-        QVERIFY(rig.recorder->chart.first().first <= 3.0);
+        QCOMPARE(rig.newRunSeconds(), (QList<double>{1.0, 2.0}));
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
         QCOMPARE(rig.recorder->programs.last(), bytesOf(program));
         QCOMPARE(rig.usb.badReports(), 0);
+    }
+
+    // As for a program: a reset asked of a host late in reading its states.
+    void resetWithStaleStates() {
+        Rig rig(Rig::steppedConfig());
+        QVERIFY(rig.startSteppedRun());
+        QVERIFY(rig.requestWhileOldRunUnread([&rig] {
+            QMetaObject::invokeMethod(rig.connection, "setState", Qt::DirectConnection,
+                                      Q_ARG(int, int(ProtocolV1::RESET)));
+        }));
+        // The start, then the reset.
+        QTRY_COMPARE_WITH_TIMEOUT(rig.device().stateRequests(), 2, sc_wait);
+        QCOMPARE(rig.newRunSeconds(), (QList<double>{1.0, 2.0}));
     }
 
     void runRequests_data() {

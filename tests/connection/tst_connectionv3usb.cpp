@@ -631,6 +631,10 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(log.contains(QtWarningMsg, warning), qPrintable(warning),
                                       sc_wait);
         }
+        // A warning is logged in the middle of the poll that handles the message: what the
+        // connection holds is read once that poll has ended.
+        QMetaObject::invokeMethod(
+            rig.connection, [] {}, Qt::BlockingQueuedConnection);
         QCOMPARE(rig.connection->machineName(), nameBefore);
         QCOMPARE(rig.connection->isDeviceInitialized(), initialisedAfter);
     }

@@ -108,6 +108,10 @@ public:
     }
     // Times the cycler announced a payload of its own again.
     virtual int announcedAgain() const { return 0; }
+    // From now on the cycler's run moves on only once the state it last sent has left
+    // for the host, so that every state of the run reaches the host however slow the
+    // link (generation 1, whose link queues its states, sends every one anyway).
+    virtual void paceRunByHost() {}
     // From now on the cycler answers every settings write with DeviceBusy; false for
     // generation 1, which has no busy answer.
     virtual bool refuseSettings() { return false; }
@@ -230,6 +234,10 @@ public:
         } else {
             return false;
         }
+    }
+    void paceRunByHost() override {
+        if constexpr (G::number != 1)
+            sim().config().pacedByHost = true;
     }
     int announcedAgain() const override {
         if constexpr (G::number == 1)

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrdevice.h"
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "simcyclers.h"
 #include "utils/bellcontroller.h"
 
@@ -181,6 +183,9 @@ private slots:
     void runToFinish() {
         QFETCH_GLOBAL(QString, kind);
         Bench bench(kind);
+        // Each second of the run reaches the device, however slow the link, so that the
+        // chart has a point for each.
+        bench.cycler->paceRunByHost();
         auto device = bench.onlineDevice();
         BellController* bell = BellController::instance();
         const int rings = bell->ringCount();
@@ -197,7 +202,8 @@ private slots:
         QCOMPARE(device->finishTime(), total);
         // The device goes on reporting its finished run; the bell stays silent.
         const int points = device->getTempChartData()->count();
-        QTest::qWait(5 * sc_statePeriod);
+        QSignalSpy reports(device.data(), &PCRDevice::dataUpdated);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.count() >= 5, sc_wait);
         QCOMPARE(bell->ringCount(), rings + 1);
         QCOMPARE(device->getTempChartData()->count(), points);
         QVERIFY(points > 5 && points <= total + 1);
@@ -392,6 +398,13 @@ private slots:
     void commandNotDelivered() {
         QFETCH_GLOBAL(QString, kind);
         QFETCH(QString, cause);
+        // A cycler that keeps announcing keeps the host receiving only while no stall of
+        // the main thread outlasts the host's bound on a reception without frames; past
+        // it, the host rightly gives the reception up and delivers the command. That
+        // bound is held, so that the reception goes on whatever the stalls.
+        std::optional<ManualTimers> receptionBound;
+        if (cause == "announcing")
+            receptionBound.emplace(QStringList{QStringLiteral("ctp.reception")});
         Bench bench(kind);
         auto device = bench.onlineDevice();
         device->setAndRunProgram(bench.cycler->program(120));

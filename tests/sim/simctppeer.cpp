@@ -118,6 +118,10 @@ bool SimCtpPeer::sendLatest(const QByteArray& payload) {
     return !dropped;
 }
 
+bool SimCtpPeer::hasLatestWaiting() const {
+    return std::any_of(m_queue.cbegin(), m_queue.cend(), [](const Waiting& w) { return w.latest; });
+}
+
 void SimCtpPeer::sendPayloadAfter(int delay, const QByteArray& payload) {
     if (delay <= 0) {
         sendPayload(payload);

@@ -91,6 +91,8 @@ public:
     void announceAgain();
     void reset();
     bool isIdle() const;
+    // A latest reading sent by sendLatest still waits for the link to be free.
+    bool hasLatestWaiting() const;
     const Counters& counters() const { return m_counters; }
 
 signals:

@@ -89,7 +89,7 @@ void SimDeviceV1::powerCycle() {
 }
 
 void SimDeviceV1::receiveReport(const QByteArray& bytes) {
-    if (!m_stateTimer.isActive()) {
+    if (!m_config.steppedByTest && !m_stateTimer.isActive()) {
         m_stateTimer.start(m_config.statePeriod);
     }
     m_inbox += bytes;

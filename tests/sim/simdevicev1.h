@@ -28,6 +28,9 @@ public:
         bool packMessages = false; // a reply and a state share one report
         bool keepsOldRun = false;  // takes a program in, but keeps its program and run
         bool keepsOldName = false; // takes settings in, but keeps its own
+        // No clock of its own: the run goes on, and a state is sent, only at advanceBy,
+        // so that the test steps the run as far as a check needs and no further.
+        bool steppedByTest = false;
     };
 
     static constexpr int sc_reportSize = 64;

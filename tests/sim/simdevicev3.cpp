@@ -240,6 +240,9 @@ quint32 SimDeviceV3::totalTime() const {
 }
 
 void SimDeviceV3::advance() {
+    if (m_config.pacedByHost && m_peer.hasLatestWaiting()) {
+        return;
+    }
     advanceBy(quint32(m_config.secondsPerState));
 }
 

@@ -34,6 +34,9 @@ public:
         // The first introductions of the application (every one when negative) are taken,
         // and logged, without streaming, as by firmware whose stream stalled.
         int introductionsIgnored = 0;
+        // The run moves on only once the state last sent has left for the host, so that
+        // every state of the run reaches the host however slow the link.
+        bool pacedByHost = false;
     };
 
     explicit SimDeviceV3(const Config& config, QObject* parent = nullptr);

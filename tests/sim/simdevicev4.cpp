@@ -218,6 +218,9 @@ quint32 SimDeviceV4::totalTime() const {
 }
 
 void SimDeviceV4::advance() {
+    if (m_config.pacedByHost && m_peer.hasLatestWaiting()) {
+        return;
+    }
     advanceBy(quint32(m_config.secondsPerState));
 }
 

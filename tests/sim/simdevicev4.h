@@ -31,6 +31,9 @@ public:
         bool refusesStateStream = false;
         // Milliseconds the firmware takes to begin its answer to a request.
         int answerDelay = 0;
+        // The run moves on only once the state last sent has left for the host, so that
+        // every state of the run reaches the host however slow the link.
+        bool pacedByHost = false;
     };
 
     explicit SimDeviceV4(const Config& config, QObject* parent = nullptr);

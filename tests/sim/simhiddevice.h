@@ -47,6 +47,10 @@ public:
     // unheard: the device side has handled every report written before now once this
     // is 0. Read in the thread the object lives in.
     int reportsOnTheirWay() const { return m_reportsPosted.load() + m_toDevice.pending(); }
+    // What the device sent that has not yet reached the host's queue nor been lost: all
+    // it sent before now waits there for the host once this is 0. Read in the thread the
+    // object lives in.
+    int sendingsOnTheirWay() const { return m_toHost.pending(); }
     int badReports() const { return m_badReports.load(); }
     int inputReportsDropped() const { return m_inputDropped.load(); }
     // The read that follows the next read of a report fails once, as a device node does

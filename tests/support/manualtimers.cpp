@@ -28,13 +28,20 @@ bool ManualTimer::fire() {
     return true;
 }
 
-ManualTimers::ManualTimers() {
-    OneShotTimer::setFactory([this](const QString& name, int interval, QObject* parent) {
-        auto* timer = new ManualTimer(name, interval, parent);
-        QMutexLocker locker(&m_lock);
-        m_timers.append(timer);
-        return timer;
-    });
+ManualTimers::ManualTimers()
+    : ManualTimers(QStringList()) {}
+
+ManualTimers::ManualTimers(const QStringList& names) {
+    OneShotTimer::setFactory(
+        [this, names](const QString& name, int interval, QObject* parent) -> OneShotTimer* {
+            if (!names.isEmpty() && !names.contains(name)) {
+                return nullptr;
+            }
+            auto* timer = new ManualTimer(name, interval, parent);
+            QMutexLocker locker(&m_lock);
+            m_timers.append(timer);
+            return timer;
+        });
 }
 
 ManualTimers::~ManualTimers() {

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include "utils/oneshottimer.h"
 
@@ -22,11 +23,13 @@ private:
     bool m_active = false;
 };
 
-// While it lives, every OneShotTimer created is a ManualTimer. It keeps them, so that a
-// test fires them, each in its own thread, in the order the test chooses.
+// While it lives, every OneShotTimer created (or every one of the names given) is a
+// ManualTimer. It keeps them, so that a test fires them, each in its own thread, in the
+// order the test chooses; a timer of another name runs on its own.
 class ManualTimers {
 public:
     ManualTimers();
+    explicit ManualTimers(const QStringList& names);
     ~ManualTimers();
     ManualTimers(const ManualTimers&) = delete;
     ManualTimers& operator=(const ManualTimers&) = delete;
