@@ -130,8 +130,9 @@ Item {
                       timeout, "both cyclers are listed")
             click(list, "BLE wide", "connectButton")
             tryVerify(() => rowOf(list, "BLE wide").active, timeout, "the Bluetooth LE cycler is connected")
-            const narrowWidth = rowOf(list, "USB narrow").sideBySideWidth
-            const wideWidth = rowOf(list, "BLE wide").sideBySideWidth
+            const needOf = name => list.measureOf(rowOf(list, name).index).sideBySideWidth
+            const narrowWidth = needOf("USB narrow")
+            const wideWidth = needOf("BLE wide")
             verify(wideWidth > narrowWidth + 2, "the Bluetooth LE row needs more width")
             // A list between the two widths.
             const width = Math.round(window.width - list.width + (narrowWidth + wideWidth) / 2)
