@@ -22,14 +22,22 @@ Item {
             closeWindow()
         }
 
-        // Closes the notice shown and those queued behind it, as a person does.
+        // Closes the notice shown and those queued behind it, as a person does: each once it
+        // is shown and holds the keyboard, for Escape reaches only the item that holds it,
+        // and the next once the window has taken it from the queue.
         function closeNotices() {
-            for (let i = 0; i < 20 && window.dialogItem; ++i) {
+            const waiting = () => window.dialogItem !== null || window.pendingNotices.length > 0
+            for (let i = 0; i < 20 && waiting(); ++i) {
+                tryVerify(() => window.dialogItem !== null, timeout, "the notice queued is shown")
                 const open = window.dialogItem
+                tryVerify(() => window.active && (window.dialogItem !== open || open.activeFocus), timeout,
+                          "the notice holds the keyboard")
+                if (window.dialogItem !== open)
+                    continue
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => window.dialogItem !== open, timeout, "the notice closes")
             }
-            verify(!window.dialogItem, "the notices are closed")
+            verify(!waiting(), "the notices are closed")
         }
 
         // A test function that fails leaves the next one no notice open, in the first
