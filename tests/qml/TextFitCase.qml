@@ -54,8 +54,9 @@ TestCase {
 
     // The faults of the texts under the window once the views have settled: a layout
     // that animates into place is looked at once it stays still, an editor's parts once
-    // their rows have their height; labels of columns side by side that read as one, and
-    // an elided text without its whole text in a tool tip under the mouse, are faults too.
+    // their rows have their height; labels of columns side by side that read as one, texts
+    // side by side that read alike, and an elided text without its whole text in a tool
+    // tip under the mouse, are faults too.
     function settledFaults() {
         const root = window.contentItem.parent
         tryVerify(() => TextFit.partsStill(root), timeout, "the editor's parts stand still")
@@ -68,7 +69,8 @@ TestCase {
             before = now
         }
         // Then each elided text under the window, with the mouse resting on it.
-        return TextFit.faults(root).concat(TextFit.columnsRunTogether(root), TextFit.hoverFaults(testCase, root))
+        return TextFit.faults(root).concat(TextFit.columnsRunTogether(root), TextFit.labelsReadAlike(root),
+                                           TextFit.hoverFaults(testCase, root))
     }
 
     // The faults of the texts under the window in every language at both sizes;

@@ -564,3 +564,39 @@ function hoverFaults(test, root) {
     }
     return found
 }
+
+// What a text reads where it is shown: its whole text, or, elided on its one line, the
+// letters before the ellipsis. A text elided on a later line reads as its whole text here.
+function reading(text) {
+    if (!text.truncated || text.lineCount > 1)
+        return text.text
+    const metrics = Qt.createQmlObject("import QtQuick\nTextMetrics {}", text)
+    metrics.font = text.font
+    metrics.elide = text.elide
+    metrics.elideWidth = text.width - text.leftPadding - text.rightPadding
+    metrics.text = text.text
+    const shown = metrics.elidedText
+    metrics.destroy()
+    return shown
+}
+
+// Texts side by side on one line of one parent, such as the labels of a part's columns,
+// that tell different things but read the same where they are shown, as sentences.
+function labelsReadAlike(root) {
+    const texts = shownTexts(root).map(text => ({ text: text, area: clippedPainted(text, root) }))
+                                  .filter(t => t.area !== null)
+    const found = []
+    for (let i = 0; i < texts.length; ++i) {
+        for (let j = i + 1; j < texts.length; ++j) {
+            const a = texts[i], b = texts[j]
+            if (a.text.parent !== b.text.parent || a.text.text === b.text.text)
+                continue
+            const down = Math.min(a.area.y + a.area.h, b.area.y + b.area.h) - Math.max(a.area.y, b.area.y)
+            const shown = reading(a.text)
+            if (down > slack && shown === reading(b.text))
+                found.push("\"" + a.text.text + "\" (" + describe(a.text) + ") and \"" + b.text.text + "\" ("
+                           + describe(b.text) + ") side by side both read \"" + shown + "\"")
+        }
+    }
+    return found
+}

@@ -32,6 +32,11 @@ Item {
         DevicesPage { anchors.fill: parent }
     }
 
+    Component {
+        id: sizedPage
+        DevicesPage {}
+    }
+
     function rows(list) {
         const found = []
         for (let i = 0; i < list.count; ++i) {
@@ -156,6 +161,140 @@ Item {
             const status = findChild(row, "statusText")
             verify(status.mapToItem(list, status.width, 0).x < bar.x)
             compare(row.width, bar.x)
+        }
+
+        // Ten first-generation USB cyclers, a fourth-generation USB and a fourth-generation
+        // Bluetooth LE one, whose details are the widest, listed and settled (plugged in
+        // once, for the tests that follow).
+        readonly property var manyNames: [...Array(10).keys()].map(i => "USB one " + i).concat(["USB four", "BLE four"])
+        property bool manyPlugged: false
+
+        function pageWithMany(width, height) {
+            if (!manyPlugged) {
+                manyNames.forEach(name => TestCyclers.plug(name.startsWith("BLE") ? "ble 4"
+                                                           : name === "USB four" ? "usb 4" : "usb 1", name))
+                manyPlugged = true
+            }
+            // Tall enough for every row at first, so that the test sees each one settle.
+            const devicesPage = createTemporaryObject(sizedPage, rootItem, { width: width, height: 4000 })
+            const list = findChild(devicesPage, "devicesList")
+            const ours = () => rows(list).filter(r => manyNames.includes(r.model.deviceName)
+                                                      || manyNames.includes(r.model.bleName))
+            tryVerify(() => ours().length === manyNames.length
+                      && ours().every(r => r.isBle || (r.active && r.model.firmware.length > 0)), 20000,
+                      "the cyclers are listed and settled")
+            devicesPage.height = height
+            waitForRendering(list)
+            return { page: devicesPage, list: list }
+        }
+
+        // How each row made is laid out, by device: its height (one line or two) and the
+        // width of its details' value column.
+        function layoutOf(list, seen) {
+            for (const row of rows(list)) {
+                const value = findChild(row, "modelValue")
+                const key = row.model.deviceId
+                const now = row.height + " px high, values " + Math.round(value.width) + " px wide"
+                if (!(key in seen))
+                    seen[key] = now
+                else if (seen[key] !== now)
+                    return "the row of " + row.model.deviceName + " was " + seen[key] + ", now " + now
+            }
+            return ""
+        }
+
+        // The mouse wheel over the list, once, as far as the list goes that way.
+        function wheelOnce(list, down) {
+            const before = list.contentY
+            mouseWheel(list, list.width / 2, list.height / 2, 0, down ? -120 : 120)
+            tryVerify(() => list.contentY !== before && !list.moving, 5000, "the list scrolls")
+        }
+
+        function test_7_layoutKeptWhileScrolled_data() {
+            // The Devices page in windows 480 px high, less the main menu's width.
+            return [875, 950, 1000, 1030].map(w => ({ tag: w + "x480", width: w - AppStyle.leftMenuWidth }))
+        }
+
+        // Every row keeps its layout while the list is scrolled down and back with the wheel:
+        // the rows it has not made, or no longer, count as much as those it shows.
+        function test_7_layoutKeptWhileScrolled(data) {
+            const list = pageWithMany(data.width, 480).list
+            verify(findChild(list, "scrollBar").visible, "the list scrolls")
+            const seen = {}
+            compare(layoutOf(list, seen), "")
+            for (const down of [true, false]) {
+                for (let i = 0; i < 100 && !(down ? list.atYEnd : list.atYBeginning); ++i) {
+                    wheelOnce(list, down)
+                    compare(layoutOf(list, seen), "", (down ? "down" : "back up") + " at " + list.contentY)
+                }
+                verify(down ? list.atYEnd : list.atYBeginning, "the wheel scrolls the list to its end")
+            }
+        }
+
+        // The list of rows that fit side by side without a scroll bar, but not stacked, in
+        // a band one scroll bar wide above the width the rows need side by side.
+        function bandPage(offset) {
+            const shown = pageWithMany(rootItem.width, 4000)
+            const list = shown.list
+            const header = list.mapToItem(shown.page, 0, 0).y
+            shown.page.height = header + list.count * AppStyle.devicesListItemHeight + 10
+            return { page: shown.page, list: list, width: list.sideBySideWidthNeeded + offset }
+        }
+
+        function shape(list) {
+            return rows(list).map(r => r.height).join() + (findChild(list, "scrollBar").visible ? " bar" : "")
+        }
+
+        function test_8_layoutFromTheSizeAlone_data() {
+            return [2, 10, 18].map(o => ({ tag: "need + " + o, offset: o }))
+        }
+
+        // Widened or narrowed to the same size, the list has the same layout.
+        function test_8_layoutFromTheSizeAlone(data) {
+            const band = bandPage(data.offset)
+            verify(data.offset < findChild(band.list, "scrollBar").width)
+            band.page.width = band.width - 150
+            tryVerify(() => rows(band.list)[0].height > AppStyle.devicesListItemHeight, 5000, "stacked")
+            band.page.width = band.width
+            waitForRendering(band.list)
+            const widened = shape(band.list)
+            band.page.width = band.width + 150
+            tryCompare(rows(band.list)[0], "height", AppStyle.devicesListItemHeight)
+            band.page.width = band.width
+            waitForRendering(band.list)
+            compare(shape(band.list), widened, "narrowed as widened")
+        }
+
+        // A row that comes and goes leaves the layout as it was.
+        function test_9_layoutBackOnceARowGoes() {
+            const band = bandPage(0)
+            const list = band.list
+            band.width += findChild(list, "scrollBar").width / 2
+            band.page.width = band.width
+            waitForRendering(list)
+            const before = shape(list)
+            const count = list.count
+            const extra = TestCyclers.plug("usb 1", "USB extra")
+            // Its row, the list scrolled to it as a person scrolls to it.
+            const row = () => {
+                const named = () => rows(list).find(r => r.model.deviceName === "USB extra")
+                for (let i = 0; i < list.count && !named(); ++i)
+                    list.positionViewAtIndex(i, ListView.Contain)
+                return named()
+            }
+            tryVerify(() => row() && row().active, 20000, "the cycler is listed and connected")
+            TestCyclers.unplug(extra)
+            tryVerify(() => row() && findChild(row(), "statusText").text === "Offline", 20000, "the cycler is offline")
+            list.positionViewAtIndex(row().index, ListView.Contain)
+            waitForRendering(list)
+            mouseClick(findChild(row(), "deleteButton"))
+            const confirm = findChild(list, "deleteWindow")
+            tryVerify(() => confirm.visible)
+            mouseClick(findChild(confirm, "yesButton"))
+            tryCompare(list, "count", count, 20000, "the cycler is deleted")
+            list.positionViewAtBeginning()
+            waitForRendering(list)
+            compare(shape(list), before)
         }
     }
 }

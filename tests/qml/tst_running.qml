@@ -61,6 +61,11 @@ Item {
     }
 
     Component {
+        id: narrowTabComponent
+        RunningTab { width: 640; height: 400 }
+    }
+
+    Component {
         id: animationComponent
         AnimatedImage {}
     }
@@ -146,6 +151,29 @@ Item {
             ChartTestLists.add(t.row.dnaChartData, 1, 2)
             compare(t.tab.dnaChart.drawnCount, 1)
             verify(t.tab.dnaChart.visible)
+        }
+
+        function test_stackedChartsFollowTheRun_data() {
+            return [
+                { tag: "heat block", pcr: false, flex: false, hadPcr: false, lower: false },
+                { tag: "PCR", pcr: true, flex: false, hadPcr: true, lower: true },
+                { tag: "flex past its PCR part", pcr: false, flex: true, hadPcr: true, lower: true }
+            ]
+        }
+
+        // A narrow tab puts the charts under the details and ends under the last chart it
+        // shows: the temperature chart alone for a run without step animation nor DNA chart.
+        function test_stackedChartsFollowTheRun(data) {
+            const row = createTemporaryObject(rowComponent, scene, {
+                protocolIsPCRStyleStep: data.pcr, protocolIsFlex: data.flex, protocolHadPCRStyleStep: data.hadPcr })
+            const tab = createTemporaryObject(narrowTabComponent, scene, { row: row })
+            verify(tab.stacked)
+            const bottomOf = item => item.mapToItem(tab.contentItem, 0, item.height).y
+            const lastChart = data.lower ? tab.dnaChart : tab.tempChart
+            compare(tab.dnaChart.visible, data.lower)
+            verify(lastChart.height > 100, "the last chart shown is " + lastChart.height + " px high")
+            const below = tab.contentHeight - bottomOf(lastChart)
+            verify(below >= 0 && below <= 20, below + " px under the last chart shown")
         }
     }
 }

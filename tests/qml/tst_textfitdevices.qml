@@ -22,14 +22,22 @@ Item {
             closeWindow()
         }
 
-        // Closes the notice shown and those queued behind it, as a person does.
+        // Closes the notice shown and those queued behind it, as a person does: each once it
+        // is shown and holds the keyboard, for Escape reaches only the item that holds it,
+        // and the next once the window has taken it from the queue.
         function closeNotices() {
-            for (let i = 0; i < 20 && window.dialogItem; ++i) {
+            const waiting = () => window.dialogItem !== null || window.pendingNotices.length > 0
+            for (let i = 0; i < 20 && waiting(); ++i) {
+                tryVerify(() => window.dialogItem !== null, timeout, "the notice queued is shown")
                 const open = window.dialogItem
+                tryVerify(() => window.active && (window.dialogItem !== open || open.activeFocus), timeout,
+                          "the notice holds the keyboard")
+                if (window.dialogItem !== open)
+                    continue
                 keyClick(Qt.Key_Escape)
                 tryVerify(() => window.dialogItem !== open, timeout, "the notice closes")
             }
-            verify(!window.dialogItem, "the notices are closed")
+            verify(!waiting(), "the notices are closed")
         }
 
         // A test function that fails leaves the next one no notice open, in the first
@@ -130,8 +138,9 @@ Item {
                       timeout, "both cyclers are listed")
             click(list, "BLE wide", "connectButton")
             tryVerify(() => rowOf(list, "BLE wide").active, timeout, "the Bluetooth LE cycler is connected")
-            const narrowWidth = rowOf(list, "USB narrow").sideBySideWidth
-            const wideWidth = rowOf(list, "BLE wide").sideBySideWidth
+            const needOf = name => list.measureOf(rowOf(list, name).index).sideBySideWidth
+            const narrowWidth = needOf("USB narrow")
+            const wideWidth = needOf("BLE wide")
             verify(wideWidth > narrowWidth + 2, "the Bluetooth LE row needs more width")
             // A list between the two widths.
             const width = Math.round(window.width - list.width + (narrowWidth + wideWidth) / 2)

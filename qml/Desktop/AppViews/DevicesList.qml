@@ -16,17 +16,24 @@ ListView {
     readonly property var devices: DevicesModel
     property int currentRow: PCRConst.nullValue
     // The width of the details' value column, which the rows share.
-    property real secondColumnWidth: 0
+    readonly property real secondColumnWidth: widest("valueWidthNeeded")
     // The width the widest row needs for its details, buttons and state side by side.
     // A narrower list puts the buttons and state of each row under its details, and
     // scrolls the rows sideways where even that is too wide, instead of squeezing them.
-    // They follow the rows the list has, measured again as rows come, go and change.
-    property real sideBySideWidthNeeded: 0
-    property real stackedWidthNeeded: 0
-    readonly property bool stacked: width - (scrollBar.visible ? scrollBar.width : 0) < sideBySideWidthNeeded
+    // They follow every device the list holds, made into a row or not, so that the
+    // layout stays as it is while the list scrolls.
+    readonly property real sideBySideWidthNeeded: widest("sideBySideWidth")
+    readonly property real stackedWidthNeeded: widest("stackedWidth")
+    // Decided from the list's size alone, never from the scroll bar the layout brings:
+    // the rows side by side keep room for the bar where their height needs one.
+    readonly property bool sideBySideScrolls: count * AppStyle.devicesListItemHeight > height
+    readonly property bool stacked: width - (sideBySideScrolls ? scrollBar.width : 0) < sideBySideWidthNeeded
     readonly property real rowWidthNeeded: stacked ? stackedWidthNeeded : 0
     // The height of the line of buttons under the details.
     readonly property real controlsLineHeight: 60
+    // The room between a row's buttons and its state, and the state's width.
+    readonly property real controlsMargin: 20
+    readonly property real statusWidth: 170
     property int deleteDeviceId: PCRConst.nullID
     // The device whose name is being edited, which keeps its editor wherever the
     // list moves it.
@@ -59,8 +66,6 @@ ListView {
 
     // A row picked by the arrow keys.
     onCurrentRowChanged: keeper.pickRow(currentRow)
-    // A row gone no longer needs its width.
-    onCountChanged: Qt.callLater(measureRows)
 
     // The list re-orders itself as devices connect, initialise and go; the
     // highlight stays on the device the person picked.
@@ -85,21 +90,31 @@ ListView {
         }
     }
 
-    function measureRows() {
-        let column = 0
-        let sideBySide = 0
-        let stacked = 0
-        for (let i = 0; i < contentItem.children.length; ++i) {
-            const row = contentItem.children[i]
-            if (row.objectName !== "deviceRow" || row.index < 0 || row.index >= count)
-                continue
-            column = Math.max(column, row.valueWidthNeeded)
-            sideBySide = Math.max(sideBySide, row.sideBySideWidth)
-            stacked = Math.max(stacked, row.stackedWidth)
+    function isBle(device) {
+        return device ? device.connectionType === ConnectionType.BLE_CTP_V3
+                        || device.connectionType === ConnectionType.BLE_CTP_V4 : false
+    }
+
+    // Connected, initialised and neither connecting nor going.
+    function isActive(device) {
+        return device ? !device.isConnecting && !device.isDisconnecting && device.isConnected
+                        && device.connectionInitialized : false
+    }
+
+    // The widest of every device's measure of the given name.
+    function widest(name) {
+        let found = 0
+        for (let i = 0; i < measures.count; ++i) {
+            const measure = measures.itemAt(i)
+            if (measure)
+                found = Math.max(found, measure[name])
         }
-        secondColumnWidth = column
-        sideBySideWidthNeeded = sideBySide
-        stackedWidthNeeded = stacked
+        return found
+    }
+
+    // The widths that a device's row needs, one for each device the list holds.
+    function measureOf(index) {
+        return measures.itemAt(index)
     }
 
     function showBusy() {
@@ -166,16 +181,113 @@ ListView {
         }
     }
 
+    // A device's details, from its row of the model.
+    component RowInfo: DeviceBaseInfo {
+        property var device: null
+        modelName: device ? device.modelName : ""
+        connectionTypeName: device ? device.connectionTypeName : ""
+        bleName: device ? device.bleName : ""
+        isBleDevice: list.isBle(device)
+        firmware: device ? device.firmware : ""
+        valueColumnWidth: list.secondColumnWidth
+    }
+
+    // A device's buttons, from its row of the model: auto start, connect, rename,
+    // delete and details, each shown where the device's state allows it.
+    component RowControls: Row {
+        id: controls
+        property var device: null
+        property bool selected: false
+        readonly property bool active: list.isActive(device)
+        signal editClicked()
+        spacing: 6
+
+        AppSwitch {
+            objectName: "autoStartSwitch"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: controls.device ? controls.device.isAutoStartSupported : false
+            enabled: controls.active && !controls.device.eepromBusy
+            checked: controls.device ? controls.device.autoStartOn : false
+            textColor: controls.selected ? AppStyle.textOnSelection : AppStyle.textWhite
+            text: qsTr("Auto start\n") + (checked ? qsTr("ON") : qsTr("OFF"))
+            onToggled: controls.device.autoStartOn = checked
+        }
+        RowButton {
+            selected: controls.selected
+            objectName: "connectButton"
+            readonly property bool disconnectMode: controls.device !== null
+                                                   && (controls.device.connectionInitialized || controls.device.deviceBusy)
+            visible: list.isBle(controls.device)
+            enabled: controls.device !== null && !controls.device.isConnecting && !controls.device.isDisconnecting
+            label: disconnectMode ? qsTr("DISCONNECT") : qsTr("CONNECT")
+            image: disconnectMode ? "qrc:/resources/images/ble_disconnect.svg"
+                                  : "qrc:/resources/images/ble_connect.svg"
+            onClicked: disconnectMode ? list.devices.disconnectDevice(controls.device.deviceId)
+                                      : list.devices.connectDevice(controls.device.deviceId)
+        }
+        RowButton {
+            selected: controls.selected
+            objectName: "editButton"
+            visible: controls.active
+            enabled: controls.device !== null && !controls.device.eepromBusy
+            label: qsTr("EDIT")
+            image: "qrc:/resources/images/edit.svg"
+            onClicked: controls.editClicked()
+        }
+        RowButton {
+            selected: controls.selected
+            objectName: "deleteButton"
+            visible: !controls.active
+            enabled: controls.device !== null && !controls.device.eepromBusy
+            label: qsTr("DELETE")
+            image: "qrc:/resources/images/delete.svg"
+            onClicked: list.askDelete(controls.device.deviceId, controls.device.deviceName)
+        }
+        RowButton {
+            selected: controls.selected
+            objectName: "infoButton"
+            enabled: controls.device !== null && !controls.device.isConnecting && !controls.device.isDisconnecting
+            label: qsTr("INFO")
+            image: "qrc:/resources/images/info.svg"
+            onClicked: list.showDetails(controls.device.serialNumber,
+                                        list.isBle(controls.device) ? controls.device.bleId : "-")
+        }
+    }
+
+    // What each device's row needs, measured from the model for every device the list
+    // holds, whether the view has made its row or not: the width of its details' values
+    // and its width with the buttons and state beside the details or under them. The
+    // measures are laid out as the rows are, which needs them shown, but they are never
+    // seen and take no input.
+    Item {
+        opacity: 0
+        enabled: false
+
+        Repeater {
+            id: measures
+            model: list.model ? list.model : null
+            delegate: Item {
+                required property var model
+                readonly property real valueWidthNeeded: info.valueWidthNeeded
+                readonly property real controlsWidth: list.controlsMargin + controls.width + list.statusWidth
+                readonly property real sideBySideWidth: 2 * AppStyle.dialogDefaultMargin + info.minimumWidth
+                                                        + controlsWidth
+                readonly property real stackedWidth: 2 * AppStyle.dialogDefaultMargin
+                                                     + Math.max(info.minimumWidth, controlsWidth)
+                RowInfo { id: info; device: model }
+                RowControls { id: controls; device: model }
+            }
+        }
+    }
+
     delegate: Rectangle {
         id: row
         objectName: "deviceRow"
 
         required property var model
         required property int index
-        readonly property bool isBle: model.connectionType === ConnectionType.BLE_CTP_V3
-                                      || model.connectionType === ConnectionType.BLE_CTP_V4
-        readonly property bool active: !model.isConnecting && !model.isDisconnecting
-                                       && model.isConnected && model.connectionInitialized
+        readonly property bool isBle: list.isBle(model)
+        readonly property bool active: list.isActive(model)
         readonly property bool isCurrent: list.currentRow === index
         readonly property bool busyWhileConnecting: model.deviceBusy && model.isConnecting
         readonly property bool editing: list.editingDeviceId !== PCRConst.nullID
@@ -184,14 +296,6 @@ ListView {
         // Rows end where the scroll bar begins while it is shown, and are never narrower
         // than their content needs.
         width: Math.max(ListView.view.width - (scrollBar.visible ? scrollBar.width : 0), list.rowWidthNeeded)
-        readonly property real controlsWidth: controls.anchors.rightMargin + controls.width + status.width
-        readonly property real sideBySideWidth: 2 * AppStyle.dialogDefaultMargin + info.minimumWidth + controlsWidth
-        readonly property real stackedWidth: 2 * AppStyle.dialogDefaultMargin + Math.max(info.minimumWidth, controlsWidth)
-        readonly property real valueWidthNeeded: info.valueWidthNeeded
-        onSideBySideWidthChanged: Qt.callLater(list.measureRows)
-        onStackedWidthChanged: Qt.callLater(list.measureRows)
-        onValueWidthNeededChanged: Qt.callLater(list.measureRows)
-        Component.onCompleted: Qt.callLater(list.measureRows)
         height: AppStyle.devicesListItemHeight + (list.stacked ? list.controlsLineHeight : 0)
         color: isCurrent ? AppStyle.selection : "transparent"
 
@@ -231,80 +335,27 @@ ListView {
                     // The status colour, which is dark on the selection.
                     color: status.color
                 }
-                DeviceBaseInfo {
-                    id: info
+                RowInfo {
                     width: parent.width
-                    modelName: row.model.modelName
-                    connectionTypeName: row.model.connectionTypeName
-                    bleName: row.model.bleName
-                    isBleDevice: row.isBle
-                    firmware: row.model.firmware
+                    device: row.model
                     selected: row.isCurrent
-                    valueColumnWidth: list.secondColumnWidth
                 }
             }
 
-            Row {
+            RowControls {
                 id: controls
                 anchors.right: status.left
-                anchors.rightMargin: 20
+                anchors.rightMargin: list.controlsMargin
                 anchors.bottom: parent.bottom
                 height: list.stacked ? list.controlsLineHeight : parent.height
-                spacing: 6
-
-                AppSwitch {
-                    objectName: "autoStartSwitch"
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: row.model.isAutoStartSupported
-                    enabled: row.active && !row.model.eepromBusy
-                    checked: row.model.autoStartOn
-                    textColor: row.isCurrent ? AppStyle.textOnSelection : AppStyle.textWhite
-                    text: qsTr("Auto start\n") + (checked ? qsTr("ON") : qsTr("OFF"))
-                    onToggled: row.model.autoStartOn = checked
-                }
-                RowButton {
-                    selected: row.isCurrent
-                    objectName: "connectButton"
-                    readonly property bool disconnectMode: row.model.connectionInitialized || row.model.deviceBusy
-                    visible: row.isBle
-                    enabled: !row.model.isConnecting && !row.model.isDisconnecting
-                    label: disconnectMode ? qsTr("DISCONNECT") : qsTr("CONNECT")
-                    image: disconnectMode ? "qrc:/resources/images/ble_disconnect.svg"
-                                          : "qrc:/resources/images/ble_connect.svg"
-                    onClicked: disconnectMode ? list.devices.disconnectDevice(row.model.deviceId)
-                                              : list.devices.connectDevice(row.model.deviceId)
-                }
-                RowButton {
-                    selected: row.isCurrent
-                    objectName: "editButton"
-                    visible: row.active
-                    enabled: !row.model.eepromBusy
-                    label: qsTr("EDIT")
-                    image: "qrc:/resources/images/edit.svg"
-                    onClicked: {
-                        keeper.pickKey(row.model.deviceId)
-                        list.editingText = row.model.deviceName
-                        list.editingCursor = -1
-                        list.currentRow = row.index
-                        list.editingDeviceId = row.model.deviceId
-                    }
-                }
-                RowButton {
-                    selected: row.isCurrent
-                    objectName: "deleteButton"
-                    visible: !row.active
-                    enabled: !row.model.eepromBusy
-                    label: qsTr("DELETE")
-                    image: "qrc:/resources/images/delete.svg"
-                    onClicked: list.askDelete(row.model.deviceId, row.model.deviceName)
-                }
-                RowButton {
-                    selected: row.isCurrent
-                    objectName: "infoButton"
-                    enabled: !row.model.isConnecting && !row.model.isDisconnecting
-                    label: qsTr("INFO")
-                    image: "qrc:/resources/images/info.svg"
-                    onClicked: list.showDetails(row.model.serialNumber, row.isBle ? row.model.bleId : "-")
+                device: row.model
+                selected: row.isCurrent
+                onEditClicked: {
+                    keeper.pickKey(row.model.deviceId)
+                    list.editingText = row.model.deviceName
+                    list.editingCursor = -1
+                    list.currentRow = row.index
+                    list.editingDeviceId = row.model.deviceId
                 }
             }
 
@@ -313,7 +364,7 @@ ListView {
                 objectName: "statusText"
                 anchors.right: parent.right
                 anchors.verticalCenter: controls.verticalCenter
-                width: 170
+                width: list.statusWidth
                 horizontalAlignment: Text.AlignRight
                 deviceBusy: row.model.deviceBusy
                 isConnected: row.model.isConnected

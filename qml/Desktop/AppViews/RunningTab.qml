@@ -22,9 +22,14 @@ Flickable {
     // Decided with room for the scroll bar, which the stacked columns may bring.
     readonly property bool stacked: width - AppStyle.runningItemMargin < leftWidth + rightMinWidth
     // The heights of the details and of the charts when they are one under the other,
-    // and the least height of the columns side by side.
+    // and the least height of the columns side by side. Stacked, the charts are as high as
+    // those shown: the temperature chart alone where the run has no step animation nor
+    // DNA chart to show, as a heat block run.
     readonly property int stackedInfoHeight: 300
     readonly property int stackedChartsHeight: 560
+    readonly property int stackedTempChartHeight: Math.round(stackedChartsHeight * 0.55)
+    readonly property bool lowerChartsShown: dnaChart.visible
+                                             || (showAnimations && row !== null && row.protocolIsPCRStyleStep)
     readonly property int sideBySideMinHeight: 600
     readonly property real sideBySideHeight: Math.max(height, sideBySideMinHeight)
     // The columns end where the scroll bar begins. Whether the bar has its place is
@@ -76,13 +81,14 @@ Flickable {
         x: tab.stacked ? 10 : tab.leftWidth
         y: tab.stacked ? left.y + left.height + 10 : 10
         width: tab.contentWidth - x - 10
-        height: tab.stacked ? tab.stackedChartsHeight : tab.sideBySideHeight - 20
+        height: !tab.stacked ? tab.sideBySideHeight - 20
+                : tab.lowerChartsShown ? tab.stackedChartsHeight : tab.stackedTempChartHeight
 
         RunTempChart {
             id: tempChart
             objectName: "tempChart"
             width: parent.width
-            height: parent.height * 0.55
+            height: tab.stacked ? tab.stackedTempChartHeight : parent.height * 0.55
             sampleTemperature: tab.row ? tab.row.sampleTemperature : 0
             lidTemperature: tab.row ? tab.row.lidTemperature : 0
             tempChartData: tab.row ? tab.row.tempChartData : null
@@ -97,7 +103,7 @@ Flickable {
             readonly property int stepType: tab.row ? tab.row.protocolStepType : 0
             y: tempChart.height + 10
             width: right.width >= 2 * bigSize ? bigSize : smallSize
-            height: right.height - y
+            height: Math.max(0, right.height - y)
             opacity: tab.showAnimations && tab.row !== null && tab.row.protocolIsPCRStyleStep
                      && tab.status.running && tab.row.powerIsConnected && tab.row.isConnected
                      && stepType >= PcrEnums.SN_INITIAL_DENATURATION && stepType <= PcrEnums.SN_FINAL_EXTENSION ? 1 : 0

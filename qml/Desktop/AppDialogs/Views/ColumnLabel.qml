@@ -4,9 +4,10 @@ import Common.AppControls
 
 // A label over a column of part fields; smaller in the languages with longer words.
 // A label wider than its column goes on a second line; a word wider than the column
-// takes a smaller font, down to the smallest text size; past that the label is elided
-// and shown whole on hover. It keeps a margin at each side, so that the labels of two
-// columns side by side never run together on one line.
+// takes a smaller font, down to the smallest text size, and past that breaks within the
+// word onto the next line, so that two labels that begin alike still read apart; what
+// two lines cannot hold is elided and shown whole on hover. It keeps a margin at each
+// side, so that the labels of two columns side by side never run together on one line.
 ElidedText {
     id: label
 
@@ -25,7 +26,7 @@ ElidedText {
     horizontalAlignment: Text.AlignHCenter
     leftPadding: AppStyle.layoutSpacing
     rightPadding: AppStyle.layoutSpacing
-    wrapMode: longestWord.advanceWidth * font.pixelSize / fullSize <= room ? Text.WordWrap : Text.NoWrap
+    wrapMode: Text.Wrap
     maximumLineCount: 2
 
     TextMetrics {
