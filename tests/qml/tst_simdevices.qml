@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import "warnings.js" as Warnings
 
 // The Devices page and the run dialog in the main window, against the real controller
 // and simulated cyclers of generations 4 and 1 on USB and of generation 3 over
@@ -11,6 +12,14 @@ Item {
     TestCase {
         name: "SimDevices"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([
+                Warnings.librarySaved, Warnings.noDevicePicked, "The new name did not reach device ",
+                // The Bluetooth LE cycler that is never found, and the attempts to reach it.
+                "\".*\" Error occured: QLowEnergyController::UnknownRemoteDeviceError",
+                "BLE re_connecting timeout$", "Reinitialize timer has expired!$"])))
+        }
 
         property var window: null
         property var cyclers: ({})
