@@ -24,14 +24,66 @@ TestCase {
     function open(component, properties) {
         const editor = createTemporaryObject(component, scene, properties || {})
         verify(editor !== null)
-        settle()
+        settle(editor)
         return editor
     }
 
-    // Lets the parts' height animations end, as a person waits for the editor to
-    // stand still before clicking into it.
-    function settle() {
-        wait(AppStyle.animationStepHeightDuration + 50)
+    // Whether every part stands at its full height: a part grows into place over its
+    // height animation, and the editor grows with its parts.
+    function laidOut(editor) {
+        const list = editor.stepList
+        if (!list)
+            return true
+        const views = list.views()
+        return views.length === list.stepCount
+               && list.contentHeight === views.reduce((sum, v) => sum + v.implicitHeight, 0)
+    }
+
+    // Whether an item under the item waits to be laid out by its positioner or layout.
+    function polishPending(item) {
+        if (isPolishScheduled(item))
+            return true
+        const kids = item.children || []
+        for (let i = 0; i < kids.length; ++i)
+            if (polishPending(kids[i]))
+                return true
+        return false
+    }
+
+    // Waits for the parts' height animations to end and the editor's items to be laid
+    // out, as a person waits for the editor to stand still before clicking into it; a
+    // loaded machine runs them late.
+    function settle(editor) {
+        tryVerify(() => laidOut(editor) && !polishPending(editor), 10000, "the editor is laid out")
+    }
+
+    // The item a click at the middle of the item reaches: at each level the topmost
+    // visible child under the point, as the scene stacks them.
+    function topmostAt(item) {
+        const root = item.Window.contentItem
+        const middle = item.mapToItem(root, item.width / 2, item.height / 2)
+        let top = root
+        for (;;) {
+            const local = top.mapFromItem(root, middle.x, middle.y)
+            const child = top.childAt(local.x, local.y)
+            if (!child)
+                return top
+            top = child
+        }
+    }
+
+    function isInside(item, outer) {
+        for (let i = item; i; i = i.parent)
+            if (i === outer)
+                return true
+        return false
+    }
+
+    // Clicks a button once nothing lies over its middle, as a person clicks what they see.
+    function clickOnTop(button) {
+        tryVerify(() => isInside(topmostAt(button), button), 10000,
+                  button.objectName + " lies on top where it is clicked, not " + topmostAt(button))
+        mouseClick(button)
     }
 
     function findNamed(item, name) {
@@ -102,7 +154,7 @@ TestCase {
         const button = findNamed(editor, "add" + kind)
         verify(button !== null && button.enabled, "the add button of " + kind)
         mouseClick(button)
-        settle()
+        settle(editor)
     }
 
     function findAll(item, name) {
