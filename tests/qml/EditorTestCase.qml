@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Common.AppStyle
 import "warnings.js" as Warnings
+import "pointer.js" as Pointer
 
 // A test case of the program editors that reaches them only as a person does:
 // clicks into fields, typed keys, Tab and Backtab, clicks on buttons.
@@ -57,32 +58,10 @@ TestCase {
         tryVerify(() => laidOut(editor) && !polishPending(editor), 10000, "the editor is laid out")
     }
 
-    // The item a click at the middle of the item reaches: at each level the topmost
-    // visible child under the point, as the scene stacks them.
-    function topmostAt(item) {
-        const root = item.Window.contentItem
-        const middle = item.mapToItem(root, item.width / 2, item.height / 2)
-        let top = root
-        for (;;) {
-            const local = top.mapFromItem(root, middle.x, middle.y)
-            const child = top.childAt(local.x, local.y)
-            if (!child)
-                return top
-            top = child
-        }
-    }
-
-    function isInside(item, outer) {
-        for (let i = item; i; i = i.parent)
-            if (i === outer)
-                return true
-        return false
-    }
-
     // Clicks a button once nothing lies over its middle, as a person clicks what they see.
     function clickOnTop(button) {
-        tryVerify(() => isInside(topmostAt(button), button), 10000,
-                  button.objectName + " lies on top where it is clicked, not " + topmostAt(button))
+        tryVerify(() => Pointer.reaches(button), 10000,
+                  button.objectName + " lies on top where it is clicked, not " + Pointer.targetAt(button))
         mouseClick(button)
     }
 
