@@ -40,28 +40,17 @@ TestCase {
                && list.contentHeight === views.reduce((sum, v) => sum + v.implicitHeight, 0)
     }
 
-    // Whether an item under the item waits to be laid out by its positioner or layout.
-    function polishPending(item) {
-        if (isPolishScheduled(item))
-            return true
-        const kids = item.children || []
-        for (let i = 0; i < kids.length; ++i)
-            if (polishPending(kids[i]))
-                return true
-        return false
-    }
-
     // Waits for the parts' height animations to end and the editor's items to be laid
     // out, as a person waits for the editor to stand still before clicking into it; a
     // loaded machine runs them late.
     function settle(editor) {
-        tryVerify(() => laidOut(editor) && !polishPending(editor), 10000, "the editor is laid out")
+        tryVerify(() => laidOut(editor) && !Pointer.layoutPending(editor, isPolishScheduled), 10000,
+                  "the editor is laid out")
     }
 
     // Clicks a button once nothing lies over its middle, as a person clicks what they see.
     function clickOnTop(button) {
-        tryVerify(() => Pointer.reaches(button), 10000,
-                  button.objectName + " lies on top where it is clicked, not " + Pointer.targetAt(button))
+        tryVerify(() => Pointer.reaches(button), 10000, button.objectName + " lies on top where it is clicked")
         mouseClick(button)
     }
 

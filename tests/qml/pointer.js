@@ -1,5 +1,8 @@
 .pragma library
 
+// What a person's click meets: the item that takes it, and whether the items are laid out
+// where they are drawn.
+
 // Whether the item takes a press of the mouse itself: a mouse area, a control, a text
 // input or a flickable. Other items let it through to what lies under them.
 function takesPresses(item) {
@@ -50,4 +53,15 @@ function isInside(item, outer) {
 // nothing laid over it that takes the click.
 function reaches(item) {
     return isInside(targetAt(item), item)
+}
+
+// Whether an item under the item waits to be laid out by its positioner or layout, as
+// isScheduled (the test case's isPolishScheduled) tells of each.
+function layoutPending(item, isScheduled) {
+    if (isScheduled(item))
+        return true
+    for (let i = 0; i < item.children.length; ++i)
+        if (layoutPending(item.children[i], isScheduled))
+            return true
+    return false
 }

@@ -315,8 +315,7 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved,
-                                                            "Message of type \\d+ not sent: the link closed$"])))
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved])))
         }
 
         readonly property int timeout: 20000

@@ -60,17 +60,6 @@ Item {
             return rows(list).find(r => r.model.deviceName === name)
         }
 
-        // Whether an item under the item waits to be laid out by its positioner.
-        function polishPending(item) {
-            if (isPolishScheduled(item))
-                return true
-            const kids = item.children || []
-            for (let i = 0; i < kids.length; ++i)
-                if (polishPending(kids[i]))
-                    return true
-            return false
-        }
-
         // Clicks a button on the row of the named device once the list shows the whole row
         // laid out and the button works there: shown, enabled and with nothing over it, as
         // a person scrolls to the row and waits for the button.
@@ -83,7 +72,7 @@ Item {
                 list.positionViewAtIndex(row.index, ListView.Contain)
                 button = findChild(row, name)
                 return button !== null && button.visible && button.enabled && !list.moving
-                       && !polishPending(list) && Pointer.reaches(button)
+                       && !Pointer.layoutPending(list, isPolishScheduled) && Pointer.reaches(button)
             }
             for (const start = Date.now(); !ready() && Date.now() - start < timeout;)
                 wait(50)
