@@ -27,7 +27,8 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved, Warnings.noDevicePicked])))
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved,
+                                                                    Warnings.noDevicePicked])))
         }
 
         property var window: null

@@ -15,11 +15,13 @@ function ours(expected) {
 // What the application writes, as it should, on the events that the tests with the real
 // controller bring about: each save into the library's own file, a run asked for with no
 // device picked, and a simulated cycler coming up (a state before its settings), going
-// with a message under way, or answering late on a loaded machine (a frame sent again, the
-// answer to its first sending then met, a reception given up).
+// (with a message under way, its link read or opened again as it goes), or answering late
+// on a loaded machine (a frame sent again, the answer to its first sending then met, a
+// reception given up).
 const librarySaved = "Name of protocols file is empty$"
 const noDevicePicked = "RPR_NO_DEVICE_SELECTED$"
 const cyclerLink = ["PCR state received but device not initialized\\.$",
-                    "Message of type \\d+ not sent: the link closed$", "Timeout: resend last message: ",
+                    "Message of type \\d+ not sent: the link closed$", "HID read error",
+                    "Connect device error", "DEVICE NOT CONNECTED: ", "Timeout: resend last message: ",
                     "Wrong ID in \\[ACK\\] frame ", "\\[AckMesResp\\] frame for no finished transfer ignored",
                     "\\[Nack\\] frame for no frame in flight ignored", "Reception abandoned: no frame for "]
