@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Common.AppStyle
-import "warnings.js" as Warnings
 import "pointer.js" as Pointer
 
 // A test case of the program editors that reaches them only as a person does:
@@ -14,13 +13,6 @@ TestCase {
     property var recorder
 
     when: windowShown
-
-    // Fails the test on any warning but the one Qt's own animation timer writes when a
-    // flex part's height animation ends in the frame that stops its driver, on a slow
-    // machine: Qt's bookkeeping, not a fault of the editor.
-    function failOnEditorWarnings() {
-        failOnWarning(Warnings.ours(["QUnifiedTimer::stopAnimationDriver: driver is not running$"]))
-    }
 
     function open(component, properties) {
         const editor = createTemporaryObject(component, scene, properties || {})

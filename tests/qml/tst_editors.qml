@@ -320,8 +320,7 @@ EditorScene {
         recorder: scene.recorder
 
         function init() {
-            // Every editor includes the flex editor.
-            failOnEditorWarnings()
+            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }

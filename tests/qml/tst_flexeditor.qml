@@ -15,7 +15,7 @@ EditorScene {
         recorder: scene.recorder
 
         function init() {
-            failOnEditorWarnings()
+            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }

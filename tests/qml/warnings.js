@@ -2,8 +2,11 @@
 
 // Warnings of the platform that come at times no test controls: on a machine without an
 // audio server, Qt Multimedia tells so when its sound system starts and when a bell's
-// sound, loaded in Qt's own thread, is ready and its output is made on the main thread.
-const platform = ["PulseAudioService: ", "No audio device detected$"]
+// sound, loaded in Qt's own thread, is ready and its output is made on the main thread;
+// on a slow machine, Qt's animation timer writes a line when an animation ends in the
+// frame that stops its driver, which is Qt's bookkeeping, not a fault of a view.
+const platform = ["PulseAudioService: ", "No audio device detected$",
+                  "QUnifiedTimer::stopAnimationDriver: driver is not running$"]
 
 // The pattern for failOnWarning of a test that fails on the application's warnings:
 // every warning but the platform's and those beginning as one of expected (regular
