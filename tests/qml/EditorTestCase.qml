@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Common.AppStyle
-import "warnings.js" as Warnings
+import "pointer.js" as Pointer
 
 // A test case of the program editors that reaches them only as a person does:
 // clicks into fields, typed keys, Tab and Backtab, clicks on buttons.
@@ -14,24 +14,36 @@ TestCase {
 
     when: windowShown
 
-    // Fails the test on any warning but the one Qt's own animation timer writes when a
-    // flex part's height animation ends in the frame that stops its driver, on a slow
-    // machine: Qt's bookkeeping, not a fault of the editor.
-    function failOnEditorWarnings() {
-        failOnWarning(Warnings.ours(["QUnifiedTimer::stopAnimationDriver: driver is not running$"]))
-    }
-
     function open(component, properties) {
         const editor = createTemporaryObject(component, scene, properties || {})
         verify(editor !== null)
-        settle()
+        settle(editor)
         return editor
     }
 
-    // Lets the parts' height animations end, as a person waits for the editor to
-    // stand still before clicking into it.
-    function settle() {
-        wait(AppStyle.animationStepHeightDuration + 50)
+    // Whether every part stands at its full height: a part grows into place over its
+    // height animation, and the editor grows with its parts.
+    function laidOut(editor) {
+        const list = editor.stepList
+        if (!list)
+            return true
+        const views = list.views()
+        return views.length === list.stepCount
+               && list.contentHeight === views.reduce((sum, v) => sum + v.implicitHeight, 0)
+    }
+
+    // Waits for the parts' height animations to end and the editor's items to be laid
+    // out, as a person waits for the editor to stand still before clicking into it; a
+    // loaded machine runs them late.
+    function settle(editor) {
+        tryVerify(() => laidOut(editor) && !Pointer.layoutPending(editor, isPolishScheduled), 10000,
+                  "the editor is laid out")
+    }
+
+    // Clicks a button once nothing lies over its middle, as a person clicks what they see.
+    function clickOnTop(button) {
+        tryVerify(() => Pointer.reaches(button), 10000, button.objectName + " lies on top where it is clicked")
+        mouseClick(button)
     }
 
     function findNamed(item, name) {
@@ -102,7 +114,7 @@ TestCase {
         const button = findNamed(editor, "add" + kind)
         verify(button !== null && button.enabled, "the add button of " + kind)
         mouseClick(button)
-        settle()
+        settle(editor)
     }
 
     function findAll(item, name) {

@@ -3,6 +3,7 @@ import QtTest
 import Common.Utility
 import Common.AppDataTypes
 import Desktop.AppViews
+import "warnings.js" as Warnings
 
 // The run charts follow their point lists: one more point is appended, a jump or
 // a shrink redraws the whole line, an emptied list clears it.
@@ -28,6 +29,10 @@ Item {
     TestCase {
         name: "Charts"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours())
+        }
 
         function test_timeLabels_data() {
             return [

@@ -7,6 +7,7 @@ import Common.AppViews
 import Desktop.AppControls
 import Desktop.AppDialogs
 import "qrc:/qml/Common/Utility/utility.js" as Utility
+import "warnings.js" as Warnings
 
 Item {
     id: scene
@@ -17,6 +18,10 @@ Item {
         id: testCase
         name: "Controls"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours())
+        }
 
         Component { id: spyComponent; SignalSpy {} }
         Component { id: shapeButtonComponent; TextShapeButton { title: "Go" } }

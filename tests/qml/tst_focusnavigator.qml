@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Utils
+import "warnings.js" as Warnings
 
 Item {
     id: scene
@@ -11,6 +12,10 @@ Item {
         id: testCase
         name: "FocusNavigator"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours())
+        }
 
         Component {
             id: chainComponent

@@ -3,6 +3,7 @@ import QtTest
 import Qt.labs.platform as Platform
 import PCR.Program
 import Desktop.Pages
+import "warnings.js" as Warnings
 
 // The program or device a person picks stays highlighted, and the row buttons act
 // on it, while the list re-orders itself under it: a star, a rename in the editor,
@@ -80,6 +81,7 @@ Item {
 
         // Three programs and nothing else, such as a program a cycler held.
         function init() {
+            failOnWarning(Warnings.ours([Warnings.librarySaved, Warnings.noDevicePicked]))
             rootItem.runDialogs = []
             page = createTemporaryObject(libraryComponent, scene)
             removeAll()
@@ -311,6 +313,10 @@ Item {
     TestCase {
         name: "DevicesKeepThePickedDevice"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved])))
+        }
 
         readonly property int timeout: 20000
 

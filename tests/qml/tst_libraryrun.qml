@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import PCR.Program
 import Common.AppStyle
+import "warnings.js" as Warnings
 
 // The main window with the real controller and a simulated cycler: a program picked
 // in the Library, run, and restarted on the Monitor page is still the picked one
@@ -24,6 +25,11 @@ Item {
     TestCase {
         name: "LibraryRun"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved,
+                                                                    Warnings.noDevicePicked])))
+        }
 
         property var window: null
         readonly property int timeout: 20000

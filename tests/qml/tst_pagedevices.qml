@@ -3,6 +3,7 @@ import QtTest
 import Common.AppStyle
 import Desktop.Pages
 import "contrast.js" as Contrast
+import "warnings.js" as Warnings
 
 // The Devices page against the real controller and its emulated devices: one
 // online (connected and initialised), one offline.
@@ -50,6 +51,10 @@ Item {
     TestCase {
         name: "DevicesPage"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours([Warnings.librarySaved]))
+        }
 
         function test_1_rows() {
             TestDevices.emulate()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Desktop.AppDialogs
+import "warnings.js" as Warnings
 
 // The run dialog against the real controller: with no device online it leads to
 // the Devices page; with the emulated devices it offers the online one, and the
@@ -34,6 +35,10 @@ Item {
     TestCase {
         name: "RunDialog"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours([Warnings.librarySaved]))
+        }
 
         // The picture of the whole scene, read at the item's middle.
         function middleOf(item) {
@@ -137,6 +142,10 @@ Item {
     TestCase {
         name: "RunQuestion"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours())
+        }
 
         function test_keyboardStaysOnTheQuestion_data() {
             return [{ tag: "escape after a round", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab],

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import PCR.Program
 import Desktop.AppViews
+import "warnings.js" as Warnings
 
 // The Monitor tab's panels over one row: status buttons and their pending state,
 // progress and remaining time, the step lines, and the charts fed from the row.
@@ -13,6 +14,7 @@ Item {
     QtObject {
         id: device
         property var calls: []
+        signal commandNotSent(int command)
         function playClicked() { calls.push("play") }
         function pauseClicked() { calls.push("pause") }
         function restartClicked() { calls.push("restart") }
@@ -72,6 +74,10 @@ Item {
 
     TestCase {
         name: "RunningTab"
+
+        function init() {
+            failOnWarning(Warnings.ours())
+        }
 
         function test_stepAnimations_data() {
             return ["denaturation", "annealing", "extension"].map(n => ({ tag: n, name: n }))

@@ -1,6 +1,8 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import "warnings.js" as Warnings
+import "pointer.js" as Pointer
 
 // The Devices page and the run dialog in the main window, against the real controller
 // and simulated cyclers of generations 4 and 1 on USB and of generation 3 over
@@ -11,6 +13,14 @@ Item {
     TestCase {
         name: "SimDevices"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([
+                Warnings.librarySaved, Warnings.noDevicePicked, "The new name did not reach device ",
+                // The Bluetooth LE cycler that is never found, and the attempts to reach it.
+                "\".*\" Error occured: QLowEnergyController::UnknownRemoteDeviceError",
+                "BLE re_connecting timeout$", "Reinitialize timer has expired!$"])))
+        }
 
         property var window: null
         property var cyclers: ({})
@@ -50,11 +60,25 @@ Item {
             return rows(list).find(r => r.model.deviceName === name)
         }
 
-        // Clicks a button of a row once the list shows the whole row, as a person scrolls to it.
-        function clickOnRow(list, row, name) {
-            list.positionViewAtIndex(row.index, ListView.Contain)
-            waitForRendering(list)
-            mouseClick(child(row, name))
+        // Clicks a button on the row of the named device once the list shows the whole row
+        // laid out and the button works there: shown, enabled and with nothing over it, as
+        // a person scrolls to the row and waits for the button.
+        function clickOnRow(list, deviceName, name) {
+            let button = null
+            const ready = () => {
+                const row = rowOf(list, deviceName)
+                if (!row)
+                    return false
+                list.positionViewAtIndex(row.index, ListView.Contain)
+                button = findChild(row, name)
+                return button !== null && button.visible && button.enabled && !list.moving
+                       && !Pointer.layoutPending(list, isPolishScheduled) && Pointer.reaches(button)
+            }
+            for (const start = Date.now(); !ready() && Date.now() - start < timeout;)
+                wait(50)
+            verify(ready(), name + " of " + deviceName + " can be clicked"
+                   + (button ? "; at its middle lies " + Pointer.targetAt(button) : ""))
+            mouseClick(button)
         }
 
         function devicesList() {
@@ -292,8 +316,7 @@ Item {
             tryVerify(() => rowOf(list, name) && rowOf(list, name).active
                       && rowOf(list, "Other " + data.change) && rowOf(list, "Other " + data.change).active,
                       timeout, "both cyclers are listed and initialised")
-            waitForRendering(list)
-            clickOnRow(list, rowOf(list, name), "editButton")
+            clickOnRow(list, name, "editButton")
             keySequence(StandardKey.SelectAll)
             for (const ch of "new")
                 keyClick(ch)
@@ -342,8 +365,7 @@ Item {
             const list = devicesList()
             const cycler = TestCyclers.plug("usb 4", "Going USB")
             tryVerify(() => rowOf(list, "Going USB") && rowOf(list, "Going USB").active, timeout)
-            waitForRendering(list)
-            clickOnRow(list, rowOf(list, "Going USB"), "editButton")
+            clickOnRow(list, "Going USB", "editButton")
             keySequence(StandardKey.SelectAll)
             for (const ch of "Late")
                 keyClick(ch)

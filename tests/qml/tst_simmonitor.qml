@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import "warnings.js" as Warnings
 
 // The Monitor page in the main window, following runs of simulated cyclers of
 // generations 4, 3 and 1 that the real controller drives over USB. Each cycler's run
@@ -11,6 +12,12 @@ Item {
     TestCase {
         name: "SimMonitor"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([
+                Warnings.librarySaved, "HID read error", "Message of type \\d+ not sent: ",
+                "The PCRDevice::Command::\\w+ command did not reach device "])))
+        }
 
         property var window: null
         property var cyclers: ({})

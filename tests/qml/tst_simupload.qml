@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import "warnings.js" as Warnings
 
 // An upload to several devices in the main window, against the real controller and
 // simulated cyclers of generations 1, 3 and 4: the question about a running device
@@ -17,6 +18,13 @@ Item {
     TestCase {
         name: "SimUpload"
         when: windowShown
+
+        function init() {
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([
+                Warnings.librarySaved, "RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE$", "Payload dropped after ",
+                "Message of type \\d+ not sent: ", "The program did not reach device ",
+                "Upload to several devices left out: "])))
+        }
 
         property var window: null
         readonly property int timeout: 20000
