@@ -249,10 +249,16 @@ function textFaults(text, root, controls) {
         if (view === null)
             return faults
     }
-    if (!intersection(own, view))
-        return faults
     const painted = intersection(mapArea(text, paintedArea(text), root), view)
     if (painted === null)
+        return faults
+    // A text laid out without a width (or a height) is neither elided nor wrapped: it
+    // paints its whole text wherever that reaches, over what lies beside it.
+    if (own.w < slack || own.h < slack) {
+        faults.push(what + " is painted at " + round(painted) + " from a box of no size " + round(own))
+        return faults
+    }
+    if (!intersection(own, view))
         return faults
     if (text.truncated && text.wholeTextOnHover !== true)
         faults.push(what + " is elided to " + Math.round(text.width) + " px without its whole text on hover")
@@ -503,6 +509,10 @@ function restingSpot(text, top) {
 function toolTipFaults(test, text, top, what) {
     const spot = restingSpot(text, top)
     if (spot === null)
+        return []
+    // A menu open elsewhere in the window keeps the tool tips of the texts outside it
+    // closed, which would lie over it.
+    if (openedPopups(top).some(popup => toolTipText(popup) === null && !isAncestor(popup, text)))
         return []
     // The same text in the same place beside the same menus and windows shows the same
     // tool tip: in another language that leaves it as it was, say.
