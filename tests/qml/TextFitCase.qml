@@ -22,8 +22,9 @@ TestCase {
     // the library file and a run asked with several cyclers online, which opens the run
     // dialog; the links of the simulated cyclers, which the checks unplug, keep silent or
     // busy and bring back, on a loaded machine slower than the cyclers expect, log their
-    // losses, resends and reconnections. Qt's own animation timer warns when a flex
-    // part's height animation ends in the frame that stops its driver.
+    // losses, resends, the late answers to frames sent again, and reconnections; Qt's own
+    // animation timer warns when a flex part's height animation ends in the frame that
+    // stops its driver.
     readonly property var expectedWarnings: [
         "Name of protocols file is empty", "RPR_NO_DEVICE_SELECTED",
         "QUnifiedTimer::stopAnimationDriver: driver is not running$",
@@ -31,7 +32,9 @@ TestCase {
         "Reinitialize timer has expired", "\"\\{[-0-9a-f]+\\}\" Error occured: ",
         "HID (read|write) error", "DEVICE NOT CONNECTED: ", "Connect device error",
         "Message of type \\d+ not sent: ", "Timeout: resend last message: ", "Payload dropped after ",
-        "Reception abandoned: ", "Initialisation step not answered ", "The device did not answer its initialisation ",
+        "Reception abandoned: ", "Wrong ID in \\[ACK\\] frame", "\\[AckMesResp\\] frame for no finished transfer ignored",
+        "\\[Nack\\] frame for no frame in flight ignored", "\\[Data\\] frame outside an announced payload dropped",
+        "Initialisation step not answered ", "The device did not answer its initialisation ",
         "PCR state received but device not initialized", "The program did not reach device ",
         "A run state .* did not reach device", "The request for the state stream was not delivered"
     ]
