@@ -543,6 +543,10 @@ function toolTipFaults(test, text, top, what) {
     hovered.add(seen)
     const tips = () => openedPopups(top).filter(popup => toolTipText(popup) !== null)
     const shown = () => tips().find(popup => toolTipText(popup).text === text.text)
+    // The tool tip of the text looked at before closes first, as when a person moves the
+    // mouse away, so that the one tool tip the window shares is not asked to open again
+    // while it still closes, which a slow machine lets it miss.
+    closeToolTips(test, top)
     // The text's hover handler, where it has one, tells when the mouse is seen resting on
     // it; the tool tip is awaited from then on.
     const hover = hoverHandlerOf(text)
@@ -590,6 +594,16 @@ function toolTipFaults(test, text, top, what) {
     return faults
 }
 
+// The mouse leaves the window until no tool tip shows.
+function closeToolTips(test, top) {
+    const open = () => openedPopups(top).some(popup => toolTipText(popup) !== null)
+    if (!open())
+        return
+    test.mouseMove(top, -1, -1)
+    for (let waited = 0; open() && waited < toolTipBound; waited += 50)
+        test.wait(50)
+}
+
 // The faults of the tool tips of every elided text under root, as sentences. The mouse
 // leaves the window afterwards and the tool tips close, so that none lies over what is
 // looked at next.
@@ -601,11 +615,7 @@ function hoverFaults(test, root) {
         if (text.truncated)
             found.push(...toolTipFaults(test, text, top, "\"" + text.text + "\" (" + describe(text) + ")"))
     }
-    if (found.length > 0 || hovered.size > before) {
-        test.mouseMove(top, -1, -1)
-        for (let waited = 0; openedPopups(top).some(popup => toolTipText(popup) !== null) && waited < toolTipBound;
-             waited += 50)
-            test.wait(50)
-    }
+    if (found.length > 0 || hovered.size > before)
+        closeToolTips(test, top)
     return found
 }
