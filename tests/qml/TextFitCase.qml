@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "textfit.js" as TextFit
+import "warnings.js" as Warnings
 
 // A test case that opens the application's main window and looks, in each of the five
 // languages and at both window sizes, at whether every shown text keeps to the place
@@ -16,6 +17,32 @@ TestCase {
     readonly property var languages: ["", "fr", "es", "ru", "pl"]
 
     when: windowShown
+
+    // The warnings the checks bring about themselves: the controller logs each write of
+    // the library file and a run asked with several cyclers online, which opens the run
+    // dialog; the links of the simulated cyclers, which the checks unplug, keep silent or
+    // busy and bring back, on a loaded machine slower than the cyclers expect, log their
+    // losses, resends, the late answers to frames sent again, and reconnections; Qt's own
+    // animation timer warns when a flex part's height animation ends in the frame that
+    // stops its driver.
+    readonly property var expectedWarnings: [
+        "Name of protocols file is empty", "RPR_NO_DEVICE_SELECTED",
+        "QUnifiedTimer::stopAnimationDriver: driver is not running$",
+        "BLE (re_)?connecting timeout", "BLE watchdog timeout", "BLE disconnection not confirmed",
+        "Reinitialize timer has expired", "\"\\{[-0-9a-f]+\\}\" Error occured: ",
+        "HID (read|write) error", "DEVICE NOT CONNECTED: ", "Connect device error",
+        "Message of type \\d+ not sent: ", "Timeout: resend last message: ", "Payload dropped after ",
+        "Reception abandoned: ", "Wrong ID in \\[ACK\\] frame", "\\[AckMesResp\\] frame for no finished transfer ignored",
+        "\\[Nack\\] frame for no frame in flight ignored", "\\[Data\\] frame outside an announced payload dropped",
+        "Initialisation step not answered ", "The device did not answer its initialisation ",
+        "PCR state received but device not initialized", "The program did not reach device ",
+        "A run state .* did not reach device", "The request for the state stream was not delivered"
+    ]
+
+    // Any other warning of the application fails the check, as in the other view tests.
+    function init() {
+        failOnWarning(Warnings.ours(expectedWarnings))
+    }
 
     // The window at the size it opens with, then at the smallest a person can make it.
     function sizes() {

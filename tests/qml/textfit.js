@@ -249,10 +249,16 @@ function textFaults(text, root, controls) {
         if (view === null)
             return faults
     }
-    if (!intersection(own, view))
-        return faults
     const painted = intersection(mapArea(text, paintedArea(text), root), view)
     if (painted === null)
+        return faults
+    // A text laid out without a width (or a height) is neither elided nor wrapped: it
+    // paints its whole text wherever that reaches, over what lies beside it.
+    if (own.w < slack || own.h < slack) {
+        faults.push(what + " is painted at " + round(painted) + " from a box of no size " + round(own))
+        return faults
+    }
+    if (!intersection(own, view))
         return faults
     if (text.truncated && text.wholeTextOnHover !== true)
         faults.push(what + " is elided to " + Math.round(text.width) + " px without its whole text on hover")
@@ -399,9 +405,18 @@ function partsStill(root) {
 
 // ---- The whole text of an elided text, as a person sees it on hover ----
 
-// How long a tool tip may take to show once the mouse rests on its text: the tool
-// tip's own delay, with room for a machine several times slower.
-const toolTipBound = 5000
+// How many times slower than a quiet machine the bounds of the checks leave room for:
+// the build with AddressSanitizer beside one busy loop per processor.
+const pace = 5
+
+// How long the text's hover handler may take to see the mouse resting on it, and a tool
+// tip to show once it has: the tool tip's own delay, on a quiet machine, at the pace.
+const hoverBound = 1000 * pace
+const toolTipBound = 2000 * pace
+
+// How long the mouse rests before it is moved onto the text anew where its hover
+// handler has not seen it there.
+const hoverRetry = 500
 
 // The elided texts whose tool tips were looked at, each in its place beside the menus
 // and windows then open.
@@ -497,12 +512,27 @@ function restingSpot(text, top) {
     return layersOver(text, top).some(layer => inside(box(layer, top))) ? null : spot
 }
 
+// The hover handler of an item, which tells whether the mouse rests on it; null where
+// the item has none.
+function hoverHandlerOf(item) {
+    const held = item.resources || []
+    for (let i = 0; i < held.length; ++i) {
+        if (held[i] && held[i].hovered !== undefined && String(held[i]).startsWith("QQuickHoverHandler"))
+            return held[i]
+    }
+    return null
+}
+
 // The faults of an elided text's tool tip, as sentences: the mouse rests on the text
 // (test is the TestCase that moves it and waits) until a tool tip shows its whole text,
 // which must lie within the window and over no opened menu or window.
 function toolTipFaults(test, text, top, what) {
     const spot = restingSpot(text, top)
     if (spot === null)
+        return []
+    // A menu open elsewhere in the window keeps the tool tips of the texts outside it
+    // closed, which would lie over it.
+    if (openedPopups(top).some(popup => toolTipText(popup) === null && !isAncestor(popup, text)))
         return []
     // The same text in the same place beside the same menus and windows shows the same
     // tool tip: in another language that leaves it as it was, say.
@@ -513,15 +543,32 @@ function toolTipFaults(test, text, top, what) {
     hovered.add(seen)
     const tips = () => openedPopups(top).filter(popup => toolTipText(popup) !== null)
     const shown = () => tips().find(popup => toolTipText(popup).text === text.text)
+    // The tool tip of the text looked at before closes first, as when a person moves the
+    // mouse away, so that the one tool tip the window shares is not asked to open again
+    // while it still closes, which a slow machine lets it miss.
+    closeToolTips(test, top)
+    // The text's hover handler, where it has one, tells when the mouse is seen resting on
+    // it; the tool tip is awaited from then on.
+    const hover = hoverHandlerOf(text)
+    const resting = () => hover === null || hover.hovered
     // The mouse follows the text where the view moves it meanwhile (a list that sorts
-    // its rows again, say), as a person's would; a text moved out of reach is left.
+    // its rows again, say), as a person's would, and is moved onto it anew while its
+    // hover is not seen; a text moved out of reach is left.
     let rest = null
-    for (let waited = 0; !shown() && waited < toolTipBound; waited += 50) {
+    let movedAt = 0
+    let restedAt = -1
+    for (let waited = 0; !shown(); waited += 50) {
+        if (restedAt < 0 && resting())
+            restedAt = waited
+        if (restedAt < 0 ? waited >= hoverBound : waited - restedAt >= toolTipBound)
+            break
         const now = restingSpot(text, top)
         if (now === null)
             return []
-        if (rest === null || Math.abs(now.x - rest.x) > slack || Math.abs(now.y - rest.y) > slack) {
+        const moved = rest === null || Math.abs(now.x - rest.x) > slack || Math.abs(now.y - rest.y) > slack
+        if (moved || (restedAt < 0 && waited - movedAt >= hoverRetry)) {
             rest = now
+            movedAt = waited
             const local = top.mapToItem(text, rest.x, rest.y)
             test.mouseMove(text, local.x, local.y)
         }
@@ -531,6 +578,8 @@ function toolTipFaults(test, text, top, what) {
     if (!tip) {
         const others = tips().map(popup => "\"" + toolTipText(popup).text + "\"")
         return [what + " is elided and shows no tool tip with its whole text while the mouse rests on it"
+                + (restedAt < 0 ? " (the mouse not seen on it within " + hoverBound + " ms)"
+                                : " (within " + toolTipBound + " ms of the mouse seen on it)")
                 + (others.length > 0 ? " (shown: " + others.join(", ") + ")" : "")]
     }
     const faults = []
@@ -545,6 +594,16 @@ function toolTipFaults(test, text, top, what) {
     return faults
 }
 
+// The mouse leaves the window until no tool tip shows.
+function closeToolTips(test, top) {
+    const open = () => openedPopups(top).some(popup => toolTipText(popup) !== null)
+    if (!open())
+        return
+    test.mouseMove(top, -1, -1)
+    for (let waited = 0; open() && waited < toolTipBound; waited += 50)
+        test.wait(50)
+}
+
 // The faults of the tool tips of every elided text under root, as sentences. The mouse
 // leaves the window afterwards and the tool tips close, so that none lies over what is
 // looked at next.
@@ -556,12 +615,8 @@ function hoverFaults(test, root) {
         if (text.truncated)
             found.push(...toolTipFaults(test, text, top, "\"" + text.text + "\" (" + describe(text) + ")"))
     }
-    if (found.length > 0 || hovered.size > before) {
-        test.mouseMove(top, -1, -1)
-        for (let waited = 0; openedPopups(top).some(popup => toolTipText(popup) !== null) && waited < toolTipBound;
-             waited += 50)
-            test.wait(50)
-    }
+    if (found.length > 0 || hovered.size > before)
+        closeToolTips(test, top)
     return found
 }
 

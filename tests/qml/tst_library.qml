@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls
 import PCR.Program
 import Common.AppStyle
 import Desktop.Pages
@@ -261,6 +262,34 @@ Item {
             const buttonsRight = buttons.mapToItem(null, buttons.width, 0).x
             const addLeft = page.addButton.mapToItem(null, 0, 0).x
             verify(buttonsRight + 5 <= addLeft, buttonsRight + " against " + addLeft)
+        }
+
+        // Where a narrow page leaves the picked row little room, its buttons give their
+        // captions up before the name gives up its letters: the images alone, each caption
+        // in a tool tip while the mouse rests on the button, which does what it did.
+        function test_buttonsGiveWayToName_data() {
+            return [{ tag: "wide", width: 1000, compact: false }, { tag: "narrow", width: 420, compact: true }]
+        }
+
+        function test_buttonsGiveWayToName(data) {
+            programs.setProperty(0, "protocolName", "W".repeat(24))
+            page.width = data.width
+            tryVerify(() => row(0) !== null)
+            mouseClick(row(0), 100, 5)
+            compare(page.list.currentIndex, 0)
+            const run = findNamed(row(0), "runButton")
+            tryVerify(() => run.visible && run.compact === data.compact)
+            waitForRendering(page.list.listView)
+            const name = findNamed(row(0), "name")
+            verify(name.width >= 4 * name.font.pixelSize, "the name keeps " + name.width + " px")
+            verify(name.mapToItem(run, name.width, 0).x <= 0, "the name ends before the buttons")
+            mouseMove(run, run.width / 2, run.height / 2)
+            if (data.compact)
+                tryVerify(() => run.ToolTip.toolTip.visible && run.ToolTip.toolTip.text === "RUN", 5000,
+                          "the caption shows in a tool tip")
+            mouseClick(run)
+            compare(recorder.calls, [["runProgram", 1, false]])
+            mouseMove(scene, scene.width - 1, scene.height - 1)
         }
 
         function test_favouriteStarStandsOutOnCurrentRow() {

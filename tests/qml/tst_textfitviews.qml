@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import PCR.Program
+import Common.AppStyle
 import "textfit.js" as TextFit
 
 // In each of the five languages, every shown text of the Library page, the program
@@ -16,6 +17,7 @@ Item {
 
         property var cyclers: ({})
         property int programId: -1
+        property var added: []
 
         readonly property var pcr: ({ objectType: "PCR", heatedLid: true, initTemp: 94, initTime: 120,
                                       denaturationTemp: 94, denaturationTime: 30, annealingTemp: 60,
@@ -179,6 +181,130 @@ Item {
             checkEveryLanguage("the question before a program is deleted")
             keyClick(Qt.Key_Escape)
             tryVerify(() => !confirm.visible)
+        }
+
+        function chooseSort(page, text) {
+            const combo = child(page, "sortCombo")
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened, timeout, "the sort menu opens")
+            const entries = combo.popup.contentItem
+            waitForRendering(entries)
+            let entry = null
+            for (let i = 0; i < entries.count; ++i) {
+                const item = entries.itemAtIndex(i)
+                if (item && item.contentItem.text === text)
+                    entry = item
+            }
+            verify(entry, "the sort entry " + text)
+            mouseClick(entry)
+            tryVerify(() => !combo.popup.visible, timeout, "the sort menu closes")
+        }
+
+        // A picked row of each kind with a name of 24 bytes on the first line, where the
+        // add button lies over the list, at the smallest window and a few widths above it:
+        // the row shows its tag whole and some letters of its name, clear of its buttons
+        // and of the add button, both where the window was narrowed under the row and
+        // where the list made the row at that width (the Library opened anew).
+        function test_1_libraryPickedRow_data() {
+            const kinds = [{ tag: "PCR", name: "W".repeat(23) + "M", type: ProgramType.PT_PCR, parts: [pcr] },
+                           { tag: "flex", name: "Flex " + "W".repeat(19), type: ProgramType.PT_FLEX, parts: [pcr, pcr] }]
+            const ways = [{ way: "the window narrowed", reopened: false },
+                          { way: "the Library opened at each width", reopened: true }]
+            return [].concat(...kinds.map(kind => ways.map(way => Object.assign({ kind: kind.tag }, kind, way, {
+                tag: kind.tag + ", " + way.way
+            }))))
+        }
+
+        function libraryList() {
+            return window.pageLoader.item ? findChild(window.pageLoader.item, "libraryList") : null
+        }
+
+        // The Library opened from the main menu, as a person opens it again.
+        function openLibrary() {
+            mouseClick(child(window.mainMenu, "menu_devices"))
+            tryVerify(() => window.pageLoader.item && findChild(window.pageLoader.item, "devicesList"), timeout,
+                      "the Devices page shows")
+            mouseClick(child(window.mainMenu, "menu_library"))
+            tryVerify(() => libraryList() !== null, timeout, "the Library shows")
+        }
+
+        function test_1_libraryPickedRow(data) {
+            window.showPage("library")
+            // Added once for both ways the row comes to the narrow window.
+            if (added.indexOf(data.name) < 0) {
+                verify(PcrCore.addProgram(data.name, JSON.stringify(data.parts), data.type) >= 0)
+                added.push(data.name)
+            }
+            const list = () => libraryList()
+            const view = () => list().listView
+            const row = () => libraryRow(list(), data.name)
+            tryVerify(() => {
+                for (let i = 0; i < list().count && !row(); ++i)
+                    view().positionViewAtIndex(i, ListView.Contain)
+                return row() !== null
+            }, timeout, "the Library lists " + data.name)
+            waitForRendering(view())
+            // The only favourite, first in the order of favourites, picked at the top.
+            for (let i = 0; i < list().count; ++i) {
+                const other = view().itemAtIndex(i)
+                if (other && other !== row() && other.model.isFavorite) {
+                    mouseClick(child(other, "star"))
+                    tryVerify(() => !other.model.isFavorite, timeout, other.model.protocolName + " is no favourite")
+                }
+            }
+            if (!row().model.isFavorite)
+                mouseClick(child(row(), "star"))
+            tryVerify(() => row() && row().model.isFavorite, timeout, data.name + " is a favourite")
+            chooseSort(window.pageLoader.item, "Favorites")
+            view().positionViewAtBeginning()
+            tryVerify(() => row() && row().index === 0, timeout, data.name + " is first")
+            waitForRendering(view())
+            mouseClick(child(row(), "name"))
+            const picked = () => row() && list().pickedProgramId === row().model.programId
+                                 && child(row(), "buttons").visible
+            tryVerify(picked, timeout, data.name + " is picked")
+            const besideAdd = () => {
+                const add = window.pageLoader.item.addButton
+                const addTop = add.mapToItem(row(), 0, 0).y
+                return row().mapToItem(view(), 0, 0).y === 0 && addTop < row().height && addTop + add.height > 0
+            }
+            const narrow = [0, 20, 40, 60].map(more => ({ width: window.minimumWidth + more,
+                                                          height: window.minimumHeight }))
+            // The letters of its name that the row shows.
+            const metrics = Qt.createQmlObject("import QtQuick; TextMetrics { elide: Text.ElideRight }", check)
+            const lettersShown = () => {
+                const name = child(row(), "name")
+                metrics.font = name.font
+                metrics.text = name.text
+                metrics.elideWidth = name.width
+                return metrics.elidedText.replace("\u2026", "").length
+            }
+            const scant = []
+            let states = 0
+            checkEveryLanguage("the picked " + data.kind + " row beside the add button, " + data.way, () => {
+                if (data.reopened)
+                    openLibrary()
+                tryVerify(() => picked() && besideAdd(), timeout,
+                          "the picked row lies on the first line, beside the add button")
+                // The row's buttons laid out in the language in force.
+                window.update()
+                waitForRendering(window.contentItem)
+                const where = window.width + "x" + window.height + " " + (languages[states++ % languages.length] || "en")
+                const tag = findChild(row(), "flexTag")
+                if (lettersShown() < 3)
+                    scant.push(where + ": " + lettersShown() + " letters of the name")
+                if (tag.visible && tag.truncated)
+                    scant.push(where + ": the tag elided")
+                // The end of the name or tag stands apart from the first button.
+                const last = tag.visible ? tag : child(row(), "name")
+                const gap = child(row(), "runButton").mapToItem(last, 0, 0).x - last.contentWidth
+                if (gap < AppStyle.layoutSpacing)
+                    scant.push(where + ": " + Math.round(gap) + " px before the first button")
+            }, null, narrow)
+            metrics.destroy()
+            verify(scant.length === 0, "the picked row shows too little: " + scant.join("; "))
+            mouseClick(child(row(), "star"))
+            tryVerify(() => !row().model.isFavorite, timeout, data.name + " is no longer a favourite")
         }
 
         function test_2_editors_data() {

@@ -93,6 +93,10 @@ AutoScrollingListView {
             return Math.max(AppStyle.runningItemMargin, rowRight - buttonLeft + 5)
         }
 
+        // The least room the name and tag keep beside the buttons: the flex tag whole and
+        // a few letters of the name, which tell the person what the buttons act on.
+        readonly property real leastTitle: title.tagNeed + AppStyle.libraryProtocolText * 4
+
         width: list.width
         height: AppStyle.libraryListItemHeight
 
@@ -128,18 +132,19 @@ AutoScrollingListView {
         }
 
         // The name, elided with the whole name on hover where the row's buttons leave it
-        // too little room, and the flex tag whole after it.
+        // too little room, and the flex tag whole after it, a margin before the buttons.
         Item {
             id: title
             anchors.left: star.right
             anchors.leftMargin: AppStyle.runningItemMargin
             anchors.right: buttons.visible ? buttons.left : parent.right
-            anchors.rightMargin: buttons.visible ? 0 : row.rightMargin
+            anchors.rightMargin: buttons.visible ? spacing : row.rightMargin
             anchors.verticalCenter: parent.verticalCenter
             height: name.height
 
             readonly property real spacing: AppStyle.layoutSpacing * 2
             readonly property real tagSpace: flexTag.visible ? flexTag.width + spacing : 0
+            readonly property real tagNeed: flexTag.visible ? flexTag.implicitWidth + spacing : 0
 
             ElidedText {
                 id: name
@@ -165,6 +170,8 @@ AutoScrollingListView {
             }
         }
 
+        // The buttons show their captions where those leave the title its least room, and
+        // otherwise their images alone, closer together, each caption in a tool tip.
         Row {
             id: buttons
             objectName: "buttons"
@@ -172,11 +179,20 @@ AutoScrollingListView {
             anchors.rightMargin: row.rightMargin
             anchors.verticalCenter: parent.verticalCenter
             height: parent.height
-            spacing: AppStyle.runningItemMargin
+            spacing: compact ? AppStyle.layoutSpacing : AppStyle.runningItemMargin
             visible: row.current
 
+            readonly property real captionedWidth: runButton.captionedWidth + editButton.captionedWidth
+                                                   + copyButton.captionedWidth + deleteButton.captionedWidth
+                                                   + 3 * AppStyle.runningItemMargin
+            readonly property real titleLeft: star.x + star.width + AppStyle.runningItemMargin
+            readonly property bool compact: row.width - row.rightMargin - captionedWidth - title.spacing - titleLeft
+                                            < row.leastTitle
+
             PageListButton {
+                id: runButton
                 objectName: "runButton"
+                compact: buttons.compact
                 anchors.verticalCenter: parent.verticalCenter
                 textColor: AppStyle.textOnSelection
                 bottomText: qsTr("RUN")
@@ -184,7 +200,9 @@ AutoScrollingListView {
                 onClicked: list.runClicked(row.model.programId)
             }
             PageListButton {
+                id: editButton
                 objectName: "editButton"
+                compact: buttons.compact
                 anchors.verticalCenter: parent.verticalCenter
                 textColor: AppStyle.textOnSelection
                 bottomText: qsTr("EDIT")
@@ -192,7 +210,9 @@ AutoScrollingListView {
                 onClicked: list.editClicked(row.model.programId)
             }
             PageListButton {
+                id: copyButton
                 objectName: "copyButton"
+                compact: buttons.compact
                 anchors.verticalCenter: parent.verticalCenter
                 textColor: AppStyle.textOnSelection
                 bottomText: qsTr("COPY")
@@ -200,7 +220,9 @@ AutoScrollingListView {
                 onClicked: list.copyClicked(row.model.programId)
             }
             PageListButton {
+                id: deleteButton
                 objectName: "deleteButton"
+                compact: buttons.compact
                 anchors.verticalCenter: parent.verticalCenter
                 textColor: AppStyle.textOnSelection
                 bottomText: qsTr("DELETE")
