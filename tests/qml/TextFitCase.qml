@@ -22,22 +22,17 @@ TestCase {
     // the library file and a run asked with several cyclers online, which opens the run
     // dialog; the links of the simulated cyclers, which the checks unplug, keep silent or
     // busy and bring back, on a loaded machine slower than the cyclers expect, log their
-    // losses, resends, the late answers to frames sent again, and reconnections; Qt's own
-    // animation timer warns when a flex part's height animation ends in the frame that
-    // stops its driver.
-    readonly property var expectedWarnings: [
-        "Name of protocols file is empty", "RPR_NO_DEVICE_SELECTED",
-        "QUnifiedTimer::stopAnimationDriver: driver is not running$",
+    // losses, resends, the late answers to frames sent again, and reconnections (beyond
+    // the lines of a cycler's link that every view test with simulated cyclers lets pass).
+    readonly property var expectedWarnings: Warnings.cyclerLink.concat([
+        Warnings.librarySaved, Warnings.noDevicePicked,
         "BLE (re_)?connecting timeout", "BLE watchdog timeout", "BLE disconnection not confirmed",
-        "Reinitialize timer has expired", "\"\\{[-0-9a-f]+\\}\" Error occured: ",
-        "HID (read|write) error", "DEVICE NOT CONNECTED: ", "Connect device error",
-        "Message of type \\d+ not sent: ", "Timeout: resend last message: ", "Payload dropped after ",
-        "Reception abandoned: ", "Wrong ID in \\[ACK\\] frame", "\\[AckMesResp\\] frame for no finished transfer ignored",
-        "\\[Nack\\] frame for no frame in flight ignored", "\\[Data\\] frame outside an announced payload dropped",
-        "Initialisation step not answered ", "The device did not answer its initialisation ",
-        "PCR state received but device not initialized", "The program did not reach device ",
+        "Reinitialize timer has expired", "\"\\{[-0-9a-f]+\\}\" Error occured: ", "HID write error",
+        "Message of type \\d+ not sent: ", "Payload dropped after ", "Reception abandoned: ",
+        "\\[Data\\] frame outside an announced payload dropped", "Initialisation step not answered ",
+        "The device did not answer its initialisation ", "The program did not reach device ",
         "A run state .* did not reach device", "The request for the state stream was not delivered"
-    ]
+    ])
 
     // Any other warning of the application fails the check, as in the other view tests.
     function init() {

@@ -53,7 +53,7 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(Warnings.ours([Warnings.librarySaved]))
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved])))
         }
 
         function test_1_rows() {
