@@ -363,21 +363,35 @@ function layout(root) {
 // that stand on one line so close to the next that a person reads the two as one, as
 // sentences: they keep at least half of their font's height apart.
 function columnsRunTogether(root) {
+    return pairsOnOneLine(root, (a, b) => {
+        if (Math.abs(a.text.width - b.text.width) > slack)
+            return null
+        const apart = Math.max(b.area.x - (a.area.x + a.area.w), a.area.x - (b.area.x + b.area.w))
+        const least = Math.max(a.text.font.pixelSize, b.text.font.pixelSize) / 2
+        return apart >= 0 && apart < least
+                ? "\"" + a.text.text + "\" (" + describe(a.text) + ") and \"" + b.text.text + "\" ("
+                  + describe(b.text) + ") are " + Math.round(apart) + " px apart on one line, less than "
+                  + least + " px"
+                : null
+    })
+}
+
+// The faults of the texts of one parent that stand on one line, as sentences: fault
+// tells of a pair ({ text, area } each, area the part of its glyphs that shows), or
+// returns null.
+function pairsOnOneLine(root, fault) {
     const texts = shownTexts(root).map(text => ({ text: text, area: clippedPainted(text, root) }))
                                   .filter(t => t.area !== null)
     const found = []
     for (let i = 0; i < texts.length; ++i) {
         for (let j = i + 1; j < texts.length; ++j) {
             const a = texts[i], b = texts[j]
-            if (a.text.parent !== b.text.parent || Math.abs(a.text.width - b.text.width) > slack)
+            if (a.text.parent !== b.text.parent)
                 continue
             const down = Math.min(a.area.y + a.area.h, b.area.y + b.area.h) - Math.max(a.area.y, b.area.y)
-            const apart = Math.max(b.area.x - (a.area.x + a.area.w), a.area.x - (b.area.x + b.area.w))
-            const least = Math.max(a.text.font.pixelSize, b.text.font.pixelSize) / 2
-            if (down > slack && apart >= 0 && apart < least)
-                found.push("\"" + a.text.text + "\" (" + describe(a.text) + ") and \"" + b.text.text + "\" ("
-                           + describe(b.text) + ") are " + Math.round(apart) + " px apart on one line, less than "
-                           + least + " px")
+            const sentence = down > slack ? fault(a, b) : null
+            if (sentence !== null)
+                found.push(sentence)
         }
     }
     return found
@@ -638,20 +652,11 @@ function reading(text) {
 // Texts side by side on one line of one parent, such as the labels of a part's columns,
 // that tell different things but read the same where they are shown, as sentences.
 function labelsReadAlike(root) {
-    const texts = shownTexts(root).map(text => ({ text: text, area: clippedPainted(text, root) }))
-                                  .filter(t => t.area !== null)
-    const found = []
-    for (let i = 0; i < texts.length; ++i) {
-        for (let j = i + 1; j < texts.length; ++j) {
-            const a = texts[i], b = texts[j]
-            if (a.text.parent !== b.text.parent || a.text.text === b.text.text)
-                continue
-            const down = Math.min(a.area.y + a.area.h, b.area.y + b.area.h) - Math.max(a.area.y, b.area.y)
-            const shown = reading(a.text)
-            if (down > slack && shown === reading(b.text))
-                found.push("\"" + a.text.text + "\" (" + describe(a.text) + ") and \"" + b.text.text + "\" ("
-                           + describe(b.text) + ") side by side both read \"" + shown + "\"")
-        }
-    }
-    return found
+    return pairsOnOneLine(root, (a, b) => {
+        const shown = reading(a.text)
+        return a.text.text !== b.text.text && shown === reading(b.text)
+                ? "\"" + a.text.text + "\" (" + describe(a.text) + ") and \"" + b.text.text + "\" ("
+                  + describe(b.text) + ") side by side both read \"" + shown + "\""
+                : null
+    })
 }
