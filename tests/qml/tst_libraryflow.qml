@@ -72,6 +72,21 @@ Item {
             return testFiles.programs().filter(p => p.name === name)
         }
 
+        // The library is written on the storage thread: the file holds a change once that
+        // thread has written it, so each check waits for it.
+        function storedOnce(name) {
+            tryVerify(() => stored(name).length === 1, 5000, "\"" + name + "\" is stored once")
+            return stored(name)
+        }
+
+        function storedNone(name) {
+            tryVerify(() => stored(name).length === 0, 5000, "\"" + name + "\" is gone from the file")
+        }
+
+        function storedCount(count) {
+            tryVerify(() => testFiles.programs().length === count, 5000, count + " programs are stored")
+        }
+
         function currentName() {
             const item = page.list.listView.currentItem
             return item ? item.model.protocolName : ""
@@ -106,8 +121,7 @@ Item {
         function test_1_newProgramsStoredAndSelected(data) {
             createProgram(data.file, data.name)
             const name = data.storedName || data.name
-            const records = stored(name)
-            compare(records.length, 1)
+            const records = storedOnce(name)
             compare(records[0].type, data.type)
             compare(records[0].protocol_array[0].objectType, data.part)
             compare(currentName(), name)
@@ -125,8 +139,7 @@ Item {
             editor.coolingSwitch.checked = false
             verify(editor.save() > -1)
             editor.close()
-            const records = stored("Flow Flex")
-            compare(records.length, 1)
+            const records = storedOnce("Flow Flex")
             compare(records[0].type, ProgramType.PT_FLEX)
             compare(records[0].finalCooling, false)
             compare(records[0].protocol_array.length, 2)
@@ -142,8 +155,8 @@ Item {
             editor.stepList.views()[0].body.item.tempField.text = "65"
             editor.nameField.text = "Flow Heat 65"
             editor.saveAndClose()
-            compare(stored("Flow Heat").length, 0)
-            compare(stored("Flow Heat 65")[0].protocol_array[0].startTemp, 65)
+            storedNone("Flow Heat")
+            compare(storedOnce("Flow Heat 65")[0].protocol_array[0].startTemp, 65)
         }
 
         // The program id of a name, through the rows of the sorted list.
@@ -162,7 +175,7 @@ Item {
             const id = idOf("Flow PCR")
             page.copy(id)
             compare(currentName(), "Flow PCR (2)")
-            tryCompare(stored("Flow PCR (2)"), "length", 1)
+            storedOnce("Flow PCR (2)")
         }
 
         function test_5_favouriteStored() {
@@ -238,7 +251,7 @@ Item {
                 ids.push(list.listView.currentItem.model.programId)
             }
             ids.forEach(id => PcrCore.deleteProgram(id))
-            compare(testFiles.programs().length, 0)
+            storedCount(0)
         }
 
         function test_8_deleteStored() {
@@ -247,8 +260,8 @@ Item {
             const confirm = findNamed(page, "deleteConfirm")
             verify(confirm.visible)
             confirm.accepted()
-            compare(stored("Flow Ramp").length, 0)
-            compare(testFiles.programs().length, before - 1)
+            storedNone("Flow Ramp")
+            storedCount(before - 1)
         }
     }
 }
