@@ -534,6 +534,9 @@ private slots:
         QFETCH(bool, streamsAtLast);
         QFETCH(int, resendTimeout);
         LogCapture log;
+        // What the device does not answer is given up by the wait for its answer, never
+        // by the engine's resends running out in a stall of either thread.
+        ManualTimers timers({sc_ctpResend});
         Rig rig(g_entry, resendTimeout, [streamsAtLast](SimUsbDevice& usb) {
             if (streamsAtLast) {
                 usb.device().ignoreNextAction(ProtocolV4::START_SEND_CURRENT_STATE);
@@ -541,20 +544,23 @@ private slots:
                 usb.device().ignoreAction(ProtocolV4::START_SEND_CURRENT_STATE);
             }
         });
-        QVERIFY(rig.waitInitialised());
+        const auto until = [&timers, &rig](const std::function<bool()>& done, int wait) {
+            return resendUntil(timers, rig, done, wait);
+        };
+        QVERIFY(until([&rig] { return rig.connection->isDeviceInitialized(); }, sc_wait));
         const QString request = QStringLiteral("ACTION START_SEND_CURRENT_STATE");
         const QString given = QStringLiteral("did not take the request for its state stream");
         const int answerWait = InitialisationRetry::sc_answerResendTimeouts * resendTimeout;
         if (streamsAtLast) {
-            QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
+            QVERIFY(until([&rig] { return !rig.recorder->states.isEmpty(); }, sc_wait));
             QCOMPARE(rig.usb.device().receivedLog().count(request), 2);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->streamNotTaken, 1, sc_wait);
+            QVERIFY(until([&rig] { return rig.recorder->streamNotTaken == 1; }, sc_wait));
             QCOMPARE(rig.usb.device().receivedLog().count(request),
                      InitialisationRetry::sc_attempts);
         }
         // Longer than the wait for an answer: nothing more is asked, nothing more told.
-        QTest::qWait(answerWait + resendTimeout);
+        until([] { return false; }, answerWait + resendTimeout);
         QCOMPARE(rig.usb.device().receivedLog().count(request),
                  streamsAtLast ? 2 : InitialisationRetry::sc_attempts);
         QCOMPARE(rig.recorder->streamNotTaken, streamsAtLast ? 0 : 1);
