@@ -142,6 +142,41 @@ inline bool fireUntil(const ManualTimers& timers, const QString& name,
     return done();
 }
 
+// The name of the CTP engine's resend timer, for ManualTimers.
+inline const QString sc_ctpResend = QStringLiteral("ctp.resend");
+
+// Waits until done() holds, at most wait milliseconds, while the connection's CTP resend
+// timer, held by the test (ManualTimers made with sc_ctpResend), expires as a real one
+// would, but only when the link is quiet: every report the host wrote has reached the
+// cycler, the host has read everything the cycler sent, and the timer has run for its
+// interval. What is resent was thus lost on the wire, never kept from the cycler by a
+// stall of the test's thread, where the cycler runs, nor left unread by a stall of the
+// connection's: no stall of either uses up the engine's resends. A payload waiting
+// behind a transfer starts at an expiry as well.
+template <typename Rig>
+bool resendUntil(const ManualTimers& timers, Rig& rig, const std::function<bool()>& done,
+                 int wait = 30000) {
+    const QDeadlineTimer deadline(wait);
+    while (!done() && !deadline.hasExpired()) {
+        if (ManualTimer* const timer = timers.newest(sc_ctpResend)) {
+            // Runs in the connection's thread, between two of its polls, while the
+            // cycler's thread waits here.
+            QMetaObject::invokeMethod(
+                timer,
+                [timer, &rig] {
+                    if (timer->isActive() && timer->sinceStart() >= timer->interval() &&
+                        rig.usb.reportsOnTheirWay() == 0 && rig.usb.sendingsOnTheirWay() == 0 &&
+                        rig.usb.reportsForHost() == 0) {
+                        timer->fire();
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+        }
+        QTest::qWait(1);
+    }
+    return done();
+}
+
 // The index of the first log entry at or after from that contains text; -1 if none.
 inline int indexOfLog(const LogCapture& log, const QString& text, int from = 0) {
     const auto entries = log.entries();

@@ -228,17 +228,25 @@ private slots:
     void uploadAndReadBack() {
         QFETCH(double, loss);
         QFETCH(double, duplicate);
+        // The engine resends only what the lossy wire lost: a stall of the test's thread,
+        // where the cycler runs, or of the connection's never uses up its resends.
+        ManualTimers timers({sc_ctpResend});
         Rig rig(simConfig(loss > 0.0 ? sc_lossyResend : sc_resend));
-        QVERIFY(rig.waitReady());
+        const auto until = [&timers, &rig](const std::function<bool()>& done) {
+            return resendUntil(timers, rig, done, sc_wait);
+        };
+        QVERIFY(until([&rig] {
+            return rig.connection->isDeviceInitialized() && !rig.connection->isEepromBusy();
+        }));
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
         const ProtocolV3::PCRProtocol sent = programV3(40, "Flex 40");
         handOver(rig.connection, sent);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
+        QVERIFY(until([&rig] { return rig.device().programsReceived() == 1; }));
         QCOMPARE(serialized(rig.device().program()), serialized(sent));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(PCRConst::DS_RUNNING), sc_wait);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.connection->isEepromBusy(), sc_wait);
+        QVERIFY(until([&rig] { return rig.recorder->states.contains(PCRConst::DS_RUNNING); }));
+        QVERIFY(until([&rig] { return !rig.connection->isEepromBusy(); }));
         QVERIFY(rig.eeprom->contains(true));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->startDates >= 1, sc_wait);
+        QVERIFY(until([&rig] { return rig.recorder->startDates >= 1; }));
 
         // The device answers the requests for its program in order. The answer to a read
         // asked before the upload (the read-back after connecting) tells of the program the
@@ -246,7 +254,7 @@ private slots:
         // program sent.
         const qsizetype answered = rig.recorder->programs.size();
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->programs.size() > answered, sc_wait);
+        QVERIFY(until([&rig, answered] { return rig.recorder->programs.size() > answered; }));
         ProtocolV3::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
         QCOMPARE(serialized(readBack), serialized(sent));

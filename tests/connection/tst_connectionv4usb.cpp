@@ -534,6 +534,9 @@ private slots:
         QFETCH(bool, streamsAtLast);
         QFETCH(int, resendTimeout);
         LogCapture log;
+        // What the device does not answer is given up by the wait for its answer, never
+        // by the engine's resends running out in a stall of either thread.
+        ManualTimers timers({sc_ctpResend});
         Rig rig(g_entry, resendTimeout, [streamsAtLast](SimUsbDevice& usb) {
             if (streamsAtLast) {
                 usb.device().ignoreNextAction(ProtocolV4::START_SEND_CURRENT_STATE);
@@ -541,20 +544,23 @@ private slots:
                 usb.device().ignoreAction(ProtocolV4::START_SEND_CURRENT_STATE);
             }
         });
-        QVERIFY(rig.waitInitialised());
+        const auto until = [&timers, &rig](const std::function<bool()>& done, int wait) {
+            return resendUntil(timers, rig, done, wait);
+        };
+        QVERIFY(until([&rig] { return rig.connection->isDeviceInitialized(); }, sc_wait));
         const QString request = QStringLiteral("ACTION START_SEND_CURRENT_STATE");
         const QString given = QStringLiteral("did not take the request for its state stream");
         const int answerWait = InitialisationRetry::sc_answerResendTimeouts * resendTimeout;
         if (streamsAtLast) {
-            QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
+            QVERIFY(until([&rig] { return !rig.recorder->states.isEmpty(); }, sc_wait));
             QCOMPARE(rig.usb.device().receivedLog().count(request), 2);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->streamNotTaken, 1, sc_wait);
+            QVERIFY(until([&rig] { return rig.recorder->streamNotTaken == 1; }, sc_wait));
             QCOMPARE(rig.usb.device().receivedLog().count(request),
                      InitialisationRetry::sc_attempts);
         }
         // Longer than the wait for an answer: nothing more is asked, nothing more told.
-        QTest::qWait(answerWait + resendTimeout);
+        until([] { return false; }, answerWait + resendTimeout);
         QCOMPARE(rig.usb.device().receivedLog().count(request),
                  streamsAtLast ? 2 : InitialisationRetry::sc_attempts);
         QCOMPARE(rig.recorder->streamNotTaken, streamsAtLast ? 0 : 1);
@@ -575,9 +581,16 @@ private slots:
         QFETCH(double, loss);
         QFETCH(double, duplicate);
         QFETCH(int, resend);
+        // The engine resends only what the lossy wire lost: a stall of the test's thread,
+        // where the cycler runs, or of the connection's never uses up its resends.
+        ManualTimers timers({sc_ctpResend});
         Rig rig(g_entry, resend);
-        QVERIFY(rig.waitInitialised());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.device().isStreaming(), sc_wait);
+        const auto until = [&timers, &rig](const std::function<bool()>& done) {
+            return resendUntil(timers, rig, done, sc_wait);
+        };
+        QVERIFY(until([&rig] {
+            return rig.connection->isDeviceInitialized() && rig.usb.device().isStreaming();
+        }));
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
         const ProgramPtr handedOver(new ProgramV4(ProtoIO::serializeDelimited(programV4())));
         QVERIFY(handedOver->isValid());
@@ -588,10 +601,10 @@ private slots:
                                   Q_ARG(ProgramPtr, handedOver));
         QMetaObject::invokeMethod(rig.connection, "initStartProgram", Qt::QueuedConnection);
         QMetaObject::invokeMethod(rig.connection, "sendCurrentProgram", Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.usb.device().programsReceived(), 1, sc_wait);
+        QVERIFY(until([&rig] { return rig.usb.device().programsReceived() == 1; }));
         QCOMPARE(serialized(rig.usb.device().program()), serialized(program));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.contains(PCRConst::DS_RUNNING), sc_wait);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->startDates, 1, sc_wait);
+        QVERIFY(until([&rig] { return rig.recorder->states.contains(PCRConst::DS_RUNNING); }));
+        QVERIFY(until([&rig] { return rig.recorder->startDates == 1; }));
         QVERIFY(rig.connection->getProgramStartDate().isValid());
 
         // The device answers the requests for its program in order: once each has been
@@ -599,11 +612,12 @@ private slots:
         // machine had the initialisation ask twice).
         const qsizetype answered = rig.recorder->programs.size();
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->programs.size() > answered &&
-                                     rig.recorder->programs.size() ==
-                                         rig.usb.device().receivedLog().count(
-                                             QStringLiteral("ACTION GET_CURRENT_PROGRAM")),
-                                 sc_wait);
+        QVERIFY(until([&rig, answered] {
+            return rig.recorder->programs.size() > answered &&
+                   rig.recorder->programs.size() ==
+                       rig.usb.device().receivedLog().count(
+                           QStringLiteral("ACTION GET_CURRENT_PROGRAM"));
+        }));
         ProtocolV4::PCRProtocol readBack;
         QVERIFY(ProtoIO::parseDelimited(readBack, rig.recorder->programs.last()));
         QCOMPARE(serialized(readBack), serialized(program));

@@ -68,6 +68,11 @@ int SimHidDevice::hostRead(unsigned char* data, std::size_t length) {
     return int(count);
 }
 
+int SimHidDevice::reportsForHost() const {
+    QMutexLocker locker(&m_mutex);
+    return int(m_inputReports.size());
+}
+
 int SimHidDevice::hostWrite(const unsigned char* data, std::size_t length) {
     if (!m_plugged.load()) {
         return -1;

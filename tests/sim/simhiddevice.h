@@ -51,6 +51,8 @@ public:
     // it sent before now waits there for the host once this is 0. Read in the thread the
     // object lives in.
     int sendingsOnTheirWay() const { return m_toHost.pending(); }
+    // Input reports in the host's queue, not yet read by the host. Any thread.
+    int reportsForHost() const;
     int badReports() const { return m_badReports.load(); }
     int inputReportsDropped() const { return m_inputDropped.load(); }
     // The read that follows the next read of a report fails once, as a device node does
@@ -91,6 +93,6 @@ private:
     std::atomic<int> m_reportsPosted{0};
     std::atomic<int> m_badReports{0};
     std::atomic<int> m_inputDropped{0};
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QQueue<QByteArray> m_inputReports;
 };

@@ -9,6 +9,7 @@ ManualTimer::ManualTimer(const QString& name, int interval, QObject* parent)
 
 void ManualTimer::start() {
     m_active = true;
+    m_started.start();
 }
 
 void ManualTimer::stop() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -18,9 +19,12 @@ public:
     bool isActive() const override;
     // Runs the expiry now when the timer is active; false when it was not.
     bool fire();
+    // Milliseconds since the timer was last started; read in the timer's thread.
+    qint64 sinceStart() const { return m_started.elapsed(); }
 
 private:
     bool m_active = false;
+    QElapsedTimer m_started;
 };
 
 // While it lives, every OneShotTimer created (or every one of the names given) is a
