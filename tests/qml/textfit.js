@@ -432,6 +432,10 @@ const toolTipBound = 2000 * pace
 // handler has not seen it there.
 const hoverRetry = 500
 
+// How many times the mouse is put back on a text whose hover it lost before its tool
+// tip showed.
+const hoverLosses = 3
+
 // The elided texts whose tool tips were looked at, each in its place beside the menus
 // and windows then open.
 const hovered = new Set()
@@ -567,14 +571,24 @@ function toolTipFaults(test, text, top, what) {
     const resting = () => hover === null || hover.hovered
     // The mouse follows the text where the view moves it meanwhile (a list that sorts
     // its rows again, say), as a person's would, and is moved onto it anew while its
-    // hover is not seen; a text moved out of reach is left.
+    // hover is not seen; a text moved out of reach is left. The hover seen may be lost
+    // again where the mouse is taken off the text (the application nudges the system's
+    // pointer now and then, which is not where the test's mouse rests): the mouse is
+    // then put back and the wait for the hover starts anew, a bounded number of times.
     let rest = null
     let movedAt = 0
     let restedAt = -1
+    let awayAt = 0
+    let losses = 0
     for (let waited = 0; !shown(); waited += 50) {
-        if (restedAt < 0 && resting())
+        if (!resting() && restedAt >= 0 && losses < hoverLosses) {
+            restedAt = -1
+            awayAt = waited
+            ++losses
+        } else if (restedAt < 0 && resting()) {
             restedAt = waited
-        if (restedAt < 0 ? waited >= hoverBound : waited - restedAt >= toolTipBound)
+        }
+        if (restedAt < 0 ? waited - awayAt >= hoverBound : waited - restedAt >= toolTipBound)
             break
         const now = restingSpot(text, top)
         if (now === null)

@@ -8,6 +8,7 @@ import Desktop.AppControls
 import Desktop.AppDialogs
 import "qrc:/qml/Common/Utility/utility.js" as Utility
 import "warnings.js" as Warnings
+import "textfit.js" as TextFit
 
 Item {
     id: scene
@@ -81,6 +82,17 @@ Item {
                         { item: "recent", text: "Recent" }]
             }
         }
+
+        Component {
+            id: elidedComponent
+            ElidedText {
+                x: 20
+                y: 20
+                width: 60
+                text: "Third USB cycler on the bench"
+            }
+        }
+        Component { id: strayComponent; Timer { property bool done: false; interval: 100 } }
 
         function spyOn(target, signalName) {
             return createTemporaryObject(spyComponent, testCase, { target: target, signalName: signalName })
@@ -323,6 +335,28 @@ Item {
             tryVerify(() => row.y + row.height <= view.contentY + view.height + 0.5,
                       5000, "a row that grows stays fully visible")
             verify(row.y >= view.contentY - 0.5)
+        }
+
+        // The pointer is taken off an elided text a moment after the text has seen it
+        // resting there, before the tool tip's delay is over, as the application's
+        // nudge of the system pointer does; the check puts the mouse back on the text
+        // and finds the tool tip.
+        function test_elidedTextToolTipAfterStrayMove() {
+            const text = createTemporaryObject(elidedComponent, scene)
+            verify(text.truncated)
+            const hover = TextFit.hoverHandlerOf(text)
+            const stray = createTemporaryObject(strayComponent, testCase)
+            hover.hoveredChanged.connect(() => {
+                if (hover.hovered && !stray.done)
+                    stray.start()
+            })
+            stray.triggered.connect(() => {
+                stray.done = true
+                mouseMove(scene, scene.width - 1, scene.height - 1)
+            })
+            compare(TextFit.toolTipFaults(testCase, text, TextFit.topOf(text), "the text"), [])
+            verify(stray.done, "the pointer was taken off the text")
+            mouseMove(scene, scene.width - 1, scene.height - 1)
         }
 
         function test_comboBoxSelection() {
