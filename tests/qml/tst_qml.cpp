@@ -23,6 +23,7 @@
 #include "core/translation.h"
 #include "simcyclers.h"
 #include "utils/bellcontroller.h"
+#include "utils/systemsleepguard.h"
 
 // Lets a view test read the library file as the controller wrote it.
 class LibraryFileReader : public QObject {
@@ -160,6 +161,10 @@ public slots:
         m_cyclers.reset();
         m_cyclers = std::make_unique<SimCyclers>();
         m_core = std::make_unique<PcrCore>(nullptr, SimCyclers::sc_pollInterval);
+        // The controller keeps the computer awake by nudging the system pointer now and
+        // then. On the offscreen platform that pointer lies apart from the mouse the tests
+        // move, so each nudge would drag the tests' mouse off the item it rests on.
+        delete m_core->findChild<SystemSleepGuard*>();
         QmlEngineSetup::configure(*engine, *m_core);
         m_loops.watch(engine);
         m_core->start();
