@@ -53,7 +53,8 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved])))
+            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved,
+                                                                       Warnings.emulatedStateUnnamed])))
         }
 
         function test_1_rows() {

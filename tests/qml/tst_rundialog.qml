@@ -37,7 +37,7 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(Warnings.ours([Warnings.librarySaved]))
+            failOnWarning(Warnings.ours([Warnings.librarySaved, Warnings.emulatedStateUnnamed]))
         }
 
         // The picture of the whole scene, read at the item's middle.

@@ -28,3 +28,8 @@ const cyclerLink = ["PCR state received but device not initialized\\.$",
                     "Connect device error", "DEVICE NOT CONNECTED: ", "Timeout: resend last message: ",
                     "Wrong ID in \\[ACK\\] frame ", "\\[AckMesResp\\] frame for no finished transfer ignored",
                     "\\[Nack\\] frame for no frame in flight ignored", "Reception abandoned: no frame for "]
+
+// What the Devices list writes, as its rules ask, for a connected device of a kind its
+// state has no words for: the emulated devices, between their connection and the end of
+// their initialisation, which a loaded machine lets the list show.
+const emulatedStateUnnamed = "Unhandled enum type, something went wrong\\.$"
