@@ -205,7 +205,7 @@ void ConnectionV1::setState(const int& state) {
         return;
     }
     if (state == ProtocolV1::RESET) {
-        takeWaitingInput();
+        dropOldRunInput();
     }
     if (!sendActionMessage(ProtocolV1::SET_STATE, static_cast<ProtocolV1::Status>(state))) {
         emit runCommandNotSent(state);
@@ -302,7 +302,7 @@ void ConnectionV1::sendCurrentProgram() {
         send(ProtocolV1::PCR_PROTOCOL, message); // refused, with its log line and signal
         return;
     }
-    takeWaitingInput();
+    dropOldRunInput();
     m_programSent = true;
     startStaleFilter();
     sendSoftwareSettings();
@@ -414,6 +414,17 @@ void ConnectionV1::handleMessage(int type, const QByteArray& message) {
     }
 }
 
+void ConnectionV1::dropOldRunInput() {
+    m_readingOldRun = true;
+    m_oldRunStatesDropped = 0;
+    takeWaitingInput();
+    m_readingOldRun = false;
+    if (m_oldRunStatesDropped > 0) {
+        qInfo() << m_oldRunStatesDropped
+                << "states the device sent before the new run was asked for are dropped";
+    }
+}
+
 void ConnectionV1::startStaleFilter() {
     m_staleDropped = 0;
     m_staleSince.start();
@@ -456,6 +467,11 @@ void ConnectionV1::handleState(const QByteArray& message) {
     ProtocolV1::PCRState state;
     if (!ProtoIO::parsePlain(state, message)) {
         qWarning() << "PCR state parse error";
+        return;
+    }
+    if (m_readingOldRun) {
+        // Sent before the new run was asked for: the old run's, whatever its time.
+        ++m_oldRunStatesDropped;
         return;
     }
     if (isStaleState(state)) {

@@ -27,9 +27,11 @@ int extractMessageLength(QByteArray& buffer);
 // run for a moment: such stale states (elapsed time above 3 s) are dropped until the
 // new run reports, at most 10 of them or for 10 s, after which states are taken again
 // as the device's own run; a program, or a reset, is then reported as not sent. What
-// the device sent before the write is read and handled first, so that a host late in
-// reading never takes a state of the old run for the new one. A rename that the device
-// does not report back is written again a few times, then dropped and reported.
+// the device sent before the write is read first and its states are dropped, whatever
+// their time: they belong to the run before, so a host late in reading neither takes
+// one read after the write for the new run nor tells one after the new run was asked
+// for. A rename that the device does not report back is written again a few times,
+// then dropped and reported.
 class ConnectionV1 : public GenerationConnection<ProtocolV1::PCRState, ProtocolV1::MachineSettings,
                                                  ProtocolV1::NO_POWER> {
     Q_OBJECT
@@ -91,9 +93,7 @@ protected:
     virtual bool sendMessage(const ProtocolV1::MessageType& type,
                              google::protobuf::Message* message) = 0;
     // Handles what the device sent before now and the transport has not read yet (the
-    // transport's part; nothing by default). Called before a write after which the old
-    // run's states are filtered: a state that arrived before the write is the old run's,
-    // whatever its time, and is handled as such.
+    // transport's part; nothing by default).
     virtual void takeWaitingInput() {}
     void calculateStartTime() override;
 
@@ -107,6 +107,9 @@ private:
     void handleMachineSettings(const QByteArray& message);
     // True when the state belongs to the run before a program change or reset.
     bool isStaleState(const ProtocolV1::PCRState& state);
+    // Called before a write that asks for a new run: what the device sent before it is
+    // read, its settings and program answers handled, its states dropped as the old run's.
+    void dropOldRunInput();
     void startStaleFilter();
     // The filter gave up on a program upload: the device runs its own program.
     void programNotTaken();
@@ -124,6 +127,9 @@ private:
     bool m_programSent = false;
     bool m_resetRequested = false;
     int m_staleDropped = 0;
+    // While the input sent before a request for a new run is read.
+    bool m_readingOldRun = false;
+    int m_oldRunStatesDropped = 0;
     QElapsedTimer m_staleSince;
     const int m_staleTimeLimit;
     QByteArray m_carried;

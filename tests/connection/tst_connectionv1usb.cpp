@@ -137,8 +137,9 @@ public:
         return waitInitialised();
     }
 
-    // On a cycler whose run the test steps: initialised, and running from its start.
-    bool startSteppedRun() {
+    // On a cycler whose run the test steps: initialised, and running for the given
+    // seconds, every state of it read by the host.
+    bool startSteppedRun(quint32 seconds = 0) {
         // The device reports its state once the host talks to it; the first state starts
         // the read-back of its program.
         if (!QTest::qWaitFor([this] { return !device().receivedLog().isEmpty(); }, sc_wait)) {
@@ -150,23 +151,43 @@ public:
         }
         QMetaObject::invokeMethod(connection, "setState", Qt::QueuedConnection,
                                   Q_ARG(int, int(PCRConst::DS_RUNNING)));
-        return QTest::qWaitFor([this] { return device().status() == ProtocolV1::RUNNING; },
-                               sc_wait);
+        if (!QTest::qWaitFor([this] { return device().status() == ProtocolV1::RUNNING; },
+                             sc_wait)) {
+            return false;
+        }
+        for (quint32 second = 0; second < seconds; ++second) {
+            device().advanceBy(1);
+        }
+        return QTest::qWaitFor(
+            [this, seconds] {
+                return seconds == 0 || (!recorder->chart.isEmpty() &&
+                                        recorder->chart.constLast().first == double(seconds));
+            },
+            sc_wait);
     }
 
-    // Six seconds of the old run wait, unread, in the queue of a host held busy, which
-    // then runs request (asking for a new run) in the connection's thread before it
-    // polls again; false when the states did not reach the host's queue.
-    bool requestWhileOldRunUnread(const std::function<void()>& request) {
+    // The given seconds of the old run wait, unread, in the queue of a host held busy,
+    // which then runs request (asking for a new run) in the connection's thread before
+    // it polls again; false when the states did not reach the host's queue. What the
+    // connection tells from then on is told after the request.
+    bool requestWhileOldRunUnread(const std::function<void()>& request, quint32 seconds) {
         const auto gate = std::make_shared<QSemaphore>();
         QMetaObject::invokeMethod(
             connection,
-            [gate, request] {
+            [this, gate, request] {
                 gate->acquire();
+                // Reaches the recorder after all the connection told before the request.
+                QMetaObject::invokeMethod(
+                    recorder.get(),
+                    [this] {
+                        m_chartAtRequest = recorder->chart.size();
+                        m_statesAtRequest = recorder->states.size();
+                    },
+                    Qt::QueuedConnection);
                 request();
             },
             Qt::QueuedConnection);
-        for (int second = 0; second < 6; ++second) {
+        for (quint32 second = 0; second < seconds; ++second) {
             device().advanceBy(1);
         }
         const bool queued =
@@ -175,27 +196,28 @@ public:
         return queued;
     }
 
-    // Once the device has taken the new run: the seconds of the points told after its
-    // stale states and the new run's first two seconds.
-    QList<double> newRunSeconds() {
-        // Every point told before the request was written has reached the recorder, as
-        // the connection told it before it wrote the request the device has now taken.
-        recorder->chart.clear();
+    // Once the device has taken the new run: the seconds of the points told after the
+    // request, up to the new run's second second, and whether a state was told after
+    // the request for each of them and no other.
+    QList<double> newRunSeconds(bool& statesOfTheNewRunOnly) {
         for (int state = 0; state < device().config().staleStates + 2; ++state) {
             device().advanceBy(1);
         }
         // The points told by then are compared, whatever they are.
         if (!QTest::qWaitFor(
                 [this] {
-                    return !recorder->chart.isEmpty() && recorder->chart.last().first == 2.0;
+                    return m_chartAtRequest >= 0 && !recorder->chart.isEmpty() &&
+                           recorder->chart.last().first == 2.0;
                 },
                 sc_wait)) {
             qWarning("The new run's second second was not told");
         }
         QList<double> seconds;
-        for (const ChartData& point : std::as_const(recorder->chart)) {
+        for (const ChartData& point : recorder->chart.mid(qMax<qsizetype>(0, m_chartAtRequest))) {
             seconds.append(point.first);
         }
+        statesOfTheNewRunOnly = recorder->states.size() - m_statesAtRequest ==
+                                recorder->chart.size() - m_chartAtRequest;
         return seconds;
     }
 
@@ -205,6 +227,10 @@ public:
         config.steppedByTest = true;
         return config;
     }
+
+private:
+    qsizetype m_chartAtRequest = -1;
+    qsizetype m_statesAtRequest = -1;
 };
 
 void handOver(ConnectionV1* connection, const ProtocolV1::PCRProtocol& program,
@@ -509,55 +535,74 @@ private slots:
         QCOMPARE(rig.device().badMessages(), 0);
     }
 
-    // An upload: software settings then the program; the states of the old run that the
-    // device still sends are kept out of the chart.
-    void uploadWithStaleStates_data() {
+    // A new run asked for (a program upload or a reset) while the host, late, has not read
+    // the old run's last states yet, of three seconds or less or of more: none of them is
+    // told after the request, so the new run's chart and states start with its own, and
+    // an upload writes the software settings then the program. The test steps the
+    // cycler's run, so that the host is as far behind as the case says whatever the load.
+    void newRunWhileOldRunUnread_data() {
+        QTest::addColumn<bool>("reset");
         QTest::addColumn<int>("programSize");
         QTest::addColumn<bool>("plainLength");
-        QTest::newRow("short program") << 60 << false;
-        QTest::newRow("long program, varint length") << 250 << false;
-        QTest::newRow("long program, plain length") << 250 << true;
+        QTest::addColumn<int>("oldRunAt");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("staleStates");
+        QTest::newRow("upload, old run past 3 s") << false << 60 << false << 10 << 6 << 3;
+        QTest::newRow("upload, old run across 3 s") << false << 60 << false << 0 << 6 << 3;
+        // The cycler starts the new run at once: a state it sends after the write is the
+        // new run's.
+        QTest::newRow("upload, old run within 3 s") << false << 60 << false << 0 << 3 << 0;
+        QTest::newRow("long upload, varint length") << false << 250 << false << 10 << 6 << 3;
+        QTest::newRow("long upload, plain length") << false << 250 << true << 10 << 6 << 3;
+        QTest::newRow("reset, old run past 3 s") << true << 0 << false << 10 << 6 << 3;
+        QTest::newRow("reset, old run across 3 s") << true << 0 << false << 0 << 6 << 3;
+        QTest::newRow("reset, old run within 3 s") << true << 0 << false << 0 << 3 << 0;
     }
 
-    // The old run is past its first seconds as the program is sent, and the host, late,
-    // has not read its states yet, the first ones of three seconds or less among them:
-    // none of them is taken for the new run. The test steps the cycler's run, so that
-    // the host is as far behind as the case says whatever the load.
-    void uploadWithStaleStates() {
+    void newRunWhileOldRunUnread() {
+        QFETCH(bool, reset);
         QFETCH(int, programSize);
         QFETCH(bool, plainLength);
+        QFETCH(int, oldRunAt);
+        QFETCH(int, unread);
+        QFETCH(int, staleStates);
         SimDeviceV1::Config config = Rig::steppedConfig();
+        config.staleStates = staleStates;
         config.longLength =
             plainLength ? SimDeviceV1::LongLength::PlainByte : SimDeviceV1::LongLength::Varint;
         Rig rig(config);
-        QVERIFY(rig.startSteppedRun());
-        const ProtocolV1::PCRProtocol program = programOfSize(programSize);
-        QVERIFY(rig.requestWhileOldRunUnread(
-            [&rig, &program] { handOver(rig.connection, program, Qt::DirectConnection); }));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
+        QVERIFY(rig.startSteppedRun(quint32(oldRunAt)));
+        const ProtocolV1::PCRProtocol program = programOfSize(qMax(programSize, 1));
+        const std::function<void()> request = [&rig, &program, reset] {
+            if (reset) {
+                QMetaObject::invokeMethod(rig.connection, "setState", Qt::DirectConnection,
+                                          Q_ARG(int, int(ProtocolV1::RESET)));
+            } else {
+                handOver(rig.connection, program, Qt::DirectConnection);
+            }
+        };
+        QVERIFY(rig.requestWhileOldRunUnread(request, quint32(unread)));
+        if (reset) {
+            // The start, then the reset.
+            QTRY_COMPARE_WITH_TIMEOUT(rig.device().stateRequests(), 2, sc_wait);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(rig.device().programsReceived(), 1, sc_wait);
+        }
+        bool statesOfTheNewRunOnly = false;
+        QCOMPARE(rig.newRunSeconds(statesOfTheNewRunOnly), (QList<double>{1.0, 2.0}));
+        QVERIFY(statesOfTheNewRunOnly);
+        if (reset) {
+            return;
+        }
         const QStringList log = rig.device().receivedLog();
         QCOMPARE(log.mid(log.size() - 2), (QStringList{"SOFTWARE_SETTINGS", "PCR_PROTOCOL"}));
         QCOMPARE(rig.device().softwareSettings().softwaremajorversion(), 1U);
         QCOMPARE(rig.device().softwareSettings().softwareminorversion(), 2U);
         QCOMPARE(bytesOf(rig.device().program()), bytesOf(program));
-        QCOMPARE(rig.newRunSeconds(), (QList<double>{1.0, 2.0}));
         QMetaObject::invokeMethod(rig.connection, "getProgramFromDevice", Qt::QueuedConnection);
         QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->programs.size(), 2, sc_wait);
         QCOMPARE(rig.recorder->programs.last(), bytesOf(program));
         QCOMPARE(rig.usb.badReports(), 0);
-    }
-
-    // As for a program: a reset asked of a host late in reading its states.
-    void resetWithStaleStates() {
-        Rig rig(Rig::steppedConfig());
-        QVERIFY(rig.startSteppedRun());
-        QVERIFY(rig.requestWhileOldRunUnread([&rig] {
-            QMetaObject::invokeMethod(rig.connection, "setState", Qt::DirectConnection,
-                                      Q_ARG(int, int(ProtocolV1::RESET)));
-        }));
-        // The start, then the reset.
-        QTRY_COMPARE_WITH_TIMEOUT(rig.device().stateRequests(), 2, sc_wait);
-        QCOMPARE(rig.newRunSeconds(), (QList<double>{1.0, 2.0}));
     }
 
     void runRequests_data() {
