@@ -66,6 +66,10 @@ public:
 
     bool startDateReceived() const;
     bool isProgramTypeSupported(Program::ProgramType type) const;
+    // Called in the connection's thread right after it has handled a request for a new
+    // run (a program upload or a reset), whether the request was written or not: tells
+    // newRunAsked.
+    void markNewRunAsked() { emit newRunAsked(); }
 
 public slots:
     virtual void connectionInit() = 0;
@@ -99,6 +103,9 @@ signals:
     // so no loss of one will follow.
     void openFailed() const;
     void currentStateChanged(PCRConst::DeviceStatus currentState) const;
+    // A request for a new run has been handled: every state and point told before this
+    // belongs to the run before it.
+    void newRunAsked();
     void startDateChanged();
     // A message of the given type did not reach the device: refused, dropped undelivered
     // or handed in while the link was closed.

@@ -154,6 +154,7 @@ void PCRDevice::deviceInit() {
         return;
     }
     ++m_connectionEpoch;
+    m_newRunsAwaited = 0;
 
     if (isV3Type(type)) {
         // A generation-3 device counts as busy writing its program memory until its
@@ -203,12 +204,31 @@ void PCRDevice::connectConnectionSignals() {
         queued);
     connect(
         m_stateController, &DeviceStateController::stateChangeRequested, connection,
-        [connection](PCRConst::DeviceStatus state) { connection->setState(int(state)); }, queued);
+        [connection](PCRConst::DeviceStatus state) {
+            connection->setState(int(state));
+            if (state == PCRConst::DS_RESET) {
+                connection->markNewRunAsked();
+            }
+        },
+        queued);
+    connect(
+        connection, &Connection::newRunAsked, this,
+        [this, current] {
+            if (current() && m_newRunsAwaited > 0) {
+                --m_newRunsAwaited;
+            }
+        },
+        queued);
+    // What the connection told before it handled a request for a new run is the run
+    // before's: it enters neither the new run's state nor its chart.
+    const auto ofTheRunShown = [this, current] {
+        return current() && m_newRunsAwaited == 0;
+    };
     // The state controller filters the report before the device's own handler reads it.
     connect(
         connection, &Connection::currentStateChanged, this,
-        [this, current](PCRConst::DeviceStatus state) {
-            if (current()) {
+        [this, ofTheRunShown](PCRConst::DeviceStatus state) {
+            if (ofTheRunShown()) {
                 m_stateController->updateCurrentState(state);
                 onCurrentStateUpdated(state);
             }
@@ -216,8 +236,8 @@ void PCRDevice::connectConnectionSignals() {
         queued);
     connect(
         connection, &Connection::chartDataReceived, this,
-        [this, current](ChartData point) {
-            if (current()) {
+        [this, ofTheRunShown](ChartData point) {
+            if (ofTheRunShown()) {
                 onTempChartDataReceived(point);
             }
         },
@@ -360,6 +380,7 @@ void PCRDevice::deleteConnectionAndHisThread(bool closeHandle) {
     Connection* old = m_connection;
     m_connection = nullptr;
     ++m_connectionEpoch;
+    m_newRunsAwaited = 0;
     disconnect(old, nullptr, this, nullptr);
     disconnect(m_stateController, nullptr, old, nullptr);
 

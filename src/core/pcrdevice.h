@@ -335,6 +335,10 @@ private:
     ProgramDurationEstimator* m_durationEstimator = nullptr;
     // Counts the connections made; a signal of an earlier one is ignored.
     quint64 m_connectionEpoch = 0;
+    // Requests for a new run (an upload, a restart) the connection has not handled yet:
+    // until it has, the states and points it tells belong to the run before and are
+    // ignored. Ends with the connection.
+    int m_newRunsAwaited = 0;
     quint64 m_startDateWatchEpoch = 0;
     // Receives the connections' reports of programs and run commands they could not
     // deliver. Being apart from the device, it still hears a connection that has been

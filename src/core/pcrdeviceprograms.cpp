@@ -100,7 +100,14 @@ void PCRDevice::setAndRunProgram(const ProgramPtr& program) {
     m_stateController->updateCurrentState(PCRConst::DS_LOADING);
     m_stateController->setRequestedState(PCRConst::DS_RESET);
     m_programNotSentTold = false;
-    invokeOnConnection("sendCurrentProgram");
+    ++m_newRunsAwaited;
+    QMetaObject::invokeMethod(
+        m_connection,
+        [connection = m_connection] {
+            connection->sendCurrentProgram();
+            connection->markNewRunAsked();
+        },
+        Qt::QueuedConnection);
     emit dataUpdated();
 }
 
@@ -153,6 +160,9 @@ void PCRDevice::requestRunState(PCRConst::DeviceStatus state, Command command) {
         return; // asked already; nothing goes to the device
     }
     m_commandsAsked.insert(state, command);
+    if (state == PCRConst::DS_RESET) {
+        ++m_newRunsAwaited;
+    }
     m_stateController->requestState(state);
 }
 

@@ -359,6 +359,8 @@ public:
     int writesOnTheirWay() const override { return m_usb.reportsOnTheirWay(); }
 
     typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
+    // The cycler's reports not yet in the host's queue.
+    int sendingsOnTheirWay() const { return m_usb.sendingsOnTheirWay(); }
 
 private:
     std::unique_ptr<SimHidBackend> m_own;

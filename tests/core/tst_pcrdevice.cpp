@@ -83,6 +83,8 @@ class TstPcrDevice : public QObject {
     // Starts a program on the device and brings it to a running state.
     void startRun(PCRDevice& device, FakeConnection* fake, const ProgramPtr& program) {
         device.setAndRunProgram(program);
+        // The connection takes the program before the device reports the new run.
+        QCoreApplication::sendPostedEvents();
         push(device, fake, state(PCRConst::DS_RUNNING, 1, 0, 0));
         push(device, fake, state(PCRConst::DS_RUNNING, 1, 0, 1));
         QCOMPARE(device.stateController()->currentState(), PCRConst::DS_RUNNING);

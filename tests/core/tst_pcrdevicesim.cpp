@@ -253,6 +253,98 @@ private slots:
         QCOMPARE(bench.cycler->programsReceived(), 1);
     }
 
+    // A new run asked of a generation-1 cycler (a program upload or a restart) while the
+    // device's connection, late, has not read the old run's last states, of three seconds
+    // or less or of more: none of them enters the new run's chart, state or start date.
+    // The test steps the cycler's run, so that the connection is as far behind as the case
+    // says whatever the load.
+    void newRunWhileOldRunUnread_data() {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<int>("oldRunAt");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("staleStates");
+        QTest::newRow("upload, old run past 3 s") << false << 10 << 6 << 3;
+        // The cycler starts the new run at once: a state it sends after the write is the
+        // new run's.
+        QTest::newRow("upload, old run within 3 s") << false << 0 << 3 << 0;
+        QTest::newRow("restart, old run past 3 s") << true << 10 << 6 << 3;
+        QTest::newRow("restart, old run across 3 s") << true << 2 << 4 << 3;
+    }
+
+    void newRunWhileOldRunUnread() {
+        QFETCH_GLOBAL(QString, kind);
+        QFETCH(bool, restart);
+        QFETCH(int, oldRunAt);
+        QFETCH(int, unread);
+        QFETCH(int, staleStates);
+        if (kind != QLatin1String("usb 1"))
+            QSKIP("Only a generation-1 cycler reports its old run after a new one is asked");
+        Bench bench(kind);
+        auto* const cycler = dynamic_cast<UsbCycler<Generation1>*>(bench.cycler.get());
+        QVERIFY(cycler);
+        SimDeviceV1& sim = cycler->sim();
+        sim.config().steppedByTest = true;
+        const PCRDevicePtr device = bench.device();
+        // The cycler reports its state once the host talks to it; the first state starts
+        // the read-back of its program, which initialises the device.
+        QTRY_VERIFY_WITH_TIMEOUT(!sim.receivedLog().isEmpty(), sc_wait);
+        sim.advanceBy(0);
+        QTRY_VERIFY_WITH_TIMEOUT(device->isOnline() && device->wasConnected(), sc_wait);
+
+        device->setAndRunProgram(bench.cycler->program(120));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.programsReceived(), 1, sc_wait);
+        for (int second = 0; second < oldRunAt; ++second)
+            sim.advanceBy(1);
+        QTRY_COMPARE_WITH_TIMEOUT(device->protocolTimeCount(), oldRunAt, sc_wait);
+        if (restart)
+            QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
+        sim.config().staleStates = staleStates;
+        const int stateRequests = sim.stateRequests();
+        QDateTime asked;
+        {
+            ThreadHold hold(device->connection());
+            QVERIFY(hold.holding());
+            for (int second = 0; second < unread; ++second)
+                sim.advanceBy(1);
+            QTRY_COMPARE_WITH_TIMEOUT(cycler->sendingsOnTheirWay(), 0, sc_wait);
+            asked = QDateTime::currentDateTimeUtc();
+            if (restart)
+                device->restartClicked();
+            else
+                device->setAndRunProgram(bench.cycler->program(120, 3, "New run"));
+            QCOMPARE(device->getTempChartData()->count(), 0);
+        }
+        if (restart)
+            QTRY_COMPARE_WITH_TIMEOUT(sim.stateRequests(), stateRequests + 1, sc_wait);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(sim.programsReceived(), 2, sc_wait);
+        // Whatever the connection told before it wrote the request has reached the device.
+        QMetaObject::invokeMethod(
+            device->connection(), [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(current(device), PCRConst::DS_LOADING);
+        QCOMPARE(device->getTempChartData()->count(), 0);
+
+        constexpr int sc_newRunSeconds = 3;
+        for (int state = 0; state < staleStates + sc_newRunSeconds; ++state)
+            sim.advanceBy(1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            device->getTempChartData()->count() > 0 &&
+                device->getTempChartData()->xAt(device->getTempChartData()->count() - 1) ==
+                    sc_newRunSeconds,
+            sc_wait);
+        QCOMPARE(current(device), PCRConst::DS_RUNNING);
+        const TempChartDataContainer* chart = device->getTempChartData();
+        QVERIFY2(chart->xAt(0) >= 1 && chart->xAt(0) <= 2,
+                 qPrintable(QString::number(chart->xAt(0))));
+        for (int i = 1; i < chart->count(); ++i)
+            QCOMPARE(chart->xAt(i), chart->xAt(i - 1) + 1);
+        QCOMPARE(device->protocolTimeCount(), sc_newRunSeconds);
+        QVERIFY2(device->startDate() >= asked.addSecs(-2),
+                 qPrintable(device->startDate().toString(Qt::ISODateWithMs) + " asked at " +
+                            asked.toString(Qt::ISODateWithMs)));
+    }
+
     // The link lost in the middle of a run and back again: the device reconnects,
     // recognises its own run by the program it reads back, and rings once at the end.
     void unplugAndReplugDuringRun() {
