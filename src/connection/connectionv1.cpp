@@ -206,6 +206,8 @@ void ConnectionV1::setState(const int& state) {
     }
     if (state == ProtocolV1::RESET) {
         dropOldRunInput();
+        // The new run's first state sets the start date, as after a program.
+        clearStartDate();
     }
     if (!sendActionMessage(ProtocolV1::SET_STATE, static_cast<ProtocolV1::Status>(state))) {
         emit runCommandNotSent(state);

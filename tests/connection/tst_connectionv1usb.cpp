@@ -505,6 +505,31 @@ private slots:
         QCOMPARE(first.size(), 1);
     }
 
+    // A new run asked for starts the start date afresh: the new run's first state sets
+    // it, whatever the old run's states set before.
+    void startDateOfANewRun_data() {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("after a program") << false;
+        QTest::newRow("after a reset") << true;
+    }
+
+    void startDateOfANewRun() {
+        QFETCH(bool, reset);
+        Initialised probe;
+        probe.connection.handleProtobufMessage(
+            padded(message(ProtocolV1::CURRENT_STATE, state(100))));
+        if (reset) {
+            probe.connection.setState(ProtocolV1::RESET);
+        } else {
+            probe.connection.sendCurrentProgram();
+        }
+        probe.connection.handleProtobufMessage(
+            padded(message(ProtocolV1::CURRENT_STATE, state(2))));
+        const qint64 elapsed =
+            probe.connection.getProgramStartDate().secsTo(QDateTime::currentDateTimeUtc());
+        QVERIFY2(elapsed >= 1 && elapsed <= 4, qPrintable(QString::number(elapsed)));
+    }
+
     // End to end over the simulated USB link.
     void initialisationSequence_data() {
         QTest::addColumn<bool>("packed");
