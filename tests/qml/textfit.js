@@ -352,6 +352,33 @@ function faults(root) {
                      imagesUnderControls(root, controls), popupsOutsideWindow(root))
 }
 
+// The shown labels under root, in view or scrolled away, that break a word within
+// itself though the word fits their box, as sentences: a label that wraps anywhere breaks
+// a word wider than its line, its box within its paddings, and leaves a tail of its last
+// letters on the next line; only a word wider than the whole box may break. (A message
+// in a window, whose paddings are the window's margins, breaks a path wider than them.)
+function brokenWords(root) {
+    const anywhere = [3 /* Text.WrapAnywhere */, 4 /* Text.Wrap */]
+    const texts = shownTexts(root).filter(text => anywhere.indexOf(text.wrapMode) >= 0)
+    if (texts.length === 0)
+        return []
+    const metrics = Qt.createQmlObject("import QtQuick\nFontMetrics {}", root)
+    const found = []
+    for (const text of texts) {
+        metrics.font = text.font
+        const line = text.width - text.leftPadding - text.rightPadding
+        for (const word of String(text.text).split(/\s+/)) {
+            const wide = metrics.advanceWidth(word)
+            if (wide > line && wide <= text.width)
+                found.push("\"" + text.text + "\" (" + describe(text) + ") breaks \"" + word + "\" of "
+                           + wide.toFixed(1) + " px on its line of " + line.toFixed(1) + " px, though it fits its box of "
+                           + text.width.toFixed(1) + " px")
+        }
+    }
+    metrics.destroy()
+    return found
+}
+
 // Where every shown text under root lies and how it is painted, to tell a layout that
 // still moves from one that has settled.
 function layout(root) {

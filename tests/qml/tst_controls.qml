@@ -359,6 +359,33 @@ Item {
             mouseMove(scene, scene.width - 1, scene.height - 1)
         }
 
+        // A menu open elsewhere in the window keeps the tool tip of an elided text under
+        // the mouse closed, which would lie over it: the tool tip shows once the menu
+        // closes, and closes again when the menu opens anew while the mouse rests on it,
+        // without a binding loop as it leaves the window's pop-ups.
+        function test_elidedTextToolTipGivesWayToMenu() {
+            const combo = createTemporaryObject(comboComponent, scene, { x: 300, y: 20 })
+            const text = createTemporaryObject(elidedComponent, scene)
+            verify(text.truncated)
+            const hover = TextFit.hoverHandlerOf(text)
+            const tip = () => text.ToolTip.toolTip
+            const tipShown = () => tip().visible && tip().text === text.text
+            mouseClick(combo)
+            tryVerify(() => combo.popup.opened, 5000, "the menu opens")
+            mouseMove(text, text.width / 2, text.height / 2)
+            tryVerify(() => hover.hovered, 5000, "the text sees the mouse")
+            verify(text.menuOpenElsewhere, "the text sees the menu open elsewhere")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !combo.popup.visible, 5000, "the menu closes")
+            tryVerify(tipShown, 5000, "the tool tip shows once the menu is closed")
+            keyClick(Qt.Key_Space)
+            tryVerify(() => combo.popup.opened, 5000, "the menu opens from the keyboard")
+            tryVerify(() => !tip().visible, 5000, "the tool tip closes under the opened menu")
+            keyClick(Qt.Key_Escape)
+            mouseMove(scene, scene.width - 1, scene.height - 1)
+            tryVerify(() => !combo.popup.visible && !tip().visible)
+        }
+
         function test_comboBoxSelection() {
             const combo = createTemporaryObject(comboComponent, scene)
             const selected = spyOn(combo, "itemSelected")

@@ -58,6 +58,12 @@ Item {
         // editor's parts once their rows have their height, which the layout of a language
         // drawn anew may change after the language is put in force.
         function settledFaults(items) {
+            settle(items)
+            // Then each elided text under the window, with the mouse resting on it.
+            return [].concat(...items().map(item => TextFit.faults(item)), TextFit.hoverFaults(check, items()[0]))
+        }
+
+        function settle(items) {
             tryVerify(() => TextFit.partsStill(items()[0]), timeout, "the editor's parts stand still")
             const layout = () => items().map(item => TextFit.layout(item)).join()
             let before = layout()
@@ -68,8 +74,6 @@ Item {
                     break
                 before = now
             }
-            // Then each elided text under the window, with the mouse resting on it.
-            return [].concat(...items().map(item => TextFit.faults(item)), TextFit.hoverFaults(check, items()[0]))
         }
 
         // The window sizes to look at default to both; a state that only the smallest
@@ -326,6 +330,52 @@ Item {
             if (editor.confirmWindow && editor.confirmWindow.visible)
                 mouseClick(child(editor.confirmWindow, "yesButton"))
             tryVerify(() => !window.dialogItem, timeout, "the editor closes")
+        }
+
+        // The column labels of the PCR editor's part and of the flex editor's PCR and
+        // Touchdown parts, in every language at both window sizes: a word that fits its
+        // label's box stays whole, whether its part is in view or scrolled away; and the
+        // part area shows its scroll bar only where the parts miss its height by more than
+        // a pixel or two, and shows the parts whole where it shows none.
+        function test_2_editorColumns_data() {
+            return [{ tag: "PCR", file: "PcrDialog.qml", parts: [] },
+                    { tag: "flex", file: "FlexDialog.qml", parts: ["PCR", "Touchdown"] }]
+        }
+
+        function test_2_editorColumns(data) {
+            window.showDialog(data.file, {})
+            const editor = window.dialogItem
+            verify(editor)
+            waitForRendering(editor)
+            for (const kind of data.parts)
+                mouseClick(child(editor, "add" + kind))
+            const list = child(editor, "stepList")
+            const found = []
+            for (const size of sizes()) {
+                resize(size)
+                for (const code of languages) {
+                    verify(TestLanguage.use(code), "the catalogue " + code)
+                    window.update()
+                    waitForRendering(window.contentItem)
+                    settle(() => [window.contentItem.parent])
+                    const where = size.width + "x" + size.height + " " + (code || "en") + ": "
+                    found.push(...TextFit.brokenWords(editor).map(fault => where + fault))
+                    const over = list.contentHeight - list.height
+                    const bar = TextFit.shownScrollBar(list.listView, Qt.Vertical) !== null
+                    if (bar && over <= 2)
+                        found.push(where + "the part area shows a scroll bar for " + over + " px")
+                    if (!bar && list.listView.height < list.contentHeight)
+                        found.push(where + "the part area cuts " + (list.contentHeight - list.listView.height)
+                                   + " px of its parts off without a scroll bar")
+                }
+            }
+            resize(sizes()[0])
+            verify(TestLanguage.use(""))
+            keyClick(Qt.Key_Escape)
+            if (editor.confirmWindow && editor.confirmWindow.visible)
+                mouseClick(child(editor.confirmWindow, "yesButton"))
+            tryVerify(() => !window.dialogItem, timeout, "the editor closes")
+            verify(found.length === 0, found.join("\n"))
         }
 
         function plugAndWait(kind, name) {

@@ -17,8 +17,12 @@ Item {
     readonly property alias listView: flick
     readonly property alias contentHeight: column.height
     property bool scrollBarAlwaysOn: false
-    // The bar shows (and takes its width) only when the parts do not fit.
-    readonly property bool scrolling: scrollBarAlwaysOn && column.height > flick.height + 1
+    // The bar shows (and takes its width) only when the parts do not fit. Parts laid out
+    // in half pixels that miss the list's height by no more than this are drawn whole
+    // instead, that much into the space under the list, without a bar to scroll them by
+    // a pixel.
+    readonly property real roundingAllowance: 2
+    readonly property bool scrolling: scrollBarAlwaysOn && column.height > height + roundingAllowance
     // The part keys each view shows; a row may hold more (heatedLid in a flex list).
     readonly property var viewKeys: ({
         "FirstPcrStep": ["initTemp", "initTime", "denaturationTemp", "denaturationTime", "annealingTemp",
@@ -361,6 +365,8 @@ Item {
     Flickable {
         id: flick
         anchors.fill: parent
+        anchors.bottomMargin: stepList.scrollBarAlwaysOn && !stepList.scrolling
+                              ? Math.min(0, stepList.height - column.height) : 0
         contentHeight: column.height
         clip: true
         interactive: contentHeight > height
