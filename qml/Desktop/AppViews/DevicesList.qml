@@ -17,17 +17,20 @@ ListView {
     readonly property var devices: DevicesModel
     property int currentRow: PCRConst.nullValue
     // The width of the details' value column, which the rows share.
-    readonly property real secondColumnWidth: widest("valueWidth")
+    readonly property real secondColumnWidth: widestNeeds.valueWidth
     // The width the widest row needs for its details, buttons and state side by side.
     // A narrower list puts the buttons and state of each row under its details, and
     // scrolls the rows sideways where even that is too wide, instead of squeezing them.
     // They follow every device the list holds, made into a row or not, so that the
     // layout stays as it is while the list scrolls.
     readonly property real sideBySideWidthNeeded: 2 * AppStyle.dialogDefaultMargin + secondColumnWidth
-                                                  + widest("sideBySideWidth")
+                                                  + widestNeeds.sideBySideWidth
     readonly property real stackedWidthNeeded: 2 * AppStyle.dialogDefaultMargin
-                                               + Math.max(secondColumnWidth + widest("detailsWidth"),
-                                                          widest("controlsWidth"))
+                                               + Math.max(secondColumnWidth + widestNeeds.detailsWidth,
+                                                          widestNeeds.controlsWidth)
+    // The widest of every device's needs, taken again after any of them changes (see
+    // takeWidestNeeds).
+    property var widestNeeds: ({ valueWidth: 0, detailsWidth: 0, controlsWidth: 0, sideBySideWidth: 0 })
     // Decided from the list's size alone, never from the scroll bar the layout brings:
     // the rows side by side keep room for the bar where their height needs one.
     readonly property bool sideBySideScrolls: count * AppStyle.devicesListItemHeight > height
@@ -49,6 +52,8 @@ ListView {
     readonly property real detailsSpacing: 10
     readonly property real detailsMinimumValueWidth: 60
     // The captions of the buttons, in the language in force.
+    readonly property string connectLabel: qsTr("CONNECT")
+    readonly property string disconnectLabel: qsTr("DISCONNECT")
     readonly property string editLabel: qsTr("EDIT")
     readonly property string deleteLabel: qsTr("DELETE")
     readonly property string infoLabel: qsTr("INFO")
@@ -129,10 +134,6 @@ ListView {
         return device ? device.connectionInitialized || device.deviceBusy : false
     }
 
-    function connectLabel(device) {
-        return disconnects(device) ? qsTr("DISCONNECT") : qsTr("CONNECT")
-    }
-
     function switchText(on) {
         return qsTr("Auto start\n") + (on ? qsTr("ON") : qsTr("OFF"))
     }
@@ -151,14 +152,22 @@ ListView {
 
     // ---- What a row needs, from the texts it shows in the fonts they are drawn in ----
 
-    // The width of the widest line of a text, whole pixels.
+    readonly property var measuredWidths: new Map()
+
+    // The width of the widest line of a text, whole pixels. The widths are kept by font
+    // and text, as the devices' values repeat from one row to the next.
     function textWidth(metrics, text) {
         // Read so that a binding measuring with the font follows it.
-        void metrics.font
-        let found = 0
-        for (const line of text.split("\n"))
-            found = Math.max(found, metrics.advanceWidth(line))
-        return Math.ceil(found)
+        const key = metrics.font.family + " " + metrics.font.pixelSize + " " + text
+        let found = measuredWidths.get(key)
+        if (found === undefined) {
+            found = 0
+            for (const line of text.split("\n"))
+                found = Math.max(found, metrics.advanceWidth(line))
+            found = Math.ceil(found)
+            measuredWidths.set(key, found)
+        }
+        return found
     }
 
     // A button is as wide as its caption where a translation is longer than the usual width.
@@ -180,10 +189,7 @@ ListView {
     // The width of a device's details beside the value column: its labels whole and the
     // Bluetooth LE name elided to no less than a few letters.
     function detailsWidthOf(device) {
-        const labels = Math.max(textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "Model:")),
-                                textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "Firmware:")))
-        const bleLabel = isBle(device) ? textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "BLE name:")) : 0
-        return labels + bleLabel + 3 * detailsSpacing + detailsMinimumValueWidth
+        return alike.labels + (isBle(device) ? alike.bleLabel : 0) + 3 * detailsSpacing + detailsMinimumValueWidth
     }
 
     // The width of the controls a device's row shows in its state, with the room before
@@ -191,24 +197,38 @@ ListView {
     function controlsWidthOf(device) {
         const widths = []
         if (showsSwitch(device))
-            widths.push(switchWidth(switchText(device.autoStartOn)))
+            widths.push(device.autoStartOn ? alike.switchOn : alike.switchOff)
         if (isBle(device))
-            widths.push(buttonWidth(connectLabel(device)))
-        widths.push(buttonWidth(isActive(device) ? editLabel : deleteLabel))
-        widths.push(buttonWidth(infoLabel))
+            widths.push(disconnects(device) ? alike.disconnectButton : alike.connectButton)
+        widths.push(isActive(device) ? alike.editButton : alike.deleteButton)
+        widths.push(alike.infoButton)
         const buttons = widths.reduce((sum, width) => sum + width, 0) + controlsSpacing * (widths.length - 1)
         return controlsMargin + buttons + statusWidth
     }
 
-    // The widest of every device's need of the given name.
-    function widest(name) {
-        let found = 0
+    // Takes the widest of every device's needs in one pass over them. It is called once
+    // after any number of needs have come, gone or changed, and not by a binding, which
+    // would follow every need of every device and be taken again for each device listed.
+    function takeWidestNeeds() {
+        let value = 0, details = 0, controls = 0, sideBySide = 0
         for (let i = 0; i < needs.count; ++i) {
             const need = needs.objectAt(i)
-            if (need)
-                found = Math.max(found, need[name])
+            if (!need)
+                continue
+            value = Math.max(value, need.valueWidth)
+            details = Math.max(details, need.detailsWidth)
+            controls = Math.max(controls, need.controlsWidth)
+            sideBySide = Math.max(sideBySide, need.sideBySideWidth)
         }
-        return found
+        const was = widestNeeds
+        if (value !== was.valueWidth || details !== was.detailsWidth || controls !== was.controlsWidth
+                || sideBySide !== was.sideBySideWidth)
+            widestNeeds = { valueWidth: value, detailsWidth: details, controlsWidth: controls,
+                            sideBySideWidth: sideBySide }
+    }
+
+    function needsChanged() {
+        Qt.callLater(takeWidestNeeds)
     }
 
     // The widths that the row of the device at index needs, beside the value column
@@ -253,7 +273,12 @@ ListView {
         policy: list.contentWidth > list.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 
-    Component.onCompleted: if (scanner) scanner.startScan()
+    Component.onCompleted: {
+        // The rows are laid out for the devices listed from the first frame on.
+        takeWidestNeeds()
+        if (scanner)
+            scanner.startScan()
+    }
     Component.onDestruction: if (scanner) scanner.stopScan()
 
     component RowButton: Item {
@@ -329,7 +354,7 @@ ListView {
             readonly property bool disconnectMode: list.disconnects(controls.device)
             visible: list.isBle(controls.device)
             enabled: controls.device !== null && !controls.device.isConnecting && !controls.device.isDisconnecting
-            label: list.connectLabel(controls.device)
+            label: disconnectMode ? list.disconnectLabel : list.connectLabel
             image: disconnectMode ? "qrc:/resources/images/ble_disconnect.svg"
                                   : "qrc:/resources/images/ble_connect.svg"
             onClicked: disconnectMode ? list.devices.disconnectDevice(controls.device.deviceId)
@@ -378,6 +403,21 @@ ListView {
         font.pixelSize: AppStyle.appText
     }
 
+    // The widths of what the rows show alike, in the language in force.
+    QtObject {
+        id: alike
+        readonly property real labels: Math.max(list.textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "Model:")),
+                                                list.textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "Firmware:")))
+        readonly property real bleLabel: list.textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "BLE name:"))
+        readonly property real connectButton: list.buttonWidth(list.connectLabel)
+        readonly property real disconnectButton: list.buttonWidth(list.disconnectLabel)
+        readonly property real editButton: list.buttonWidth(list.editLabel)
+        readonly property real deleteButton: list.buttonWidth(list.deleteLabel)
+        readonly property real infoButton: list.buttonWidth(list.infoLabel)
+        readonly property real switchOn: list.switchWidth(list.switchText(true))
+        readonly property real switchOff: list.switchWidth(list.switchText(false))
+    }
+
     // What each device's row needs, for every device the list holds, whether the view
     // has made its row or not, computed from the texts the row shows in the device's
     // state: the width of its details' values, of its details beside the value column,
@@ -385,12 +425,17 @@ ListView {
     Instantiator {
         id: needs
         model: list.model ? list.model : null
+        onObjectAdded: list.needsChanged()
+        onObjectRemoved: list.needsChanged()
         delegate: QtObject {
             required property var model
             readonly property real valueWidth: list.valueWidthOf(model)
             readonly property real detailsWidth: list.detailsWidthOf(model)
             readonly property real controlsWidth: list.controlsWidthOf(model)
             readonly property real sideBySideWidth: detailsWidth + controlsWidth
+            onValueWidthChanged: list.needsChanged()
+            onDetailsWidthChanged: list.needsChanged()
+            onControlsWidthChanged: list.needsChanged()
         }
     }
 
