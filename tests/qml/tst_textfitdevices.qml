@@ -242,10 +242,15 @@ Item {
             tryVerify(() => rowOf(list, "BLE far").active && rowOf(list, "BLE far").model.isAutoStartSupported,
                       timeout, "the Bluetooth LE cycler is connected")
             compare(switchFaults(list), [])
-            // The list left as it was found, for the checks that follow.
+            // Gone, each row is measured for what it shows now, whatever it showed before.
             usb.concat([ble]).forEach(cycler => TestCyclers.unplug(cycler))
-            for (const name of names.concat(["BLE far"])) {
-                tryVerify(() => rowOf(list, name) && !rowOf(list, name).active, timeout, name + " is gone")
+            const all = names.concat(["BLE far"])
+            tryVerify(() => all.every(name => rowOf(list, name) && !rowOf(list, name).active), timeout,
+                      "the cyclers are gone")
+            waitForRendering(list)
+            compare(rowFaults(list).concat(switchFaults(list)), [])
+            // The list left as it was found, for the checks that follow.
+            for (const name of all) {
                 click(list, name, "deleteButton")
                 const confirm = child(list, "deleteWindow")
                 tryVerify(() => confirm.visible)
