@@ -128,6 +128,138 @@ Item {
             checkEveryLanguage("the Devices page without devices", () => [window.contentItem])
         }
 
+        // The shown controls of a row: its buttons and its auto-start switch.
+        function controlsOf(row) {
+            return TextFit.shownItems(row, node => node.objectName === "autoStartSwitch"
+                                                   || String(node.objectName).endsWith("Button"))
+        }
+
+        // The faults of the rows made, as sentences: the width measured for a row is that of
+        // what it shows; no text of a row lies under a control it does not belong to; every
+        // text and control lies within its row, which the list shows whole or, wider than
+        // the list, scrolls sideways with its scroll bar shown.
+        function rowFaults(list) {
+            const top = window.contentItem.parent
+            const bar = child(list, "scrollBar")
+            const side = child(list, "sideScrollBar")
+            const shownWidth = list.width - (bar.visible ? bar.width : 0)
+            const found = []
+            for (const row of rows(list)) {
+                const name = "the row of " + row.model.deviceName + " (" + row.model.bleName + ")"
+                const controls = controlsOf(row)
+                const shownControls = child(row, "infoButton").parent
+                const measured = list.measureOf(row.index).controlsWidth
+                const drawn = list.controlsMargin + shownControls.width + list.statusWidth
+                if (Math.abs(measured - drawn) > TextFit.slack)
+                    found.push(name + " is measured with controls " + measured + " px wide, shown " + drawn)
+                for (const item of controls.concat(TextFit.shownTexts(row))) {
+                    const area = item.text !== undefined && item.font !== undefined
+                                 ? TextFit.mapArea(item, TextFit.paintedArea(item), row) : TextFit.box(item, row)
+                    if (area.x < -TextFit.slack || area.x + area.w > row.width + TextFit.slack)
+                        found.push(name + ": " + TextFit.describe(item) + " lies at " + TextFit.round(area)
+                                   + ", past the row's edge " + Math.round(row.width))
+                }
+                for (const text of TextFit.shownTexts(row)) {
+                    const area = TextFit.mapArea(text, TextFit.paintedArea(text), top)
+                    for (const control of controls) {
+                        if (!TextFit.isAncestor(control, text) && TextFit.overlaps(area, TextFit.box(control, top)))
+                            found.push(name + ": \"" + text.text + "\" is painted under " + TextFit.describe(control))
+                    }
+                }
+                if (row.width > shownWidth + TextFit.slack && !side.visible)
+                    found.push(name + " is " + Math.round(row.width) + " px wide in a list showing "
+                               + Math.round(shownWidth) + " px, without a sideways scroll bar")
+            }
+            return found
+        }
+
+        // The switches a screen reader is offered on the page: every switch or check box
+        // that is shown, whatever its opacity, as the accessibility tree holds it.
+        function offeredSwitches(root) {
+            const found = []
+            const visit = node => {
+                if (!node.visible)
+                    return
+                if (node.toggle !== undefined && node.checkable !== undefined && node.indicator !== undefined)
+                    found.push(node)
+                const kids = node.children || []
+                for (let i = 0; i < kids.length; ++i)
+                    visit(kids[i])
+            }
+            visit(root)
+            return found
+        }
+
+        function switchFaults(list) {
+            const page = window.pageLoader.item
+            const offered = offeredSwitches(page)
+            const showing = rows(list).filter(r => r.model.isAutoStartSupported)
+            const found = offered.filter(s => !showing.some(r => TextFit.isAncestor(r, s)))
+                                 .map(s => TextFit.describe(s) + " is offered as a switch outside the rows showing one")
+            if (offered.length !== showing.length)
+                found.push(offered.length + " switches offered for " + showing.length + " rows showing one")
+            return found
+        }
+
+        // The rows of the list at every window width from the smallest to the one it opens
+        // with, in 20 px steps, in every language.
+        function checkEveryWidth(what, list) {
+            const found = []
+            for (const code of languages) {
+                verify(TestLanguage.use(code), "the catalogue " + code)
+                for (let width = window.minimumWidth; width <= sizes()[0].width; width += 20) {
+                    resize({ width: width, height: sizes()[0].height })
+                    window.update()
+                    waitForRendering(window.contentItem)
+                    compare(rows(list).length, list.count, "every row is made")
+                    const where = width + " px " + (code || "en") + ": "
+                    found.push(...rowFaults(list).concat(switchFaults(list)).map(f => where + f))
+                }
+            }
+            resize(sizes()[0])
+            verify(TestLanguage.use(""))
+            for (const fault of found)
+                console.info(what + ": " + fault)
+            verify(found.length === 0, what + ": " + found.length + " faults")
+        }
+
+        // Generation-1 cyclers show neither an auto-start switch nor, like a Bluetooth LE
+        // cycler not connected yet, the buttons of the others; a Bluetooth LE cycler once
+        // connected shows its switch. Each list is laid out for what its rows show.
+        function test_0_firstGenerationRows() {
+            const list = devicesList()
+            const names = ["vela one", "vela two", "vela three"]
+            const usb = names.map(name => TestCyclers.plug("usb 1", name))
+            tryVerify(() => names.every(name => rowOf(list, name) && rowOf(list, name).active
+                                                && rowOf(list, name).model.firmware.length > 0), timeout,
+                      "the generation-1 cyclers are listed and settled")
+            checkEveryWidth("generation-1 cyclers", list)
+            const ble = TestCyclers.plug("ble 3", "BLE far")
+            tryVerify(() => rowOf(list, "BLE far") && child(rowOf(list, "BLE far"), "connectButton").visible,
+                      timeout, "the Bluetooth LE cycler is listed, to be connected")
+            checkEveryWidth("generation-1 cyclers and a Bluetooth LE cycler not connected", list)
+            click(list, "BLE far", "connectButton")
+            tryVerify(() => rowOf(list, "BLE far").active && rowOf(list, "BLE far").model.isAutoStartSupported,
+                      timeout, "the Bluetooth LE cycler is connected")
+            compare(switchFaults(list), [])
+            // Gone, each row is measured for what it shows now, whatever it showed before.
+            usb.concat([ble]).forEach(cycler => TestCyclers.unplug(cycler))
+            const all = names.concat(["BLE far"])
+            tryVerify(() => all.every(name => rowOf(list, name) && !rowOf(list, name).active), timeout,
+                      "the cyclers are gone")
+            waitForRendering(list)
+            compare(rowFaults(list).concat(switchFaults(list)), [])
+            // The list left as it was found, for the checks that follow.
+            for (const name of all) {
+                click(list, name, "deleteButton")
+                const confirm = child(list, "deleteWindow")
+                tryVerify(() => confirm.visible)
+                mouseClick(child(confirm, "yesButton"))
+                tryVerify(() => !rowOf(list, name), timeout, name + " is deleted")
+            }
+            compare(list.count, 0)
+        }
+
         // A row that needs more width than the others decides the rows' layout only while
         // it is listed.
         function test_0_widestRowGone() {

@@ -6,24 +6,20 @@ import Common.AppStyle
 GridLayout {
     id: info
 
-    property string modelName
-    property string connectionTypeName
+    // The model and its connection, as the row shows them: "model [connection]".
+    property string modelText
     property string bleName
     property bool isBleDevice: false
     property string firmware
     // On the selection colour every text is drawn dark enough to be read there.
     property bool selected: false
     // The width of the value column, which the rows of a list share so that their grids
-    // line up; each grid tells its own need in valueWidthNeeded.
+    // line up; the list measures it from every row's values.
     property real valueColumnWidth: 0
-    readonly property real valueWidthNeeded: Math.max(modelValue.implicitWidth, firmwareValue.implicitWidth) * 1.2
-    // The narrowest the grid lays out without a text out of its place: the labels whole,
-    // the value column as wide as the rows share, and the Bluetooth LE name elided to no
-    // less than a few letters.
-    readonly property real minimumWidth: Math.max(modelLabel.implicitWidth, firmwareLabel.implicitWidth)
-                                         + (valueColumnWidth > 0 ? valueColumnWidth : valueWidthNeeded)
-                                         + bleLabel.implicitWidth + 3 * columnSpacing + minimumValueWidth
-    readonly property real minimumValueWidth: 60
+    // The least width the Bluetooth LE name is elided to: a few letters.
+    property real minimumValueWidth: 60
+    // The size of every text of the details.
+    property int textPixelSize: AppStyle.notificationsTextSize * 0.8
 
     columns: 4
     columnSpacing: 10
@@ -31,11 +27,11 @@ GridLayout {
 
     component Label: Text {
         textFormat: Text.PlainText
-        font.pixelSize: AppStyle.notificationsTextSize * 0.8
+        font.pixelSize: info.textPixelSize
         color: info.selected ? AppStyle.textOnSelection : AppStyle.textTitle
     }
     component Value: ElidedText {
-        font.pixelSize: AppStyle.notificationsTextSize * 0.8
+        font.pixelSize: info.textPixelSize
         Layout.minimumWidth: Math.min(implicitWidth, info.minimumValueWidth)
         color: info.selected ? AppStyle.textOnSelection : AppStyle.textActive
         Layout.fillWidth: true
@@ -45,18 +41,15 @@ GridLayout {
         Layout.preferredWidth: info.valueColumnWidth > 0 ? info.valueColumnWidth : implicitWidth
     }
 
-    Label { id: modelLabel; text: qsTr("Model:") }
+    Label { text: qsTr("Model:") }
     ColumnValue {
-        id: modelValue
         objectName: "modelValue"
-        text: info.connectionTypeName.length > 0
-              ? info.modelName + " [" + info.connectionTypeName + "]" : info.modelName
+        text: info.modelText
     }
-    Label { id: bleLabel; objectName: "bleLabel"; text: info.isBleDevice ? qsTr("BLE name:") : "" }
+    Label { objectName: "bleLabel"; text: info.isBleDevice ? qsTr("BLE name:") : "" }
     Value { objectName: "bleValue"; text: info.isBleDevice ? info.bleName : "" }
-    Label { id: firmwareLabel; text: qsTr("Firmware:") }
+    Label { text: qsTr("Firmware:") }
     ColumnValue {
-        id: firmwareValue
         objectName: "firmwareValue"
         text: info.firmware.length > 0 ? info.firmware : " "
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import Common.AppStyle
 import Common.AppControls
 import Desktop.AppControls
@@ -16,14 +17,20 @@ ListView {
     readonly property var devices: DevicesModel
     property int currentRow: PCRConst.nullValue
     // The width of the details' value column, which the rows share.
-    readonly property real secondColumnWidth: widest("valueWidthNeeded")
+    readonly property real secondColumnWidth: widestNeeds.valueWidth
     // The width the widest row needs for its details, buttons and state side by side.
     // A narrower list puts the buttons and state of each row under its details, and
     // scrolls the rows sideways where even that is too wide, instead of squeezing them.
     // They follow every device the list holds, made into a row or not, so that the
     // layout stays as it is while the list scrolls.
-    readonly property real sideBySideWidthNeeded: widest("sideBySideWidth")
-    readonly property real stackedWidthNeeded: widest("stackedWidth")
+    readonly property real sideBySideWidthNeeded: 2 * AppStyle.dialogDefaultMargin + secondColumnWidth
+                                                  + widestNeeds.sideBySideWidth
+    readonly property real stackedWidthNeeded: 2 * AppStyle.dialogDefaultMargin
+                                               + Math.max(secondColumnWidth + widestNeeds.detailsWidth,
+                                                          widestNeeds.controlsWidth)
+    // The widest of every device's needs, taken again after any of them changes (see
+    // takeWidestNeeds).
+    property var widestNeeds: ({ valueWidth: 0, detailsWidth: 0, controlsWidth: 0, sideBySideWidth: 0 })
     // Decided from the list's size alone, never from the scroll bar the layout brings:
     // the rows side by side keep room for the bar where their height needs one.
     readonly property bool sideBySideScrolls: count * AppStyle.devicesListItemHeight > height
@@ -34,6 +41,22 @@ ListView {
     // The room between a row's buttons and its state, and the state's width.
     readonly property real controlsMargin: 20
     readonly property real statusWidth: 170
+    // The room between a row's buttons, and the narrowest a button is.
+    readonly property real controlsSpacing: 6
+    readonly property real buttonMinimumWidth: 70
+    // The room a button's caption keeps from its sides, and a switch's label and knob
+    // from the switch's edges.
+    readonly property real captionMargins: 8
+    readonly property real switchPadding: 6
+    // The room between the details' columns, and the least width of the Bluetooth LE name.
+    readonly property real detailsSpacing: 10
+    readonly property real detailsMinimumValueWidth: 60
+    // The captions of the buttons, in the language in force.
+    readonly property string connectLabel: qsTr("CONNECT")
+    readonly property string disconnectLabel: qsTr("DISCONNECT")
+    readonly property string editLabel: qsTr("EDIT")
+    readonly property string deleteLabel: qsTr("DELETE")
+    readonly property string infoLabel: qsTr("INFO")
     property int deleteDeviceId: PCRConst.nullID
     // The device whose name is being edited, which keeps its editor wherever the
     // list moves it.
@@ -101,20 +124,126 @@ ListView {
                         && device.connectionInitialized : false
     }
 
-    // The widest of every device's measure of the given name.
-    function widest(name) {
-        let found = 0
-        for (let i = 0; i < measures.count; ++i) {
-            const measure = measures.itemAt(i)
-            if (measure)
-                found = Math.max(found, measure[name])
+    // Shows its auto-start switch.
+    function showsSwitch(device) {
+        return device ? device.isAutoStartSupported : false
+    }
+
+    // Its connect button disconnects it.
+    function disconnects(device) {
+        return device ? device.connectionInitialized || device.deviceBusy : false
+    }
+
+    function switchText(on) {
+        return qsTr("Auto start\n") + (on ? qsTr("ON") : qsTr("OFF"))
+    }
+
+    // The model and connection of a device, as its details show them.
+    function modelText(device) {
+        if (!device)
+            return ""
+        return device.connectionTypeName.length > 0 ? device.modelName + " [" + device.connectionTypeName + "]"
+                                                    : device.modelName
+    }
+
+    function firmwareText(device) {
+        return device && device.firmware.length > 0 ? device.firmware : " "
+    }
+
+    // ---- What a row needs, from the texts it shows in the fonts they are drawn in ----
+
+    readonly property var measuredWidths: new Map()
+
+    // The width of the widest line of a text, whole pixels. The widths are kept by font
+    // and text, as the devices' values repeat from one row to the next.
+    function textWidth(metrics, text) {
+        // Read so that a binding measuring with the font follows it.
+        const key = metrics.font.family + " " + metrics.font.pixelSize + " " + text
+        let found = measuredWidths.get(key)
+        if (found === undefined) {
+            found = 0
+            for (const line of text.split("\n"))
+                found = Math.max(found, metrics.advanceWidth(line))
+            found = Math.ceil(found)
+            measuredWidths.set(key, found)
         }
         return found
     }
 
-    // The widths that a device's row needs, one for each device the list holds.
+    // A button is as wide as its caption where a translation is longer than the usual width.
+    function buttonWidth(label) {
+        return Math.max(buttonMinimumWidth, textWidth(captionFont, label) + captionMargins)
+    }
+
+    // A switch holds its label and, at its right, its knob's track (AppSwitch).
+    function switchWidth(text) {
+        return 2 * switchPadding + textWidth(switchFont, text) + 2 * AppStyle.layoutSpacing + 4 * AppStyle.element
+    }
+
+    // The width of the values of a device's details, with room for a longer value of the
+    // same kind, which the value column of every row takes from the widest.
+    function valueWidthOf(device) {
+        return Math.max(textWidth(detailsFont, modelText(device)), textWidth(detailsFont, firmwareText(device))) * 1.2
+    }
+
+    // The width of a device's details beside the value column: its labels whole and the
+    // Bluetooth LE name elided to no less than a few letters.
+    function detailsWidthOf(device) {
+        return alike.labels + (isBle(device) ? alike.bleLabel : 0) + 3 * detailsSpacing + detailsMinimumValueWidth
+    }
+
+    // The width of the controls a device's row shows in its state, with the room before
+    // them and its state after them.
+    function controlsWidthOf(device) {
+        const widths = []
+        if (showsSwitch(device))
+            widths.push(device.autoStartOn ? alike.switchOn : alike.switchOff)
+        if (isBle(device))
+            widths.push(disconnects(device) ? alike.disconnectButton : alike.connectButton)
+        widths.push(isActive(device) ? alike.editButton : alike.deleteButton)
+        widths.push(alike.infoButton)
+        const buttons = widths.reduce((sum, width) => sum + width, 0) + controlsSpacing * (widths.length - 1)
+        return controlsMargin + buttons + statusWidth
+    }
+
+    // Takes the widest of every device's needs in one pass over them. It is called once
+    // after any number of needs have come, gone or changed, and not by a binding, which
+    // would follow every need of every device and be taken again for each device listed.
+    function takeWidestNeeds() {
+        let value = 0, details = 0, controls = 0, sideBySide = 0
+        for (let i = 0; i < needs.count; ++i) {
+            const need = needs.objectAt(i)
+            if (!need)
+                continue
+            value = Math.max(value, need.valueWidth)
+            details = Math.max(details, need.detailsWidth)
+            controls = Math.max(controls, need.controlsWidth)
+            sideBySide = Math.max(sideBySide, need.sideBySideWidth)
+        }
+        const was = widestNeeds
+        if (value !== was.valueWidth || details !== was.detailsWidth || controls !== was.controlsWidth
+                || sideBySide !== was.sideBySideWidth)
+            widestNeeds = { valueWidth: value, detailsWidth: details, controlsWidth: controls,
+                            sideBySideWidth: sideBySide }
+    }
+
+    function needsChanged() {
+        Qt.callLater(takeWidestNeeds)
+    }
+
+    // The widths that the row of the device at index needs, beside the value column
+    // that the rows share or under its details.
     function measureOf(index) {
-        return measures.itemAt(index)
+        const need = needs.objectAt(index)
+        if (!need)
+            return null
+        const details = secondColumnWidth + need.detailsWidth
+        return {
+            valueWidth: need.valueWidth,
+            controlsWidth: need.controlsWidth,
+            sideBySideWidth: 2 * AppStyle.dialogDefaultMargin + details + need.controlsWidth,
+            stackedWidth: 2 * AppStyle.dialogDefaultMargin + Math.max(details, need.controlsWidth)
+        }
     }
 
     function showBusy() {
@@ -144,7 +273,12 @@ ListView {
         policy: list.contentWidth > list.width ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
     }
 
-    Component.onCompleted: if (scanner) scanner.startScan()
+    Component.onCompleted: {
+        // The rows are laid out for the devices listed from the first frame on.
+        takeWidestNeeds()
+        if (scanner)
+            scanner.startScan()
+    }
     Component.onDestruction: if (scanner) scanner.stopScan()
 
     component RowButton: Item {
@@ -153,8 +287,7 @@ ListView {
         property url image
         property bool selected: false
         signal clicked()
-        // As wide as its label where a translation is longer than the usual width.
-        width: Math.max(70, caption.implicitWidth + 8)
+        width: list.buttonWidth(label)
         height: parent ? parent.height : 0
         opacity: enabled ? 1 : AppStyle.disabledOpacity
         Column {
@@ -168,10 +301,9 @@ ListView {
                 source: button.image
             }
             Text {
-                id: caption
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: button.label
-                font.pixelSize: AppStyle.notificationsTextSize * 0.75
+                font.pixelSize: captionFont.font.pixelSize
                 color: button.selected ? AppStyle.textOnSelection : AppStyle.textActive
             }
         }
@@ -184,12 +316,14 @@ ListView {
     // A device's details, from its row of the model.
     component RowInfo: DeviceBaseInfo {
         property var device: null
-        modelName: device ? device.modelName : ""
-        connectionTypeName: device ? device.connectionTypeName : ""
+        modelText: list.modelText(device)
         bleName: device ? device.bleName : ""
         isBleDevice: list.isBle(device)
         firmware: device ? device.firmware : ""
         valueColumnWidth: list.secondColumnWidth
+        textPixelSize: detailsFont.font.pixelSize
+        columnSpacing: list.detailsSpacing
+        minimumValueWidth: list.detailsMinimumValueWidth
     }
 
     // A device's buttons, from its row of the model: auto start, connect, rename,
@@ -200,26 +334,27 @@ ListView {
         property bool selected: false
         readonly property bool active: list.isActive(device)
         signal editClicked()
-        spacing: 6
+        spacing: list.controlsSpacing
 
         AppSwitch {
             objectName: "autoStartSwitch"
             anchors.verticalCenter: parent.verticalCenter
-            visible: controls.device ? controls.device.isAutoStartSupported : false
+            visible: list.showsSwitch(controls.device)
             enabled: controls.active && !controls.device.eepromBusy
             checked: controls.device ? controls.device.autoStartOn : false
             textColor: controls.selected ? AppStyle.textOnSelection : AppStyle.textWhite
-            text: qsTr("Auto start\n") + (checked ? qsTr("ON") : qsTr("OFF"))
+            text: list.switchText(checked)
+            padding: list.switchPadding
+            width: list.switchWidth(text)
             onToggled: controls.device.autoStartOn = checked
         }
         RowButton {
             selected: controls.selected
             objectName: "connectButton"
-            readonly property bool disconnectMode: controls.device !== null
-                                                   && (controls.device.connectionInitialized || controls.device.deviceBusy)
+            readonly property bool disconnectMode: list.disconnects(controls.device)
             visible: list.isBle(controls.device)
             enabled: controls.device !== null && !controls.device.isConnecting && !controls.device.isDisconnecting
-            label: disconnectMode ? qsTr("DISCONNECT") : qsTr("CONNECT")
+            label: disconnectMode ? list.disconnectLabel : list.connectLabel
             image: disconnectMode ? "qrc:/resources/images/ble_disconnect.svg"
                                   : "qrc:/resources/images/ble_connect.svg"
             onClicked: disconnectMode ? list.devices.disconnectDevice(controls.device.deviceId)
@@ -230,7 +365,7 @@ ListView {
             objectName: "editButton"
             visible: controls.active
             enabled: controls.device !== null && !controls.device.eepromBusy
-            label: qsTr("EDIT")
+            label: list.editLabel
             image: "qrc:/resources/images/edit.svg"
             onClicked: controls.editClicked()
         }
@@ -239,7 +374,7 @@ ListView {
             objectName: "deleteButton"
             visible: !controls.active
             enabled: controls.device !== null && !controls.device.eepromBusy
-            label: qsTr("DELETE")
+            label: list.deleteLabel
             image: "qrc:/resources/images/delete.svg"
             onClicked: list.askDelete(controls.device.deviceId, controls.device.deviceName)
         }
@@ -247,36 +382,60 @@ ListView {
             selected: controls.selected
             objectName: "infoButton"
             enabled: controls.device !== null && !controls.device.isConnecting && !controls.device.isDisconnecting
-            label: qsTr("INFO")
+            label: list.infoLabel
             image: "qrc:/resources/images/info.svg"
             onClicked: list.showDetails(controls.device.serialNumber,
                                         list.isBle(controls.device) ? controls.device.bleId : "-")
         }
     }
 
-    // What each device's row needs, measured from the model for every device the list
-    // holds, whether the view has made its row or not: the width of its details' values
-    // and its width with the buttons and state beside the details or under them. The
-    // measures are laid out as the rows are, which needs them shown, but they are never
-    // seen and take no input.
-    Item {
-        opacity: 0
-        enabled: false
+    // The fonts of the details, the buttons' captions and the switch's label (AppSwitch's).
+    FontMetrics {
+        id: detailsFont
+        font.pixelSize: AppStyle.notificationsTextSize * 0.8
+    }
+    FontMetrics {
+        id: captionFont
+        font.pixelSize: AppStyle.notificationsTextSize * 0.75
+    }
+    FontMetrics {
+        id: switchFont
+        font.pixelSize: AppStyle.appText
+    }
 
-        Repeater {
-            id: measures
-            model: list.model ? list.model : null
-            delegate: Item {
-                required property var model
-                readonly property real valueWidthNeeded: info.valueWidthNeeded
-                readonly property real controlsWidth: list.controlsMargin + controls.width + list.statusWidth
-                readonly property real sideBySideWidth: 2 * AppStyle.dialogDefaultMargin + info.minimumWidth
-                                                        + controlsWidth
-                readonly property real stackedWidth: 2 * AppStyle.dialogDefaultMargin
-                                                     + Math.max(info.minimumWidth, controlsWidth)
-                RowInfo { id: info; device: model }
-                RowControls { id: controls; device: model }
-            }
+    // The widths of what the rows show alike, in the language in force.
+    QtObject {
+        id: alike
+        readonly property real labels: Math.max(list.textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "Model:")),
+                                                list.textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "Firmware:")))
+        readonly property real bleLabel: list.textWidth(detailsFont, qsTranslate("DeviceBaseInfo", "BLE name:"))
+        readonly property real connectButton: list.buttonWidth(list.connectLabel)
+        readonly property real disconnectButton: list.buttonWidth(list.disconnectLabel)
+        readonly property real editButton: list.buttonWidth(list.editLabel)
+        readonly property real deleteButton: list.buttonWidth(list.deleteLabel)
+        readonly property real infoButton: list.buttonWidth(list.infoLabel)
+        readonly property real switchOn: list.switchWidth(list.switchText(true))
+        readonly property real switchOff: list.switchWidth(list.switchText(false))
+    }
+
+    // What each device's row needs, for every device the list holds, whether the view
+    // has made its row or not, computed from the texts the row shows in the device's
+    // state: the width of its details' values, of its details beside the value column,
+    // and of its controls and state. They are plain objects, which nothing shows.
+    Instantiator {
+        id: needs
+        model: list.model ? list.model : null
+        onObjectAdded: list.needsChanged()
+        onObjectRemoved: list.needsChanged()
+        delegate: QtObject {
+            required property var model
+            readonly property real valueWidth: list.valueWidthOf(model)
+            readonly property real detailsWidth: list.detailsWidthOf(model)
+            readonly property real controlsWidth: list.controlsWidthOf(model)
+            readonly property real sideBySideWidth: detailsWidth + controlsWidth
+            onValueWidthChanged: list.needsChanged()
+            onDetailsWidthChanged: list.needsChanged()
+            onControlsWidthChanged: list.needsChanged()
         }
     }
 
