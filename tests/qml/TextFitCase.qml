@@ -24,7 +24,7 @@ TestCase {
     // busy and bring back, on a loaded machine slower than the cyclers expect, log their
     // losses, resends, the late answers to frames sent again, and reconnections (beyond
     // the lines of a cycler's link that every view test with simulated cyclers lets pass).
-    readonly property var expectedWarnings: Warnings.cyclerLink.concat([
+    readonly property var expectedWarnings: Warnings.cyclerLink.concat(Warnings.cyclerUnanswered, [
         Warnings.librarySaved, Warnings.noDevicePicked,
         "BLE (re_)?connecting timeout", "BLE watchdog timeout", "BLE disconnection not confirmed",
         "Reinitialize timer has expired", "\"\\{[-0-9a-f]+\\}\" Error occured: ", "HID write error",
@@ -35,9 +35,10 @@ TestCase {
     ])
 
     // Any other warning of the application fails the check, as in the other view tests.
-    function init() {
-        failOnWarning(Warnings.ours(expectedWarnings))
-    }
+    // The messages of ours these tests bring about, allowed in every function;
+    // any other warning or critical message of ours fails them.
+    readonly property bool messagesAllowed:
+        TestMessages.allow(this, Warnings.allowed(expectedWarnings))
 
     // The window at the size it opens with, then at the smallest a person can make it.
     function sizes() {

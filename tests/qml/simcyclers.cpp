@@ -1,6 +1,10 @@
 #include "simcyclers.h"
 
+#include <type_traits>
+
 #include <QBluetoothAddress>
+#include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include "bluetooth/bleutils.h"
@@ -90,9 +94,50 @@ void storeProgram(typename G::Sim& sim) {
 }
 } // namespace
 
+// The cyclers' own thread: a real cycler keeps its pace whatever the computer's main
+// thread is busy with, so the simulated ones run apart from the views. The test reaches
+// them by jobs run there, waiting for each to end.
+class SimCyclers::CyclerThread {
+public:
+    CyclerThread() {
+        m_thread.setObjectName(QStringLiteral("Simulated cyclers"));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~CyclerThread() {
+        // The context comes back before its thread ends, so that it is destroyed where it lives.
+        run([this] { m_context.moveToThread(QCoreApplication::instance()->thread()); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    CyclerThread(const CyclerThread&) = delete;
+    CyclerThread& operator=(const CyclerThread&) = delete;
+
+    // Runs job on the cyclers' thread and returns what it returns, once it has run.
+    template <typename Job>
+    std::invoke_result_t<Job> run(Job job) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Job>>) {
+            QMetaObject::invokeMethod(&m_context, job, Qt::BlockingQueuedConnection);
+        } else {
+            std::invoke_result_t<Job> result{};
+            QMetaObject::invokeMethod(
+                &m_context, [&result, &job] { result = job(); }, Qt::BlockingQueuedConnection);
+            return result;
+        }
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+};
+
 class SimCyclers::Cycler {
 public:
+    explicit Cycler(CyclerThread& thread)
+        : m_thread(thread) {}
     virtual ~Cycler() = default;
+    Cycler(const Cycler&) = delete;
+    Cycler& operator=(const Cycler&) = delete;
     virtual void advance(int seconds) = 0;
     virtual void unplug() = 0;
     virtual void silence() = 0;
@@ -102,105 +147,162 @@ public:
     virtual QString status() const = 0;
     virtual int programsReceived() const = 0;
     virtual QString machineName() const = 0;
+
+protected:
+    CyclerThread& thread() const { return m_thread; }
+
+private:
+    CyclerThread& m_thread;
 };
 
 namespace {
+// The device side of a cycler lives on the cyclers' thread: every reach into it is a
+// job run there.
 template <typename G>
 class GenerationCycler : public SimCyclers::Cycler {
 public:
-    void advance(int seconds) override { sim().advanceBy(quint32(qMax(0, seconds))); }
-    int elapsed() const override { return int(sim().elapsed()); }
+    using SimCyclers::Cycler::Cycler;
+    void advance(int seconds) override {
+        this->thread().run([this, seconds] { sim().advanceBy(quint32(qMax(0, seconds))); });
+    }
+    int elapsed() const override {
+        return this->thread().run([this] { return int(sim().elapsed()); });
+    }
     void refuse(bool refusing) override {
         if constexpr (G::number == 1) {
             Q_UNUSED(refusing)
             qWarning() << "SimCyclers: a cycler of generation 1 has no busy answer";
         } else {
-            sim().peer().setRefusal([refusing](const QByteArray&) { return refusing; });
+            this->thread().run([this, refusing] {
+                sim().peer().setRefusal([refusing](const QByteArray&) { return refusing; });
+            });
         }
     }
-    int programTime() const override { return totalTime(sim().program()); }
-    QString status() const override { return G::statusName(sim()); }
-    int programsReceived() const override { return sim().programsReceived(); }
+    int programTime() const override {
+        return this->thread().run([this] { return totalTime(sim().program()); });
+    }
+    QString status() const override {
+        return this->thread().run([this] { return G::statusName(sim()); });
+    }
+    int programsReceived() const override {
+        return this->thread().run([this] { return sim().programsReceived(); });
+    }
     QString machineName() const override {
-        return QString::fromStdString(sim().settings().machinename());
+        return this->thread().run(
+            [this] { return QString::fromStdString(sim().settings().machinename()); });
     }
 
 protected:
+    // The device, for the cyclers' thread only.
     virtual typename G::Sim& sim() const = 0;
+
+    // A new device as the test's cyclers start, on the cyclers' thread.
+    static void prepare(typename G::Sim& device, const QString& name) {
+        device.settings().set_machinename(name.toStdString());
+        storeProgram<G>(device);
+        reportChangesAtOnce(device);
+    }
 };
 
+// A USB cycler lives wholly on the cyclers' thread: the HID seam's host side may be
+// reached from any thread, as a device node is.
 template <typename G>
 class UsbCycler : public GenerationCycler<G> {
 public:
-    UsbCycler(SimHidBackend& backend, int number, const QString& name)
-        : m_backend(backend)
-        , m_usb({QStringLiteral("/dev/hidraw-sim%1").arg(number), G::vendorId, G::productId,
-                 QStringLiteral("SIM-%1-%2").arg(G::number).arg(number), 0},
-                simConfig<typename G::Sim>()) {
-        sim().settings().set_machinename(name.toStdString());
-        storeProgram<G>(sim());
-        reportChangesAtOnce(sim());
-        m_backend.attach(&m_usb);
+    UsbCycler(SimCyclers::CyclerThread& thread, SimHidBackend& backend, int number,
+              const QString& name)
+        : GenerationCycler<G>(thread)
+        , m_backend(backend) {
+        const HidDeviceEntry entry{QStringLiteral("/dev/hidraw-sim%1").arg(number), G::vendorId,
+                                   G::productId,
+                                   QStringLiteral("SIM-%1-%2").arg(G::number).arg(number), 0};
+        thread.run([this, &entry, &name] {
+            m_usb = std::make_unique<typename G::Usb>(entry, simConfig<typename G::Sim>());
+            GenerationCycler<G>::prepare(sim(), name);
+            m_backend.attach(m_usb.get());
+        });
     }
-    ~UsbCycler() override { m_backend.detach(&m_usb); }
-    void unplug() override { m_usb.unplug(); }
+    ~UsbCycler() override {
+        this->thread().run([this] {
+            m_backend.detach(m_usb.get());
+            m_usb.reset();
+        });
+    }
+    void unplug() override {
+        this->thread().run([this] { m_usb->unplug(); });
+    }
     void silence() override {
-        sim().powerCycle();
-        m_usb.setIgnoringHost(true);
+        this->thread().run([this] {
+            sim().powerCycle();
+            m_usb->setIgnoringHost(true);
+        });
     }
 
 protected:
-    typename G::Sim& sim() const override { return const_cast<typename G::Usb&>(m_usb).device(); }
+    typename G::Sim& sim() const override { return m_usb->device(); }
 
 private:
     SimHidBackend& m_backend;
-    typename G::Usb m_usb;
+    std::unique_ptr<typename G::Usb> m_usb;
 };
 
+// A Bluetooth LE cycler keeps its radio (the peripheral and the link that carries
+// frames as notifications) on the main thread, where the application's Bluetooth LE
+// connections and the seam's controllers live; only the device runs on the cyclers'
+// thread, and the link's signals cross between them queued.
 template <typename G>
 class BleCycler : public GenerationCycler<G> {
 public:
-    BleCycler(SimBleBackend& backend, int number, const QString& name)
-        : m_backend(backend)
+    BleCycler(SimCyclers::CyclerThread& thread, SimBleBackend& backend, int number,
+              const QString& name)
+        : GenerationCycler<G>(thread)
+        , m_backend(backend)
         , m_peripheral(QBluetoothAddress(QStringLiteral("C4:4F:33:0A:1B:%1")
                                              .arg(number % 256, 2, 16, QLatin1Char('0'))
                                              .toUpper()),
-                       name, G::number)
-        , m_sim(SimGenerations::overBle(simConfig<typename G::Sim>()))
-        , m_link(m_peripheral, m_sim) {
-        m_sim.settings().set_machinename(name.toStdString());
-        storeProgram<G>(m_sim);
-        reportChangesAtOnce(m_sim);
+                       name, G::number) {
+        thread.run([this, &name] {
+            m_sim = std::make_unique<typename G::Sim>(
+                SimGenerations::overBle(simConfig<typename G::Sim>()));
+            GenerationCycler<G>::prepare(*m_sim, name);
+        });
+        m_link = std::make_unique<SimBleCycler>(m_peripheral, *m_sim);
         m_backend.attach(&m_peripheral);
         // In range now: a scan that runs finds it at once, a later one at its start.
         m_backend.report(m_peripheral.info());
     }
-    ~BleCycler() override { m_backend.detach(&m_peripheral); }
+    ~BleCycler() override {
+        m_backend.detach(&m_peripheral);
+        // The device goes first, taking its connections to the link with it.
+        this->thread().run([this] { m_sim.reset(); });
+        m_link.reset();
+    }
     void unplug() override {
         m_backend.detach(&m_peripheral);
         m_peripheral.setConnect(SimBlePeripheral::Connect::Fail);
         m_peripheral.dropLink();
     }
     void silence() override {
-        m_sim.powerCycle();
+        this->thread().run([this] { m_sim->powerCycle(); });
         SimFaults lost;
         lost.loss = 1.0;
-        m_link.setFaults(lost);
+        m_link->setFaults(lost);
     }
 
 protected:
-    typename G::Sim& sim() const override { return const_cast<typename G::Sim&>(m_sim); }
+    typename G::Sim& sim() const override { return *m_sim; }
 
 private:
     SimBleBackend& m_backend;
     SimBlePeripheral m_peripheral;
-    typename G::Sim m_sim;
-    SimBleCycler m_link;
+    std::unique_ptr<typename G::Sim> m_sim;
+    std::unique_ptr<SimBleCycler> m_link;
 };
 } // namespace
 
 SimCyclers::SimCyclers(QObject* parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_thread(std::make_unique<CyclerThread>()) {
     ConnectionFactory::setMaker(makeConnection);
 }
 
@@ -213,15 +315,15 @@ int SimCyclers::plug(const QString& kind, const QString& name) {
     const int number = int(m_cyclers.size());
     std::unique_ptr<Cycler> made;
     if (kind == QLatin1String("usb 1"))
-        made = std::make_unique<UsbCycler<Generation1>>(m_hid, number, name);
+        made = std::make_unique<UsbCycler<Generation1>>(*m_thread, m_hid, number, name);
     else if (kind == QLatin1String("usb 3"))
-        made = std::make_unique<UsbCycler<Generation3>>(m_hid, number, name);
+        made = std::make_unique<UsbCycler<Generation3>>(*m_thread, m_hid, number, name);
     else if (kind == QLatin1String("usb 4"))
-        made = std::make_unique<UsbCycler<Generation4>>(m_hid, number, name);
+        made = std::make_unique<UsbCycler<Generation4>>(*m_thread, m_hid, number, name);
     else if (kind == QLatin1String("ble 3"))
-        made = std::make_unique<BleCycler<Generation3>>(m_ble, number, name);
+        made = std::make_unique<BleCycler<Generation3>>(*m_thread, m_ble, number, name);
     else if (kind == QLatin1String("ble 4"))
-        made = std::make_unique<BleCycler<Generation4>>(m_ble, number, name);
+        made = std::make_unique<BleCycler<Generation4>>(*m_thread, m_ble, number, name);
     if (!made) {
         qWarning() << "SimCyclers: no cycler of the kind" << kind;
         return -1;

@@ -15,8 +15,9 @@
 // seam, where the controller's scanner finds them while it scans. The controller talks
 // to them over its real connections, with timings scaled down for the tests.
 //
-// A cycler streams its state as a real one does, but its run holds still until the
-// test lets it go on, so that a test sees every state it asks for. Make this object
+// A cycler streams its state as a real one does, on a thread of its own so that it
+// keeps its pace while the views hold the main thread, but its run holds still until
+// the test lets it go on, so that a test sees every state it asks for. Make this object
 // before the controller (it installs the seams and the connection timings) and destroy
 // it after the controller.
 class SimCyclers : public QObject {
@@ -58,11 +59,13 @@ public:
     Q_INVOKABLE int bellRings() const;
 
     class Cycler;
+    class CyclerThread;
 
 private:
     Cycler* cycler(int number) const;
 
     SimHidBackend m_hid;
     SimBleBackend m_ble;
+    std::unique_ptr<CyclerThread> m_thread;
     std::vector<std::unique_ptr<Cycler>> m_cyclers;
 };

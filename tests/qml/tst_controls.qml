@@ -20,9 +20,10 @@ Item {
         name: "Controls"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours())
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
 
         Component { id: spyComponent; SignalSpy {} }
         Component { id: shapeButtonComponent; TextShapeButton { title: "Go" } }

@@ -16,8 +16,12 @@ EditorScene {
         name: "Editors"
         when: windowShown
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             recorder.calls = []
             recorder.runResult = RunResult.RPR_SUCCESS
             rootItem.waitCalls = []
@@ -319,8 +323,12 @@ EditorScene {
         scene: scene
         recorder: scene.recorder
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }
@@ -504,8 +512,12 @@ EditorScene {
         scene: scene
         recorder: scene.recorder
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }
@@ -525,8 +537,12 @@ EditorScene {
         scene: scene
         recorder: scene.recorder
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }
@@ -575,8 +591,12 @@ EditorScene {
         scene: scene
         recorder: scene.recorder
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }

@@ -20,9 +20,10 @@ Item {
         name: "Fields"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours())
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
 
         function test_nameBytes_data() {
             return [

@@ -52,11 +52,13 @@ Item {
                                       ProgramType.PT_LINEAR_RAMP) > -1)
         }
 
+        // The controller logs a failed write and each write of the library file; any other
+        // warning or critical message of ours fails the tests, in every function.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed([
+                "Can't open file", "Could not save protocols", "Name of protocols file is empty"]))
+
         function init() {
-            // The controller logs a failed write and each write of the library file;
-            // nothing else may warn.
-            failOnWarning(Warnings.ours(["Can't open file", "Could not save protocols",
-                                        "Name of protocols file is empty"]))
             const component = Qt.createComponent("qrc:/main")
             compare(component.status, Component.Ready, component.errorString())
             window = createTemporaryObject(component, null)

@@ -14,8 +14,12 @@ EditorScene {
         scene: scene
         recorder: scene.recorder
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             recorder.calls = []
             libraryStub.programs = {}
         }

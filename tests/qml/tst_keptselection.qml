@@ -80,8 +80,13 @@ Item {
             extensionTemp: 72, extensionTime: 30, cyclesNum: 30, finalTemp: 72, finalTime: 60 }])
 
         // Three programs and nothing else, such as a program a cycler held.
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat([
+                Warnings.librarySaved, Warnings.noDevicePicked])))
+
         function init() {
-            failOnWarning(Warnings.ours([Warnings.librarySaved, Warnings.noDevicePicked]))
             rootItem.runDialogs = []
             page = createTemporaryObject(libraryComponent, scene)
             removeAll()
@@ -314,9 +319,10 @@ Item {
         name: "DevicesKeepThePickedDevice"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved])))
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat([Warnings.librarySaved])))
 
         readonly property int timeout: 20000
 

@@ -105,8 +105,12 @@ Item {
             rows.forEach(r => programs.append(r))
         }
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             recorder.calls = []
             recorder.runResult = RunResult.RPR_SUCCESS
             recorder.copyId = 7

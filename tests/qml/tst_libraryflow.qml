@@ -43,9 +43,14 @@ Item {
 
         property var page: null
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(["Name of protocols file is empty",
+                                                      "RPR_NO_DEVICE_SELECTED"]))
+
         function init() {
             // The controller logs each write of the library file and a run without a device.
-            failOnWarning(Warnings.ours(["Name of protocols file is empty", "RPR_NO_DEVICE_SELECTED"]))
             rootItem.dialogs = []
             page = createTemporaryObject(pageComponent, scene)
         }

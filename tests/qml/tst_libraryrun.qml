@@ -26,10 +26,11 @@ Item {
         name: "LibraryRun"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved,
-                                                                    Warnings.noDevicePicked])))
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat([
+                Warnings.librarySaved, Warnings.noDevicePicked])))
 
         property var window: null
         readonly property int timeout: 20000

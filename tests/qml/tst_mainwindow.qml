@@ -50,8 +50,12 @@ Item {
             }
         }
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function init() {
-            failOnWarning(Warnings.ours())
             const component = Qt.createComponent("qrc:/main")
             compare(component.status, Component.Ready, component.errorString())
             window = createTemporaryObject(component, null)

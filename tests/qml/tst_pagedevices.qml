@@ -52,10 +52,11 @@ Item {
         name: "DevicesPage"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([Warnings.librarySaved,
-                                                                       Warnings.emulatedStateUnnamed])))
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat([
+                Warnings.librarySaved, Warnings.emulatedStateUnnamed])))
 
         function test_1_rows() {
             TestDevices.emulate()

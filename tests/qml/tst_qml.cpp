@@ -1,3 +1,4 @@
+#include <atomic>
 #include <memory>
 
 #include <QApplication>
@@ -7,10 +8,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QRegularExpression>
 #include <QSoundEffect>
+#include <QThread>
 #include <QTranslator>
 #include <QtQuickTest>
 
@@ -147,6 +151,115 @@ private:
     }
 };
 
+// Fails a view test on a warning or critical message of ours that its test case does
+// not allow, in every function of the file, initTestCase and cleanupTestCase included.
+// Each test case gives its allowance once (TestMessages.allow(testCase, patterns), each
+// pattern a regular expression a message's start must match), which is in force from
+// the moment the case starts running until another case starts. Qt Test's own
+// failOnWarning sees neither critical messages nor the functions around the tests.
+//
+// The check sits in front of Qt Test's message handler, which it puts itself before
+// when a case starts (Qt Test installs its handler when the first case starts, and puts
+// back the one it found when the last ends). A message from another thread (a
+// connection's) fails the test in the main thread, at once or at the latest as its case
+// ends.
+class MessageCheck : public QObject {
+    Q_OBJECT
+public:
+    MessageCheck() { s_check = this; }
+    ~MessageCheck() override {
+        if (s_installed.load())
+            qInstallMessageHandler(nullptr);
+        s_check = nullptr;
+    }
+    MessageCheck(const MessageCheck&) = delete;
+    MessageCheck& operator=(const MessageCheck&) = delete;
+
+    // The messages testCase (a TestCase) brings about and lets pass; anything else of
+    // ours fails its functions. Returns true, for a binding that holds the call.
+    Q_INVOKABLE bool allow(QObject* testCase, const QStringList& patterns) {
+        if (!testCase) {
+            qWarning() << "TestMessages.allow: no test case";
+            return false;
+        }
+        m_allowances.insert(testCase, QRegularExpression(QStringLiteral("^(?:%1)").arg(
+                                          patterns.join(QLatin1Char('|')))));
+        connect(testCase, SIGNAL(runningChanged()), this, SLOT(onRunningChanged()),
+                Qt::UniqueConnection);
+        return true;
+    }
+
+private slots:
+    void onRunningChanged() {
+        QObject* testCase = sender();
+        if (testCase->property("running").toBool()) {
+            // Qt Test's handler is in place from the start of the first case on.
+            if (!s_installed.exchange(true)) {
+                s_next = qInstallMessageHandler(nullptr);
+                qInstallMessageHandler(&MessageCheck::handle);
+            }
+            const QMutexLocker locker(&m_mutex);
+            m_allowed = m_allowances.value(testCase);
+            m_active = true;
+        }
+        failPending();
+    }
+
+    void failPending() {
+        QStringList pending;
+        {
+            const QMutexLocker locker(&m_mutex);
+            pending.swap(m_pending);
+        }
+        for (const QString& failure : std::as_const(pending))
+            QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (s_check && (type == QtWarningMsg || type == QtCriticalMsg))
+            s_check->check(type, context, message);
+        if (s_next)
+            s_next(type, context, message);
+    }
+
+    void check(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        // A failure's own report writes no message, but nothing here may loop.
+        thread_local bool checking = false;
+        if (checking)
+            return;
+        checking = true;
+        QString failure;
+        {
+            const QMutexLocker locker(&m_mutex);
+            if (m_active && !m_allowed.match(message).hasMatch()) {
+                failure = QStringLiteral("Unexpected %1 of ours: %2")
+                              .arg(type == QtCriticalMsg ? QStringLiteral("critical message")
+                                                         : QStringLiteral("warning"),
+                                   message);
+                if (QThread::currentThread() != thread())
+                    m_pending.append(failure);
+            }
+        }
+        if (!failure.isEmpty()) {
+            if (QThread::currentThread() == thread())
+                QTest::qFail(qPrintable(failure), context.file, context.line);
+            else
+                QMetaObject::invokeMethod(this, &MessageCheck::failPending, Qt::QueuedConnection);
+        }
+        checking = false;
+    }
+
+    static inline MessageCheck* s_check = nullptr;
+    static inline std::atomic<bool> s_installed{false};
+    static inline QtMessageHandler s_next = nullptr;
+    QHash<QObject*, QRegularExpression> m_allowances;
+    QMutex m_mutex;
+    QRegularExpression m_allowed;
+    bool m_active = false;
+    QStringList m_pending;
+};
+
 // Gives every view test file an engine prepared exactly as the application's, with a
 // controller of its own and simulated cyclers that the controller finds through its
 // USB poller and Bluetooth LE scanner. CTest runs each file on its own (-input), with
@@ -181,6 +294,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("TestDevices"), m_devices.get());
         engine->rootContext()->setContextProperty(QStringLiteral("TestBells"), m_bells.get());
         engine->rootContext()->setContextProperty(QStringLiteral("ChartTestLists"), m_lists.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("TestMessages"), &m_messages);
     }
 
     void cleanupTestCase() {
@@ -209,6 +323,7 @@ private:
         return files;
     }
 
+    MessageCheck m_messages;
     std::unique_ptr<SimCyclers> m_cyclers;
     std::unique_ptr<PcrCore> m_core;
     LibraryFileReader m_files;

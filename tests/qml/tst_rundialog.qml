@@ -36,9 +36,11 @@ Item {
         name: "RunDialog"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours([Warnings.librarySaved, Warnings.emulatedStateUnnamed]))
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed([Warnings.librarySaved,
+                                                      Warnings.emulatedStateUnnamed]))
 
         // The picture of the whole scene, read at the item's middle.
         function middleOf(item) {
@@ -143,9 +145,10 @@ Item {
         name: "RunQuestion"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours())
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
 
         function test_keyboardStaysOnTheQuestion_data() {
             return [{ tag: "escape after a round", keys: [Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab, Qt.Key_Tab],

@@ -75,9 +75,10 @@ Item {
     TestCase {
         name: "RunningTab"
 
-        function init() {
-            failOnWarning(Warnings.ours())
-        }
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
 
         function test_stepAnimations_data() {
             return ["denaturation", "annealing", "extension"].map(n => ({ tag: n, name: n }))

@@ -14,13 +14,14 @@ Item {
         name: "SimDevices"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat([
                 Warnings.librarySaved, Warnings.noDevicePicked, "The new name did not reach device ",
                 // The Bluetooth LE cycler that is never found, and the attempts to reach it.
                 "\".*\" Error occured: QLowEnergyController::UnknownRemoteDeviceError",
                 "BLE re_connecting timeout$", "Reinitialize timer has expired!$"])))
-        }
 
         property var window: null
         property var cyclers: ({})

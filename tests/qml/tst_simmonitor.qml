@@ -13,11 +13,13 @@ Item {
         name: "SimMonitor"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat(
+                Warnings.cyclerUnanswered, [
                 Warnings.librarySaved, "HID read error", "Message of type \\d+ not sent: ",
                 "The PCRDevice::Command::\\w+ command did not reach device "])))
-        }
 
         property var window: null
         property var cyclers: ({})

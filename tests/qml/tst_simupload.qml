@@ -19,12 +19,14 @@ Item {
         name: "SimUpload"
         when: windowShown
 
-        function init() {
-            failOnWarning(Warnings.ours(Warnings.cyclerLink.concat([
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat(
+                Warnings.cyclerUnanswered, [
                 Warnings.librarySaved, "RPR_PROTOCOL_UNSUPPORTED_BY_DEVICE$", "Payload dropped after ",
                 "Message of type \\d+ not sent: ", "The program did not reach device ",
                 "Upload to several devices left out: "])))
-        }
 
         property var window: null
         readonly property int timeout: 20000

@@ -17,8 +17,12 @@ Item {
             return testViewFiles.map(url => ({ tag: url.replace("qrc:/qml/", ""), url: url }))
         }
 
+        // The messages of ours these tests bring about, allowed in every function;
+        // any other warning or critical message of ours fails them.
+        readonly property bool messagesAllowed:
+            TestMessages.allow(this, Warnings.allowed())
+
         function test_create(data) {
-            failOnWarning(Warnings.ours())
             const component = Qt.createComponent(data.url)
             compare(component.status, Component.Ready, component.errorString())
             const object = createTemporaryObject(component, scene)

@@ -8,26 +8,34 @@
 const platform = ["PulseAudioService: ", "No audio device detected$",
                   "QUnifiedTimer::stopAnimationDriver: driver is not running$"]
 
-// The pattern for failOnWarning of a test that fails on the application's warnings:
-// every warning but the platform's and those beginning as one of expected (regular
-// expression texts), which the test itself brings about.
-function ours(expected) {
-    return new RegExp("^(?!" + platform.concat(expected || []).join("|") + ").*")
+// The messages a test case allows (TestMessages.allow): the platform's and those
+// beginning as one of expected (regular expression texts), which the case itself brings
+// about; any other warning or critical message of ours fails it.
+function allowed(expected) {
+    return platform.concat(expected || [])
 }
 
 // What the application writes, as it should, on the events that the tests with the real
-// controller bring about: each save into the library's own file, a run asked for with no
-// device picked, and a simulated cycler coming up (a state before its settings), going
-// (with a message under way, its link read or opened again as it goes), or answering late
-// on a loaded machine (a frame sent again, the answer to its first sending then met, a
-// reception given up).
+// controller bring about: each save into the library's own file and a run asked for with
+// no device picked.
 const librarySaved = "Name of protocols file is empty$"
 const noDevicePicked = "RPR_NO_DEVICE_SELECTED$"
-const cyclerLink = ["PCR state received but device not initialized\\.$",
-                    "Message of type \\d+ not sent: the link closed$", "HID read error",
-                    "Connect device error", "DEVICE NOT CONNECTED: ", "Timeout: resend last message: ",
-                    "Wrong ID in \\[ACK\\] frame ", "\\[AckMesResp\\] frame for no finished transfer ignored",
-                    "\\[Nack\\] frame for no frame in flight ignored", "Reception abandoned: no frame for "]
+
+// A simulated cycler coming up streams its state before the controller has asked for its
+// settings.
+const cyclerComingUp = ["PCR state received but device not initialized\\.$"]
+// A simulated cycler unplugged: its link's read fails, a poll that listed it just before
+// it went opens it again and fails, and a message on its way when it went is not sent.
+const cyclerUnplugged = ["HID read error", "Connect device error", "DEVICE NOT CONNECTED: ",
+                         "Message of type \\d+ not sent: the link closed$"]
+// The cyclers a test plugs in and unplugs.
+const cyclerLink = cyclerComingUp.concat(cyclerUnplugged)
+// A simulated cycler kept silent or busy: the host sends a frame again, then meets the
+// late answer to its first sending, or gives a reception up.
+const cyclerUnanswered = ["Timeout: resend last message: ", "Wrong ID in \\[ACK\\] frame ",
+                          "\\[AckMesResp\\] frame for no finished transfer ignored",
+                          "\\[Nack\\] frame for no frame in flight ignored",
+                          "Reception abandoned: no frame for "]
 
 // What the Devices list writes, as its rules ask, for a connected device of a kind its
 // state has no words for: the emulated devices, between their connection and the end of
