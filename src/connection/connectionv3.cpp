@@ -137,7 +137,7 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
     // The software settings are the request that makes the device stream: unanswered,
     // no state comes.
     connect(m_initRetry, &InitialisationRetry::gaveUp, this, [this](const QString& step) {
-        m_attemptGivenUp = true;
+        markAttemptGivenUp();
         if (step == g_stepSoftwareSettings) {
             stateStreamNotAnswered();
         } else {
@@ -156,7 +156,7 @@ void ConnectionV3::prepareTPManagerConnections(int answerResendTimeouts) {
         [this] { sendSoftwareSettings(false); }, answerResendTimeouts, this,
         *QLoggingCategory::defaultCategory());
     connect(m_stateStream, &StateStreamRequest::gaveUp, this, [this] {
-        m_attemptGivenUp = true;
+        markAttemptGivenUp();
         stateStreamNotAnswered();
     });
 }
@@ -185,8 +185,25 @@ void ConnectionV3::resetInitialisation() {
 }
 
 void ConnectionV3::giveUpAttempt() {
-    m_attemptGivenUp = true;
     resetInitialisation();
+    markAttemptGivenUp();
+}
+
+void ConnectionV3::markAttemptGivenUp() {
+    m_attemptGivenUp = true;
+    // A change waiting to be written cannot go now.
+    writeSettingsWhenPossible();
+}
+
+void ConnectionV3::endGivenUpAttemptOnState() {
+    if (!m_attemptGivenUp || !isDeviceInitialized()) {
+        return;
+    }
+    // An initialised device streams on the link whose attempt was given up: it works, and
+    // from now on it is asked what it needs as after any initialisation.
+    qInfo() << "The device streams its state after its attempt was given up; it is asked "
+               "again what it needs";
+    m_attemptGivenUp = false;
 }
 
 bool ConnectionV3::isInitRequest(const QByteArray& payload) const {
@@ -286,6 +303,14 @@ void ConnectionV3::writeSettingsWhenPossible(bool explain) {
     if (m_pendingSettings.isEmpty() && !m_settingsWriteWaiting) {
         return;
     }
+    if (m_attemptGivenUp) {
+        // Not written: told as not taken once no write of it is on its way.
+        if (!settingsWriteUnderWay()) {
+            m_settingsWriteWaiting = false;
+            giveUpChangeOfGivenUpAttempt();
+        }
+        return;
+    }
     if (!m_machineSettingsReceived) {
         if (explain) {
             qInfo() << "Machine settings not received yet; the settings are sent after them";
@@ -303,12 +328,6 @@ void ConnectionV3::writeSettingsWhenPossible(bool explain) {
     }
     m_settingsWriteWaiting = false;
     writeMachineSettings();
-}
-
-void ConnectionV3::writeWaitingSettings() {
-    if (!m_attemptGivenUp) {
-        writeSettingsWhenPossible();
-    }
 }
 
 bool ConnectionV3::settingsWriteUnderWay() const {
@@ -433,7 +452,7 @@ void ConnectionV3::setEepromBusy(bool busy) {
     }
     emit eepromBusyChanged(busy);
     if (!busy && isConnected()) {
-        writeWaitingSettings();
+        writeSettingsWhenPossible();
     }
 }
 
@@ -529,7 +548,7 @@ void ConnectionV3::handleProtobufMessage(QByteArray serialized) {
         break;
     }
     // The device is heard again: a settings change it did not confirm goes now.
-    writeWaitingSettings();
+    writeSettingsWhenPossible();
 }
 
 void ConnectionV3::handleState(const QByteArray& message) {
@@ -552,6 +571,7 @@ void ConnectionV3::handleState(const QByteArray& message) {
     if (m_stateStream) {
         m_stateStream->end();
     }
+    endGivenUpAttemptOnState();
     if (!isDeviceInitialized()) {
         qWarning() << "PCR state received but device not initialized.";
         firstPCRStateReceived();
@@ -598,7 +618,7 @@ void ConnectionV3::handleMachineSettings(const QByteArray& message) {
     setIsDeviceInitialized(true);
     emit dataUpdated();
     getProgramFromDevice();
-    writeWaitingSettings();
+    writeSettingsWhenPossible();
 }
 
 void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
@@ -630,7 +650,7 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
     }
     // The device takes transfers again: a settings change that was not delivered goes
     // when its memory is ready.
-    writeWaitingSettings();
+    writeSettingsWhenPossible();
 }
 
 void ConnectionV3::onTransferFailed(const QByteArray& payload) {
@@ -640,9 +660,14 @@ void ConnectionV3::onTransferFailed(const QByteArray& payload) {
     } else if (CtpMessages::typeOf(payload) == ProtocolV3::SOFTWARE_SETTINGS && m_stateStream) {
         m_stateStream->notDelivered();
     }
-    if (CtpMessages::typeOf(payload) == ProtocolV3::MACHINE_SETTINGS &&
-        m_pendingSettings.writesExhausted()) {
+    if (CtpMessages::typeOf(payload) != ProtocolV3::MACHINE_SETTINGS) {
+        return;
+    }
+    if (m_pendingSettings.writesExhausted()) {
         dropRefusedSettings();
+    } else if (m_attemptGivenUp) {
+        // Not written again while the attempt stands given up.
+        writeSettingsWhenPossible();
     }
 }
 

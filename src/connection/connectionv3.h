@@ -112,8 +112,8 @@ protected:
     // counts start afresh.
     void resetInitialisation();
     // The attempt's bound ran out: the sequence ends as on a closed link, and until the
-    // next attempt begins nothing more is asked of the device, whatever it confirms or
-    // answers late.
+    // next attempt begins, or the initialised device streams on the same link, nothing
+    // more is asked of the device, whatever it confirms or answers late.
     void giveUpAttempt();
     // The held settings, for transports and the emulated device that fill them.
     void setHeldMachineSettings(const ProtocolV3::MachineSettings& settings);
@@ -131,11 +131,13 @@ private:
     void askMachineSettings();
     // Writes the held settings when a change or a write waits, the device's own
     // settings have arrived, its memory is ready and no settings write is on its way;
-    // explain logs why a write waits.
+    // explain logs why a write waits. While the attempt stands given up, the changes are
+    // given up instead (told as not taken) once no write of them is on its way.
     void writeSettingsWhenPossible(bool explain = false);
-    // The same, for a settings change that waited while the device was not heard or
-    // busy: not once the attempt was given up.
-    void writeWaitingSettings();
+    // The attempt is given up: nothing more is asked, and a change waiting is given up.
+    void markAttemptGivenUp();
+    // A state arrived: an initialised device that streams ends the given-up attempt.
+    void endGivenUpAttemptOnState();
     bool settingsWriteUnderWay() const;
     // True when payload is the request of the initialisation step under way.
     bool isInitRequest(const QByteArray& payload) const;
@@ -155,7 +157,8 @@ private:
     StateStreamRequest* m_stateStream = nullptr;
     // The attempt was given up (its bound ran out, or a step or the request for the state
     // stream went unanswered in all its attempts): until startInitialisation begins the
-    // next one, a late state or answer moves nothing on and asks nothing.
+    // next one, or an initialised device streams on the same link, a late state or answer
+    // moves nothing on and asks nothing, and a settings change cannot go.
     bool m_attemptGivenUp = false;
     bool m_softwareSettingsSent = false;
 

@@ -137,7 +137,7 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
     connect(m_initRetry, &InitialisationRetry::progressed, this,
             &Connection::initialisationProgressed);
     // Before the relay, so that the attempt has ended when the device hears of it.
-    connect(m_initRetry, &InitialisationRetry::gaveUp, this, [this] { m_attemptGivenUp = true; });
+    connect(m_initRetry, &InitialisationRetry::gaveUp, this, [this] { markAttemptGivenUp(); });
     connect(m_initRetry, &InitialisationRetry::gaveUp, this, &Connection::initialisationFailed);
     connect(m_tpManager, &TPManager::receptionProgressed, m_initRetry,
             &InitialisationRetry::answerFrameReceived);
@@ -150,7 +150,7 @@ void ConnectionV4::prepareTPManagerConnections(int answerResendTimeouts) {
         m_tpManager, [this] { return isConnected() && isInitialisationEnded(); },
         [this] { sendEnablePCRStates(); }, answerResendTimeouts, this, CTPLogs());
     connect(m_stateStream, &StateStreamRequest::gaveUp, this, [this] {
-        m_attemptGivenUp = true;
+        markAttemptGivenUp();
         stateStreamNotAnswered();
     });
 }
@@ -166,8 +166,25 @@ void ConnectionV4::startInitialisation() {
 }
 
 void ConnectionV4::giveUpAttempt() {
-    m_attemptGivenUp = true;
     resetInitialisation();
+    markAttemptGivenUp();
+}
+
+void ConnectionV4::markAttemptGivenUp() {
+    m_attemptGivenUp = true;
+    // A change waiting to be written cannot go now.
+    writeBackPendingSettings();
+}
+
+void ConnectionV4::endGivenUpAttemptOnState() {
+    if (!m_attemptGivenUp || !isDeviceInitialized()) {
+        return;
+    }
+    // An initialised device streams on the link whose attempt was given up: it works, and
+    // from now on it is asked what it needs as after any initialisation.
+    qCInfo(CTPLogs) << "The device streams its state after its attempt was given up; it is "
+                       "asked again what it needs";
+    m_attemptGivenUp = false;
 }
 
 void ConnectionV4::resetInitialisation() {
@@ -335,14 +352,7 @@ void ConnectionV4::setMachineName(const QString& newMachineName) {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_machinename(name.toStdString());
     }
-    if (giveUpOnClosedLink()) {
-        return;
-    }
-    if (!m_machineSettingsReceived) {
-        qCInfo(CTPLogs) << "Machine settings not received yet; the change is sent after them";
-        return;
-    }
-    sendMachineSettings();
+    writeChangedSettings();
 }
 
 void ConnectionV4::setAutoStartOn(const bool& on) {
@@ -363,7 +373,16 @@ void ConnectionV4::setAutoStartOn(const bool& on) {
         QWriteLocker locker(&m_lock);
         m_machineSettings.set_autostarton(on ? 1 : 0);
     }
+    writeChangedSettings();
+}
+
+void ConnectionV4::writeChangedSettings() {
     if (giveUpOnClosedLink()) {
+        return;
+    }
+    if (m_attemptGivenUp) {
+        // Not written: told as not taken once no write of it is on its way.
+        writeBackPendingSettings();
         return;
     }
     if (!m_machineSettingsReceived) {
@@ -498,6 +517,7 @@ void ConnectionV4::handleState(const QByteArray& message) {
     }
     // The device streams: the request for the stream is answered.
     endStateStreamRequest();
+    endGivenUpAttemptOnState();
     calculateStartTime();
     emit chartDataReceived(ChartData(double(timeInSec()), double(blockTemp())));
     setCurrentState(
@@ -558,11 +578,14 @@ void ConnectionV4::mergePendingSettings(ProtocolV4::MachineSettings& settings) {
 }
 
 void ConnectionV4::writeBackPendingSettings() {
-    if (m_attemptGivenUp || m_pendingSettings.isEmpty() || !m_machineSettingsReceived ||
-        settingsWriteUnderWay()) {
+    if (m_pendingSettings.isEmpty() || settingsWriteUnderWay()) {
         return;
     }
-    sendMachineSettings();
+    if (m_attemptGivenUp) {
+        giveUpChangeOfGivenUpAttempt();
+    } else if (m_machineSettingsReceived) {
+        sendMachineSettings();
+    }
 }
 
 bool ConnectionV4::settingsWriteUnderWay() const {
@@ -659,9 +682,14 @@ void ConnectionV4::onTransferFailed(const QByteArray& payload) {
                                      ProtocolV4::START_SEND_CURRENT_STATE)) {
         m_stateStream->notDelivered();
     }
-    if (CtpMessages::typeOf(payload) == ProtocolV4::MACHINE_SETTINGS &&
-        m_pendingSettings.writesExhausted()) {
+    if (CtpMessages::typeOf(payload) != ProtocolV4::MACHINE_SETTINGS) {
+        return;
+    }
+    if (m_pendingSettings.writesExhausted()) {
         dropRefusedSettings();
+    } else if (m_attemptGivenUp) {
+        // Not written again while the attempt stands given up.
+        writeBackPendingSettings();
     }
 }
 

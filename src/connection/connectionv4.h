@@ -101,8 +101,8 @@ protected:
     // counts start afresh.
     void resetInitialisation();
     // The attempt's bound ran out: the sequence ends as on a closed link, and until the
-    // next attempt begins nothing more is asked of the device, whatever it confirms or
-    // answers late.
+    // next attempt begins, or the initialised device streams on the same link, nothing
+    // more is asked of the device, whatever it confirms or answers late.
     void giveUpAttempt();
     // Frames the message with its type byte and sends it.
     void sendMessage(ProtocolV4::MessageType type, const google::protobuf::MessageLite& message);
@@ -146,8 +146,16 @@ private:
     // Merges the pending changes into settings received from the device.
     void mergePendingSettings(ProtocolV4::MachineSettings& settings);
     // Sends the held settings when changes are pending, the device's settings have
-    // arrived and no settings message is on its way already.
+    // arrived and no settings message is on its way already; while the attempt stands
+    // given up, the changes are given up instead (told as not taken).
     void writeBackPendingSettings();
+    // A rename or auto-start change asked for: written, kept until the device's settings
+    // arrive, or given up when it cannot go.
+    void writeChangedSettings();
+    // The attempt is given up: nothing more is asked, and a change waiting is given up.
+    void markAttemptGivenUp();
+    // A state arrived: an initialised device that streams ends the given-up attempt.
+    void endGivenUpAttemptOnState();
     bool settingsWriteUnderWay() const;
     void onSettingsDelivered(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
@@ -176,7 +184,8 @@ private:
     InitStep m_initStep = InitStep::SoftwareSettings;
     // The attempt was given up (its bound ran out, or a step or the request for the state
     // stream went unanswered in all its attempts): until startInitialisation begins the
-    // next one, a late confirmation or answer moves nothing on and asks nothing.
+    // next one, or an initialised device streams on the same link, a late confirmation or
+    // answer moves nothing on and asks nothing, and a settings change cannot go.
     bool m_attemptGivenUp = false;
     // The request for the state stream, retried until the first state; made with the
     // engine.

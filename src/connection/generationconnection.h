@@ -117,6 +117,18 @@ protected:
         }
     }
 
+    // The connection attempt was given up: the device is asked nothing more until its
+    // states show that it works, so a change it has not taken cannot go. Given up, as one
+    // the device refused, rather than left waiting untold.
+    void giveUpChangeOfGivenUpAttempt() {
+        if (m_pendingSettings.isEmpty()) {
+            return;
+        }
+        qWarning() << "The connection attempt was given up; the settings change cannot reach "
+                      "the device and is dropped";
+        giveUpSettingsChange();
+    }
+
     // A change handed in once the link has closed (asked as it went) cannot reach the
     // device either: given up at once. True when it was. A change handed in before the
     // first link waits for the device's settings.

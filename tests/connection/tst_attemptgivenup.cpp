@@ -6,6 +6,7 @@
 
 #include "connection/connectionv3usb.h"
 #include "connection/connectionv4usb.h"
+#include "connection/pendingsettings.h"
 #include "connectionrig.h"
 #include "manualtimers.h"
 #include "protocol/ctpmanager.h"
@@ -142,6 +143,33 @@ void checkNothingAskedAfterGivingUp(RigT& rig, const ManualTimers& timers, const
     QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder->states.isEmpty(), sc_wait);
     QCOMPARE(cycler.receivedLog().mid(asked.size(), 1), QStringList("SOFTWARE_SETTINGS"));
 }
+
+// A rename asked once the attempt was given up, while the cycler still keeps back its
+// confirmation of a request: it cannot go, so it is told at once as not taken, and
+// nothing is written; a cycler whose name was read is shown under it again.
+template <typename RigT>
+void checkChangeToldWhileGivenUp(RigT& rig, const ManualTimers& timers, bool nameRead) {
+    auto& cycler = rig.usb.device();
+    int notTaken = 0;
+    const QObject watch;
+    QObject::connect(
+        rig.connection, &Connection::settingsChangeNotTaken, &watch, [&notTaken] { ++notTaken; },
+        Qt::QueuedConnection);
+    QTRY_COMPARE_WITH_TIMEOUT(cycler.peer().heldPayloads(), 1, sc_wait);
+    QVERIFY(timers.fire(QStringLiteral("usb.attempt")));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder->attemptTimedOut, 1, sc_wait);
+    const QString shown = rig.connection->machineName();
+
+    QMetaObject::invokeMethod(rig.connection, "setMachineName", Qt::QueuedConnection,
+                              Q_ARG(QString, QStringLiteral("Late")));
+    QTRY_COMPARE_WITH_TIMEOUT(notTaken, 1, sc_wait);
+    // Only the held request is on its way: no settings write was handed to the link.
+    QCOMPARE(rig.pendingPayloads(), 1);
+    QCOMPARE(cycler.receivedLog().count(QStringLiteral("MACHINE_SETTINGS")), 0);
+    if (nameRead) {
+        QCOMPARE(rig.connection->machineName(), shown);
+    }
+}
 } // namespace
 
 class TestAttemptGivenUp : public QObject {
@@ -199,6 +227,93 @@ private slots:
             return isRequest<ProtocolV3::Action>(payload, type, action, ProtocolV3::ACTION);
         });
         checkNothingAskedAfterGivingUp(*rig, timers, request);
+    }
+
+    // A generation-4 cycler initialised but given up before its first state, which then
+    // streams on the same link: it works again, and a change goes as after any
+    // initialisation. A rename it refuses is written again a bounded number of times,
+    // then told once with the name it keeps shown; one it takes is its name.
+    void streamsAfterGivingUp_data() {
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("rename refused") << true;
+        QTest::newRow("rename taken") << false;
+    }
+
+    void streamsAfterGivingUp() {
+        QFETCH(bool, refuses);
+        ManualTimers timers;
+        int notTaken = 0;
+        const auto rig = makeRig4(&SimDeviceV4::isStateStreamRequest);
+        auto& cycler = rig->usb.device();
+        QObject::connect(
+            rig->connection, &Connection::settingsChangeNotTaken, rig->recorder.get(),
+            [&notTaken] { ++notTaken; }, Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(cycler.peer().heldPayloads(), 1, sc_wait);
+        QVERIFY(rig->connection->isDeviceInitialized());
+        const QString own = rig->connection->machineName();
+        QVERIFY(timers.fire(QStringLiteral("usb.attempt")));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->recorder->attemptTimedOut, 1, sc_wait);
+
+        cycler.config().refusesSettings = refuses;
+        cycler.peer().releaseHeldPayloads();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->recorder->states.isEmpty(), sc_wait);
+        QMetaObject::invokeMethod(rig->connection, "setMachineName", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("Renamed")));
+        // A write the cycler does not hear while it sends is announced again at the
+        // engine's resend time, as over a real link.
+        if (!refuses) {
+            QVERIFY(resendUntil(timers, *rig, [&cycler, &rig] {
+                return cycler.settings().machinename() == "Renamed" &&
+                       rig->connection->machineName() == QStringLiteral("Renamed");
+            }));
+            QCOMPARE(notTaken, 0);
+            return;
+        }
+        QVERIFY(resendUntil(timers, *rig, [&notTaken] { return notTaken == 1; }));
+        QCOMPARE(cycler.peer().counters().refused, PendingSettings::sc_maxWrites);
+        QCOMPARE(rig->connection->machineName(), own);
+        // Told once: the cycler streams on, and nothing more is written or told.
+        rig->recorder->states.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rig->recorder->states.size() >= 5, sc_wait);
+        QCOMPARE(cycler.peer().counters().refused, PendingSettings::sc_maxWrites);
+        QCOMPARE(notTaken, 1);
+        QCOMPARE(rig->connection->machineName(), own);
+    }
+
+    // A rename asked while the attempt stands given up, the cycler keeping back its
+    // confirmation of a request of either generation: told at once as not taken.
+    void changeToldWhileGivenUp_data() {
+        QTest::addColumn<int>("generation");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("nameRead");
+        QTest::newRow("generation 4, state stream")
+            << 4 << int(ProtocolV4::ACTION) << int(ProtocolV4::START_SEND_CURRENT_STATE) << true;
+        QTest::newRow("generation 4, CTP version")
+            << 4 << int(ProtocolV4::ACTION) << int(ProtocolV4::GET_CTP_VER) << false;
+        QTest::newRow("generation 3, software settings")
+            << 3 << int(ProtocolV3::SOFTWARE_SETTINGS) << -1 << false;
+        QTest::newRow("generation 3, machine settings")
+            << 3 << int(ProtocolV3::ACTION) << int(ProtocolV3::GET_MACHINE_SETTINGS) << false;
+    }
+
+    void changeToldWhileGivenUp() {
+        QFETCH(int, generation);
+        QFETCH(int, type);
+        QFETCH(int, action);
+        QFETCH(bool, nameRead);
+        ManualTimers timers;
+        if (generation == 4) {
+            const auto rig = makeRig4([type, action](const QByteArray& payload) {
+                return isRequest<ProtocolV4::Action>(payload, type, action, ProtocolV4::ACTION);
+            });
+            checkChangeToldWhileGivenUp(*rig, timers, nameRead);
+        } else {
+            const auto rig = makeRig3([type, action](const QByteArray& payload) {
+                return isRequest<ProtocolV3::Action>(payload, type, action, ProtocolV3::ACTION);
+            });
+            checkChangeToldWhileGivenUp(*rig, timers, nameRead);
+        }
     }
 };
 

@@ -9,10 +9,12 @@
 
 #include "bluetooth/bledevicescanner.h"
 #include "connection/initialisationretry.h"
+#include "connection/pendingsettings.h"
 #include "core/applocalstorage.h"
 #include "core/devicestates/devicestatecontroller.h"
 #include "core/pcrcore.h"
 #include "logcapture.h"
+#include "manualtimers.h"
 #include "models/devicesmodel.h"
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
@@ -1091,6 +1093,52 @@ private slots:
         QCOMPARE(notices(), 1);
         QCOMPARE(devices.data(row, DevicesModel::DeviceNameRole).toString(), own);
         core.reset();
+    }
+
+    void changeAfterGivenUpAttempt_data() {
+        QTest::addColumn<bool>("streams");
+        QTest::newRow("asked while given up") << false;
+        QTest::newRow("asked once the cycler streams") << true;
+    }
+
+    // A generation-4 USB cycler initialised but given up at the attempt's bound before its
+    // first state (it keeps back its confirmation of the request for the stream). While
+    // it stays so, a rename cannot go and is told at once; once it streams on the same
+    // link, it works, and a rename it refuses is written again a bounded number of times,
+    // then told. Either way the person is told once and the row shows the name it keeps.
+    void changeAfterGivenUpAttempt() {
+        QFETCH(bool, streams);
+        ManualTimers timers({QStringLiteral("usb.attempt")});
+        auto made = std::make_unique<UsbCycler<Generation4>>();
+        SimDeviceV4& sim = made->sim();
+        sim.peer().setConfirmationHeld(&SimDeviceV4::isStateStreamRequest);
+        Rig rig(std::move(made));
+        QVERIFY(rig.cycler->refuseSettings());
+        const QString own = rig.cycler->machineName();
+        auto core = rig.startCore();
+        QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(core->devicesModel()->count(), 1, sc_wait);
+        const PCRDevicePtr device = core->devicesModel()->deviceAt(0);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.peer().heldPayloads() >= 1, sc_wait);
+        QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);
+        QVERIFY(timers.fire(QStringLiteral("usb.attempt")));
+        QTRY_COMPARE_WITH_TIMEOUT(titled(warning, "Device unavailable"), 1, sc_wait);
+        if (streams) {
+            sim.peer().releaseHeldPayloads();
+            QTRY_VERIFY_WITH_TIMEOUT(device->blockTemp() > 0.0F, sc_wait);
+        }
+
+        DevicesModel& devices = *core->devicesModel();
+        const QModelIndex row = devices.index(0, 0);
+        QVERIFY(devices.setData(row, "Refused", DevicesModel::DeviceNameRole));
+        QTRY_COMPARE_WITH_TIMEOUT(titled(warning, "Settings not changed"), 1, sc_wait);
+        QCOMPARE(rig.cycler->refusedPayloads(), streams ? PendingSettings::sc_maxWrites : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(devices.data(row, DevicesModel::DeviceNameRole).toString(), own,
+                                  sc_wait);
+        QCOMPARE(device->machineName(), own);
+        QCOMPARE(rig.cycler->machineName(), own);
+        core.reset();
+        QCOMPARE(titled(warning, "Settings not changed"), 1);
     }
 
     // A generation-3 cycler writing its program memory refuses runs until it is ready.
