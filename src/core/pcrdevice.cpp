@@ -263,10 +263,12 @@ void PCRDevice::connectConnectionSignals() {
     // connection shows the device's own settings once it has read them.
     connect(
         connection, &Connection::settingsChangeNotTaken, m_undeliveredReports,
-        [this, current] {
+        [this, current, epoch] {
             if (current()) {
                 // The connection holds the device's own settings again: shown as such.
                 updateDeviceData();
+            } else {
+                settingsChangeGivenUpOnReplaced(epoch);
             }
             emit settingsNotChanged();
         },
@@ -609,11 +611,27 @@ void PCRDevice::bleNameChanged(QString newName) {
 void PCRDevice::updateDeviceData() {
     if (m_connection) {
         m_renameAwaited = false;
+        m_autoStartAwaited = false;
         m_deviceData.machineName = m_connection->machineName();
         m_deviceData.modelName = m_connection->modelName();
         m_deviceData.firmware = m_connection->firmwareVersion();
         m_deviceData.serialNumber = m_connection->serialNumber();
         m_deviceData.autoStartOn = m_connection->autoStartOn();
+    }
+    emit dataUpdated();
+}
+
+void PCRDevice::settingsChangeGivenUpOnReplaced(quint64 epoch) {
+    if (epoch != m_settingsChangeEpoch) {
+        return;
+    }
+    if (m_renameAwaited) {
+        m_deviceData.machineName = m_nameBeforeRename;
+        m_renameAwaited = false;
+    }
+    if (m_autoStartAwaited) {
+        m_deviceData.autoStartOn = m_autoStartBeforeChange;
+        m_autoStartAwaited = false;
     }
     emit dataUpdated();
 }
@@ -660,6 +678,7 @@ void PCRDevice::setMachineName(const QString& name) {
             m_nameBeforeRename = m_deviceData.machineName;
             m_renameAwaited = true;
         }
+        m_settingsChangeEpoch = m_connectionEpoch;
         invokeOnConnection("setMachineName", Q_ARG(QString, limited));
     }
     m_deviceData.machineName = limited;
@@ -687,10 +706,15 @@ void PCRDevice::setAutoStartOn(bool on) {
     if (m_deviceData.autoStartOn == on) {
         return;
     }
-    m_deviceData.autoStartOn = on;
     if (isConnected()) {
+        if (!m_autoStartAwaited) {
+            m_autoStartBeforeChange = m_deviceData.autoStartOn;
+            m_autoStartAwaited = true;
+        }
+        m_settingsChangeEpoch = m_connectionEpoch;
         invokeOnConnection("setAutoStartOn", Q_ARG(bool, on));
     }
+    m_deviceData.autoStartOn = on;
 }
 
 bool PCRDevice::isAutoStartSupported() const {

@@ -255,6 +255,10 @@ private:
     void setEepromBusy(bool busy);
     void setDeviceBusy(bool busy);
     void updateDeviceData();
+    // A change the connection of the given epoch gave up, told after the device replaced
+    // that connection: unless a change went to a later one, or a later one has read the
+    // device's own settings, the device is shown with those it held before the change.
+    void settingsChangeGivenUpOnReplaced(quint64 epoch);
 
     void onCurrentStateUpdated(PCRConst::DeviceStatus state);
     void onTempChartDataReceived(const ChartData& point);
@@ -332,6 +336,11 @@ private:
     // A new name is on its way to the device, which is still known by the name before.
     bool m_renameAwaited = false;
     QString m_nameBeforeRename;
+    // A new auto start is on its way to the device, which still holds the one before.
+    bool m_autoStartAwaited = false;
+    bool m_autoStartBeforeChange = false;
+    // The connection the last new name or auto start was handed to.
+    quint64 m_settingsChangeEpoch = 0;
     ProgramDurationEstimator* m_durationEstimator = nullptr;
     // Counts the connections made; a signal of an earlier one is ignored.
     quint64 m_connectionEpoch = 0;

@@ -152,10 +152,12 @@ inline const QString sc_ctpResend = QStringLiteral("ctp.resend");
 // interval. What is resent was thus lost on the wire, never kept from the cycler by a
 // stall of the test's thread, where the cycler runs, nor left unread by a stall of the
 // connection's: no stall of either uses up the engine's resends. A payload waiting
-// behind a transfer starts at an expiry as well.
+// behind a transfer starts at an expiry as well. Each expiry after which the host wrote
+// a report counts in resent, when given. Fails the test when no timer of that name was
+// ever made: an unheld timer would meet the stalls this rules out by chance.
 template <typename Rig>
 bool resendUntil(const ManualTimers& timers, Rig& rig, const std::function<bool()>& done,
-                 int wait = 30000) {
+                 int wait = 30000, int* resent = nullptr) {
     const QDeadlineTimer deadline(wait);
     while (!done() && !deadline.hasExpired()) {
         if (ManualTimer* const timer = timers.newest(sc_ctpResend)) {
@@ -163,16 +165,26 @@ bool resendUntil(const ManualTimers& timers, Rig& rig, const std::function<bool(
             // cycler's thread waits here.
             QMetaObject::invokeMethod(
                 timer,
-                [timer, &rig] {
+                [timer, &rig, resent] {
                     if (timer->isActive() && timer->sinceStart() >= timer->interval() &&
                         rig.usb.reportsOnTheirWay() == 0 && rig.usb.sendingsOnTheirWay() == 0 &&
                         rig.usb.reportsForHost() == 0) {
+                        const int written = rig.usb.reportsWritten();
                         timer->fire();
+                        if (resent && rig.usb.reportsWritten() > written) {
+                            ++*resent;
+                        }
                     }
                 },
                 Qt::BlockingQueuedConnection);
         }
         QTest::qWait(1);
+    }
+    if (!timers.made(sc_ctpResend)) {
+        QTest::qFail(
+            qPrintable(QStringLiteral("No timer named %1 was made to hold").arg(sc_ctpResend)),
+            __FILE__, __LINE__);
+        return false;
     }
     return done();
 }

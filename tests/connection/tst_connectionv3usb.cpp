@@ -231,17 +231,27 @@ private slots:
         // The engine resends only what the lossy wire lost: a stall of the test's thread,
         // where the cycler runs, or of the connection's never uses up its resends.
         ManualTimers timers({sc_ctpResend});
-        Rig rig(simConfig(loss > 0.0 ? sc_lossyResend : sc_resend));
-        const auto until = [&timers, &rig](const std::function<bool()>& done) {
-            return resendUntil(timers, rig, done, sc_wait);
+        const bool lossy = loss > 0.0;
+        Rig rig(simConfig(lossy ? sc_lossyResend : sc_resend));
+        int resent = 0;
+        const auto until = [&timers, &rig, &resent](const std::function<bool()>& done) {
+            return resendUntil(timers, rig, done, sc_wait, &resent);
         };
         QVERIFY(until([&rig] {
             return rig.connection->isDeviceInitialized() && !rig.connection->isEepromBusy();
         }));
         rig.usb.setFaults(SimFaults{loss, duplicate, 0.0, 0.0, 0});
         const ProtocolV3::PCRProtocol sent = programV3(40, "Flex 40");
+        // On the lossy link the upload's announcement is lost whatever the chance losses:
+        // the upload goes on only by the engine's resends.
+        if (lossy)
+            rig.device().peer().loseNextAnnouncement();
         handOver(rig.connection, sent);
         QVERIFY(until([&rig] { return rig.device().programsReceived() == 1; }));
+        if (lossy) {
+            QCOMPARE(rig.device().peer().counters().announcementsLost, 1);
+            QVERIFY2(resent > 0, "the upload arrived without a resend");
+        }
         QCOMPARE(serialized(rig.device().program()), serialized(sent));
         QVERIFY(until([&rig] { return rig.recorder->states.contains(PCRConst::DS_RUNNING); }));
         QVERIFY(until([&rig] { return !rig.connection->isEepromBusy(); }));

@@ -477,6 +477,11 @@ private slots:
         Rig rig;
         rig.open();
         QVERIFY(rig.initialised());
+        // The attempt ends with the first state after the initialisation: the flood comes
+        // after it, so that the attempt's own bound, which a flood on a slow machine
+        // outlasts, has no part in the check.
+        const qsizetype states = rig.states->size();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.states->size() > states, sc_wait);
         QTemporaryDir folder;
         QVERIFY(logger()->enableLogToFile(QStringLiteral("Quorvin"), folder.path()));
         QElapsedTimer elapsed;

@@ -1,7 +1,9 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,11 +65,18 @@ int runChild(int argc, char* argv[]) {
 // program started anew.
 int runForkedStarts(int argc, char* argv[]) {
     char line[16];
+    const pid_t forks = ::getpid();
     while (std::fgets(line, sizeof line, stdin)) {
         std::fflush(stdout);
         const pid_t child = ::fork();
-        if (child == 0)
+        if (child == 0) {
+            // A start never outlives the process that forked it: one the test gave up
+            // waiting for ends with it, rather than changing the settings folder under
+            // the next check.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != forks)
+                std::_Exit(1);
             std::exit(runChild(argc, argv));
+        }
         int status = 0;
         const bool ended = child > 0 && ::waitpid(child, &status, 0) == child;
         std::printf("%s %d\n", sc_endOfStart.constData(),
@@ -102,34 +111,57 @@ QProcessEnvironment childEnvironment(const char* mode) {
     return environment;
 }
 
-// The process that forks the starts made as this user, started once.
+// The process that forks the starts made as this user, started when first needed and
+// again after a start that failed.
 class ForkedStarts {
 public:
-    ForkedStarts() {
+    ForkedStarts() = default;
+    ~ForkedStarts() { stop(); }
+    ForkedStarts(const ForkedStarts&) = delete;
+    ForkedStarts& operator=(const ForkedStarts&) = delete;
+
+    // Makes one start; an empty run when it did not end with status 0 in time. A start
+    // that failed ends the forking process, and with it the start if it still runs:
+    // neither its output nor its changes to the settings reach a later start.
+    ChildRun start() {
+        if (m_process.state() != QProcess::Running && !begin())
+            return {};
+        const ChildRun run = awaitStart();
+        if (run.result.isEmpty())
+            stop();
+        return run;
+    }
+
+private:
+    bool begin() {
         m_process.setProgram(QCoreApplication::applicationFilePath());
         m_process.setProcessEnvironment(childEnvironment("forks"));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
-        m_process.waitForStarted(sc_startTimeoutMs);
+        return m_process.waitForStarted(sc_startTimeoutMs);
     }
-    ~ForkedStarts() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(sc_startTimeoutMs))
-            m_process.kill();
-    }
-    ForkedStarts(const ForkedStarts&) = delete;
-    ForkedStarts& operator=(const ForkedStarts&) = delete;
 
-    // Makes one start; an empty run when it did not end with status 0 in time.
-    ChildRun start() {
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(sc_startTimeoutMs)) {
+            m_process.kill();
+            m_process.waitForFinished(sc_startTimeoutMs);
+        }
+    }
+
+    ChildRun awaitStart() {
         m_process.write("start\n");
         QByteArray output;
         const QDeadlineTimer deadline(sc_startTimeoutMs);
         qsizetype end = -1;
         while ((end = output.indexOf(sc_endOfStart)) < 0 || !output.endsWith('\n')) {
             if (deadline.hasExpired() || m_process.state() != QProcess::Running ||
-                !m_process.waitForReadyRead(int(deadline.remainingTime())))
+                !m_process.waitForReadyRead(int(deadline.remainingTime()))) {
+                m_process.kill();
                 return {};
+            }
             output += m_process.readAllStandardOutput();
         }
         if (output.mid(end + sc_endOfStart.size()).trimmed() != "0")
@@ -137,7 +169,6 @@ public:
         return childRun(output.left(end));
     }
 
-private:
     QProcess m_process;
 };
 
@@ -399,10 +430,11 @@ private slots:
             << QByteArray("[General]\nlangId=3\n\n[Window]\nwidth=3\n") << QString() << 3
             << QByteArray() << QStringLiteral("Window/width");
         // A large file is checked and written within the bound of a start. The
-        // AddressSanitizer's build runs many times slower: there a smaller file takes the
-        // same path, and the normal build measures the time.
+        // AddressSanitizer's build unwinds a whole stack at every allocation (its leak
+        // check needs the full stacks of Qt's), and reading a key allocates several times:
+        // there a smaller file takes the same path, and the normal build measures the time.
 #if defined(__SANITIZE_ADDRESS__)
-        constexpr int keyCount = 20000;
+        constexpr int keyCount = 2000;
 #else
         constexpr int keyCount = 100000;
 #endif

@@ -1013,11 +1013,20 @@ private slots:
     void linkClosedLeavesNothingPending_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("rename");
+        QTest::addColumn<bool>("relisted");
         for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"}) {
-            QTest::addRow("%s rename", kind) << QString(kind) << true;
-            QTest::addRow("%s auto start", kind) << QString(kind) << false;
+            QTest::addRow("%s rename", kind) << QString(kind) << true << false;
+            QTest::addRow("%s auto start", kind) << QString(kind) << false << false;
         }
-        QTest::newRow("usb 1 rename") << QString("usb 1") << true;
+        QTest::newRow("usb 1 rename") << QString("usb 1") << true << false;
+        // A listing of the devices taken just before the unplug starts a new attempt
+        // before the closed link's change is told: the change ends on a connection that
+        // the device has replaced, and the new one never reads the cycler's settings.
+        for (const char* kind : {"usb 1", "usb 4"})
+            QTest::addRow("%s rename, listed after the unplug", kind)
+                << QString(kind) << true << true;
+        QTest::newRow("usb 4 auto start, listed after the unplug")
+            << QString("usb 4") << false << true;
     }
 
     // The link of a busy cycler closes while a rename or an auto-start change is still
@@ -1027,6 +1036,7 @@ private slots:
     void linkClosedLeavesNothingPending() {
         QFETCH(QString, kind);
         QFETCH(bool, rename);
+        QFETCH(bool, relisted);
         Rig rig(kind);
         Cycler& cycler = *rig.cycler;
         auto core = rig.startCore();
@@ -1066,6 +1076,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(cycler.refusedPayloads() > refused, sc_wait);
         QCOMPARE(notices(), 0);
         cycler.unplug();
+        if (relisted)
+            device->reconnect();
 
         QTRY_VERIFY_WITH_TIMEOUT(!device->isOnline(), sc_wait);
         QTRY_COMPARE_WITH_TIMEOUT(notices(), 1, sc_wait);

@@ -150,9 +150,11 @@ private slots:
     void criticalTextsStayBounded() {
         LogFloodGuard guard;
         int admitted = 0;
-        for (int i = 0; i < 200000; ++i)
+        // Many more texts than the bound, each met many times; no more lines than that
+        // needs, for the sanitizer build's sake (see manyKindsStayBounded).
+        for (int i = 0; i < 20000; ++i)
             admitted += guard.admit(QtCriticalMsg, at("a.cpp", 1),
-                                    QStringLiteral("bad %1").arg(i % 5000), 0);
+                                    QStringLiteral("bad %1").arg(i % 1000), 0);
         QVERIFY2(guard.kindCount() <= 65, qPrintable(QString::number(guard.kindCount())));
         QVERIFY2(admitted <= 64 * 10 + 10, qPrintable(QString::number(admitted)));
     }
@@ -173,17 +175,25 @@ private slots:
     }
     void manyKindsStayBounded() {
         QFETCH(bool, aboutDevices);
+        // Each line makes a kind of its own: the table fills about six times a window,
+        // over two windows, so that kinds are forgotten both because their window ended
+        // and because every kind was busy. Every line allocates its kind, which the
+        // sanitizer build pays dearly for (a full stack unwound per allocation), so the
+        // lines are no more than that needs.
+        constexpr int lines = 6000;
+        constexpr qint64 span = 2 * LogFloodGuard::sc_defaultWindow;
+        static_assert(lines / 2 > 5 * LogFloodGuard::sc_maxKinds);
         LogFloodGuard guard;
         int admitted = 0;
         int mostKinds = 0;
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < lines; ++i) {
             const QByteArray subject =
                 aboutDevices ? QByteArray("device ") + QByteArray::number(i % 40) : QByteArray();
-            admitted += guard.admit(QtWarningMsg, QMessageLogContext(), QString::number(i), i / 50,
-                                    subject);
+            admitted += guard.admit(QtWarningMsg, QMessageLogContext(), QString::number(i),
+                                    i * span / lines, subject);
             mostKinds = qMax(mostKinds, guard.kindCount());
         }
-        QCOMPARE(admitted, 100000);
+        QCOMPARE(admitted, lines);
         QVERIFY2(mostKinds <= LogFloodGuard::sc_maxKinds + 1,
                  qPrintable(QString::number(mostKinds)));
     }

@@ -210,9 +210,14 @@ void SimCtpPeer::receiveBytes(const QByteArray& buffer) {
             }
             return;
         }
+        pos = p + 2;
+        if (type == sc_typeAckMes && m_loseAnnouncement) {
+            m_loseAnnouncement = false;
+            ++m_counters.announcementsLost;
+            continue;
+        }
         ++m_counters.framesIn;
         handleFrame(id, type, body, start, buffer);
-        pos = p + 2;
     }
 }
 

@@ -28,8 +28,9 @@ public:
         int payloadsIn = 0;
         int payloadsOut = 0;
         int reannouncements = 0;
-        int refused = 0;     // payloads answered with DeviceBusy instead of taken
-        int startedOver = 0; // payloads sent from their first chunk again
+        int refused = 0;           // payloads answered with DeviceBusy instead of taken
+        int startedOver = 0;       // payloads sent from their first chunk again
+        int announcementsLost = 0; // announcements dropped by loseNextAnnouncement()
     };
 
     // maxFrameSize: the largest frame the transport carries (31 for gen-4 USB).
@@ -87,6 +88,9 @@ public:
     // announced in turn, each started over, one chunk each, for ever. A latest reading
     // stays one there, and is dropped when a newer one of its type already waits.
     void setInterleaving(bool interleaving) { m_interleaving = interleaving; }
+    // The next announcement received is lost, as on the wire: never answered; the payload
+    // arrives only when the sender announces it again.
+    void loseNextAnnouncement() { m_loseAnnouncement = true; }
     // Announces the payload being sent again now, as at the end of a resend period.
     void announceAgain();
     void reset();
@@ -121,6 +125,7 @@ private:
     QTimer m_resendTimer;
     quint8 m_counter = 0;
     Counters m_counters;
+    bool m_loseAnnouncement = false;
 
     // Sending.
     Sending m_sending = Sending::Idle;

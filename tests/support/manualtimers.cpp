@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QTest>
 #include <QThread>
 
 ManualTimer::ManualTimer(const QString& name, int interval, QObject* parent)
@@ -32,21 +33,53 @@ bool ManualTimer::fire() {
 ManualTimers::ManualTimers()
     : ManualTimers(QStringList()) {}
 
-ManualTimers::ManualTimers(const QStringList& names) {
+ManualTimers::ManualTimers(const QStringList& names)
+    : m_names(names) {
     OneShotTimer::setFactory(
-        [this, names](const QString& name, int interval, QObject* parent) -> OneShotTimer* {
-            if (!names.isEmpty() && !names.contains(name)) {
+        [this](const QString& name, int interval, QObject* parent) -> OneShotTimer* {
+            if (!m_names.isEmpty() && !m_names.contains(name)) {
                 return nullptr;
             }
             auto* timer = new ManualTimer(name, interval, parent);
             QMutexLocker locker(&m_lock);
             m_timers.append(timer);
+            if (!m_namesMade.contains(name)) {
+                m_namesMade.append(name);
+            }
             return timer;
         });
 }
 
 ManualTimers::~ManualTimers() {
     OneShotTimer::setFactory({});
+    const QStringList never = namesNeverMade();
+    if (never.isEmpty() || QTest::currentTestFailed()) {
+        return;
+    }
+    const QByteArray message =
+        "The test holds timers that were never made: " + never.join(QStringLiteral(", ")).toUtf8() +
+        " (renamed in the code?)";
+    if (QTest::currentTestFunction()) {
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    } else {
+        qFatal("%s", message.constData());
+    }
+}
+
+bool ManualTimers::made(const QString& name) const {
+    QMutexLocker locker(&m_lock);
+    return m_namesMade.contains(name);
+}
+
+QStringList ManualTimers::namesNeverMade() const {
+    QMutexLocker locker(&m_lock);
+    QStringList never;
+    for (const QString& name : m_names) {
+        if (!m_namesMade.contains(name)) {
+            never.append(name);
+        }
+    }
+    return never;
 }
 
 ManualTimer* ManualTimers::newest(const QString& name) const {

@@ -29,7 +29,10 @@ private:
 
 // While it lives, every OneShotTimer created (or every one of the names given) is a
 // ManualTimer. It keeps them, so that a test fires them, each in its own thread, in the
-// order the test chooses; a timer of another name runs on its own.
+// order the test chooses; a timer of another name runs on its own. A name given that no
+// timer was ever made with fails the test when this ends (unless it has failed already):
+// a timer renamed in the code would otherwise run on its own, unheld, and the test meet
+// again by chance the stall it holds the timer to rule out.
 class ManualTimers {
 public:
     ManualTimers();
@@ -43,8 +46,14 @@ public:
     // Fires the newest timer of the given name in its thread and returns once the expiry
     // has run there; false when there is no such timer or it was not active.
     bool fire(const QString& name) const;
+    // Whether a timer of the given name has been made while this lives.
+    bool made(const QString& name) const;
+    // The names given that no timer has been made with so far.
+    QStringList namesNeverMade() const;
 
 private:
+    const QStringList m_names;
     mutable QMutex m_lock;
     QList<QPointer<ManualTimer>> m_timers;
+    QStringList m_namesMade;
 };
