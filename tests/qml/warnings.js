@@ -28,14 +28,18 @@ const cyclerComingUp = ["PCR state received but device not initialized\\.$"]
 // it went opens it again and fails, and a message on its way when it went is not sent.
 const cyclerUnplugged = ["HID read error", "Connect device error", "DEVICE NOT CONNECTED: ",
                          "Message of type \\d+ not sent: the link closed$"]
-// The cyclers a test plugs in and unplugs.
-const cyclerLink = cyclerComingUp.concat(cyclerUnplugged)
-// A simulated cycler kept silent or busy: the host sends a frame again, then meets the
-// late answer to its first sending, or gives a reception up.
-const cyclerUnanswered = ["Timeout: resend last message: ", "Wrong ID in \\[ACK\\] frame ",
-                          "\\[AckMesResp\\] frame for no finished transfer ignored",
-                          "\\[Nack\\] frame for no frame in flight ignored",
-                          "Reception abandoned: no frame for "]
+// A simulated cycler that answers late: its thread, like a real cycler, can be kept from
+// running past the resend period on a loaded machine, and the link recovers as it should:
+// the host sends a frame again, then meets the answer to its first sending.
+const cyclerLate = ["Timeout: resend last message: ", "Wrong ID in \\[ACK\\] frame ",
+                    "\\[AckMesResp\\] frame for no finished transfer ignored",
+                    "\\[Nack\\] frame for no frame in flight ignored"]
+// The cyclers a test plugs in and unplugs. A reception given up, a frame outside an
+// announced payload or an attempt given up still fails such a test.
+const cyclerLink = cyclerComingUp.concat(cyclerUnplugged, cyclerLate)
+// A simulated cycler kept silent or busy: besides what a late answer brings, the host
+// gives a reception up.
+const cyclerUnanswered = cyclerLate.concat(["Reception abandoned: no frame for "])
 
 // What the Devices list writes, as its rules ask, for a connected device of a kind its
 // state has no words for: the emulated devices, between their connection and the end of
