@@ -17,6 +17,10 @@ ConnectionV3USB::ConnectionV3USB(const HidDeviceEntry& entry, QObject* parent, c
     , m_link(this, entry.path, timing.pollInterval, Qt::PreciseTimer) {
     m_tpManager = new TPManager(sc_maxFrameSize, this, timing.resendTimeout);
     connect(m_tpManager, &TPManager::sendTPData, this, &ConnectionV3USB::onSendTpData);
+    // A bound of the engine that comes due after this thread was held is judged on what
+    // the device sent meanwhile, not on the poll that has not run yet.
+    connect(m_tpManager, &TPManager::boundDue, this, &ConnectionV3USB::readWaitingReports,
+            Qt::DirectConnection);
     prepareTPManagerConnections();
     new UsbAttemptBound(this, timing.attemptTimeout, [this] { giveUpAttempt(); });
 }
@@ -70,10 +74,16 @@ void ConnectionV3USB::onSendTpData(QByteArray frame) {
 }
 
 void ConnectionV3USB::timerEvent(QTimerEvent* event) {
-    if (!m_link.isPollEvent(event)) {
+    if (m_link.isPollEvent(event)) {
+        readWaitingReports();
+    }
+}
+
+void ConnectionV3USB::readWaitingReports() {
+    if (!m_link.isOpen()) {
         return;
     }
-    // Each tick drains the reports waiting, a bounded number at most; the engine takes
+    // Each call drains the reports waiting, a bounded number at most; the engine takes
     // the frame from its start byte and skips the padding.
     const auto result =
         m_link.drain(sc_reportSize, sc_maxReadsPerPoll,

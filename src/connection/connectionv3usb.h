@@ -50,6 +50,8 @@ private slots:
 private:
     // Closes the link and forgets the initialisation; the body of disconnectHandle.
     void closeLink();
+    // Hands the input reports waiting on the link to the engine, a bounded number at most.
+    void readWaitingReports();
     const quint16 m_vendorId;
     const quint16 m_productId;
     const QString m_serialNumber;

@@ -16,6 +16,10 @@ ConnectionV4USB::ConnectionV4USB(const HidDeviceEntry& entry, QObject* parent, i
     , m_link(this, entry.path, pollInterval, Qt::PreciseTimer) {
     m_tpManager = new TPManager(sc_maxFrameSize, this, resendTimeout);
     connect(m_tpManager, &TPManager::sendTPData, this, &ConnectionV4USB::onSendTpData);
+    // A bound of the engine that comes due after this thread was held is judged on what
+    // the device sent meanwhile, not on the poll that has not run yet.
+    connect(m_tpManager, &TPManager::boundDue, this, &ConnectionV4USB::readWaitingReports,
+            Qt::DirectConnection);
     prepareTPManagerConnections();
     new UsbAttemptBound(this, attemptTimeout, [this] { giveUpAttempt(); });
 }
@@ -88,10 +92,16 @@ void ConnectionV4USB::onSendTpData(QByteArray frame) {
 }
 
 void ConnectionV4USB::timerEvent(QTimerEvent* event) {
-    if (!m_link.isPollEvent(event)) {
+    if (m_link.isPollEvent(event)) {
+        readWaitingReports();
+    }
+}
+
+void ConnectionV4USB::readWaitingReports() {
+    if (!m_link.isOpen()) {
         return;
     }
-    // Each tick drains the reports waiting, a bounded number at most; the first byte of
+    // Each call drains the reports waiting, a bounded number at most; the first byte of
     // a report is dropped and the rest goes to the engine.
     const auto result =
         m_link.drain(sc_reportSize, sc_maxReadsPerPoll, [this](const QByteArray& report, int) {

@@ -47,6 +47,8 @@ private slots:
 private:
     // Closes the handle and forgets the initialisation; the body of disconnectHandle.
     void closeLink();
+    // Hands the input reports waiting on the link to the engine, a bounded number at most.
+    void readWaitingReports();
 
     const quint16 m_vendorId;
     const quint16 m_productId;

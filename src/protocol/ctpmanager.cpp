@@ -325,7 +325,7 @@ void TPManager::abandonReception() {
 }
 
 void TPManager::receptionTimeout() {
-    if (!m_receiving) {
+    if (!m_receiving || waitingInputProgressed(m_receiveTimer) || !m_receiving) {
         return;
     }
     qCWarning(CTPLogs).nospace() << "Reception abandoned: no frame for "
@@ -393,7 +393,17 @@ void TPManager::reannounce() {
     startSending(m_currentPayload);
 }
 
+bool TPManager::waitingInputProgressed(const OneShotTimer* timer) {
+    emit boundDue();
+    return timer->isActive();
+}
+
 void TPManager::timeout() {
+    const SendState before = m_sendState;
+    if (waitingInputProgressed(m_resendTimer) ||
+        (before != SendState::Idle && m_sendState == SendState::Idle)) {
+        return;
+    }
     switch (m_sendState) {
     case SendState::SendingChunk:
     case SendState::AwaitFinalResp:

@@ -82,6 +82,11 @@ signals:
     // The payload being received has ended: taken (after payload()), dropped for its
     // CRC-32 or abandoned.
     void receptionEnded();
+    // A bound of the link (a resend period, the reception's silence) is due and about to
+    // decide. A link that reads its input by polling hands in what is waiting now
+    // (connected directly), so that frames which arrived while this thread was held are
+    // taken before the bound judges them missing.
+    void boundDue();
 
 private slots:
     void timeout();
@@ -124,6 +129,11 @@ private:
     void clearSendState();
     // Forgets the payload being received and what answered it.
     void clearReceiveState();
+
+    // Lets the link hand in its waiting input before the bound of timer decides; true when
+    // that input took the transfer further, which restarted the timer or ended what it
+    // bounded.
+    bool waitingInputProgressed(const OneShotTimer* timer);
 
     void completeReception(quint8 id);
     void abandonReception();

@@ -954,6 +954,72 @@ private slots:
         QCOMPARE(rig.recorder->notSent, QList<int>{ProtocolV4::PCR_PROTOCOL});
     }
 
+    // A bound of the link that comes due while the connection's thread was held is judged
+    // on what the cycler sent meanwhile: its answer, waiting unread, is taken before the
+    // bound decides, so nothing is resent or given up and the transfer goes on.
+    void boundJudgedOnWaitingInput_data() {
+        QTest::addColumn<QString>("timer");
+        QTest::addColumn<QString>("givenUp");
+        QTest::newRow("reception")
+            << QStringLiteral("ctp.reception") << QStringLiteral("Reception abandoned");
+        QTest::newRow("resend") << sc_ctpResend << QStringLiteral("Timeout: resend last message");
+    }
+    void boundJudgedOnWaitingInput() {
+        QFETCH(QString, timer);
+        QFETCH(QString, givenUp);
+        ManualTimers timers({timer});
+        Rig rig;
+        QVERIFY(rig.waitInitialised());
+        rig.stopStateStream();
+        const int statesBefore = rig.recorder->states.size();
+        LogCapture log;
+
+        // The host's first frame of a transfer, written while the cycler (this thread) is
+        // kept from answering it: for a reception, the acknowledgement of the cycler's
+        // announcement; for a send, the announcement of the host's payload.
+        int written = rig.usb.reportsWritten();
+        if (timer == sc_ctpResend) {
+            rig.invoke("sendMachineSettings");
+        } else {
+            rig.usb.device().sendState();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                rig.usb.reportsForHost() > 0 && rig.usb.sendingsOnTheirWay() == 0, sc_wait);
+            written = rig.usb.reportsWritten();
+        }
+        const QDeadlineTimer deadline(sc_wait);
+        while (rig.usb.reportsWritten() == written && !deadline.hasExpired()) {
+            QThread::msleep(1); // the cycler must not answer yet: no events here
+        }
+        QVERIFY(rig.usb.reportsWritten() > written);
+
+        // The connection's thread held; the cycler answers meanwhile, and its answer waits
+        // unread when the bound comes due.
+        QSemaphore held;
+        QSemaphore release;
+        bool fired = false;
+        QMetaObject::invokeMethod(
+            rig.connection,
+            [&] {
+                held.release();
+                release.acquire();
+                fired = timers.newest(timer) && timers.newest(timer)->fire();
+            },
+            Qt::QueuedConnection);
+        QVERIFY(held.tryAcquire(1, sc_wait));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.usb.reportsForHost() > 0, sc_wait);
+        release.release();
+        rig.sync();
+        QVERIFY(fired);
+
+        if (timer == sc_ctpResend) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.nothingToSend(), sc_wait);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(rig.recorder->states.size() > statesBefore, sc_wait);
+        }
+        QVERIFY2(!log.contains(givenUp), qPrintable(givenUp));
+        QVERIFY(!log.contains(QStringLiteral("outside an announced payload")));
+    }
+
     // Random and mutated payloads of every message type: no crash, no read past a
     // buffer (sanitizer build), and held values change only on a successful parse.
     void randomMessages() {

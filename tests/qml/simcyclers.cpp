@@ -11,6 +11,7 @@
 #include "connection/connectionfactory.h"
 #include "connection/connectionv3ble.h"
 #include "connection/connectionv4ble.h"
+#include "protocol/ctpmanager.h"
 #include "simblecycler.h"
 #include "simbleperipheral.h"
 #include "simgenerations.h"
@@ -23,9 +24,13 @@ using SimGenerations::Generation4;
 using SimGenerations::totalTime;
 
 constexpr int sc_connectionPoll = 5; // milliseconds between two reads of a USB connection
-// The CTP resend timeout of both sides, above a real link's: a loaded machine (two slow
-// cores under a sanitizer) must never make a message count as lost.
-constexpr int sc_resend = 1000;
+// The link's bounds, both sides', are the real ones times this: the views, the connections
+// and the simulated cyclers share a loaded machine with a sanitizer build, where a cycler's
+// thread may wait its turn for longer than a real cycler ever takes to answer. A stall past
+// the scaled bounds still loses a frame or a reception and fails the test.
+constexpr int sc_linkScale = 4;
+// The CTP resend timeout of both sides; a reception is given up after twice that.
+constexpr int sc_resend = TPManager::sc_defaultResendTimeout * sc_linkScale;
 // Milliseconds between two states of a cycler, as on a real one: each state makes the views
 // follow it, which a sanitizer build pays dearly for. A test's advance sends its state at
 // once, and so does a cycler of generation 3 or 4 that is given a program or a state.
