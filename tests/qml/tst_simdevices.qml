@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Common.AppStyle
 import PCR.Program
 import "warnings.js" as Warnings
 import "pointer.js" as Pointer
@@ -154,6 +155,102 @@ Item {
             compare(child(details, "message").horizontalAlignment, Text.AlignLeft)
             mouseClick(child(details, "okButton"))
             verify(!details.visible)
+        }
+
+        // What holds the keyboard, named for the messages.
+        function focusLabel(item) {
+            if (!item)
+                return "nothing"
+            const row = rows(child(window.pageLoader.item, "devicesList")).find(r => isAncestor(r, item))
+            return (item.objectName || String(item)) + (row ? " of " + row.model.deviceName : "")
+        }
+
+        function isAncestor(ancestor, item) {
+            for (let parent = item ? item.parent : null; parent; parent = parent.parent) {
+                if (parent === ancestor)
+                    return true
+            }
+            return false
+        }
+
+        // Drawn where it can be seen: visible, with a size, and inside the area that shows
+        // it, the list for what is on its rows (which it clips), else the window.
+        function shownIn(item, area) {
+            if (!item.visible || item.opacity <= 0 || item.width <= 0 || item.height <= 0)
+                return false
+            const place = item.mapToItem(area, 0, 0)
+            return place.x >= 0 && place.y >= 0 && place.x + item.width <= area.width
+                   && place.y + item.height <= area.height
+        }
+
+        // Presses the key and waits until the keyboard has settled on an item that is
+        // not the one it left.
+        function pressTab(key) {
+            const before = window.activeFocusItem
+            keyClick(key)
+            tryVerify(() => window.activeFocusItem !== null && window.activeFocusItem !== before
+                      && !String(window.activeFocusItem).startsWith("FocusNavigator"), 5000,
+                      (key === Qt.Key_Tab ? "Tab" : "Backtab") + " moves the keyboard on from "
+                      + focusLabel(before))
+            return window.activeFocusItem
+        }
+
+        // Tab and Backtab pass through the Devices page as through the rest of the window:
+        // from the list through the auto-start switches shown, on to the rest of the window
+        // and round to the list again, and back the same way. Nothing hidden takes the
+        // keyboard, and the switch that has it shows it.
+        function test_1c_tabPassesThroughTheDevicesPage() {
+            const list = devicesList()
+            const switches = () => rows(list).map(r => child(r, "autoStartSwitch")).filter(s => s.visible)
+            tryVerify(() => rows(list).length === 3 && switches().length === 2
+                      && switches().every(s => s.enabled), timeout,
+                      "three cyclers listed, two of them with a working auto-start switch")
+            waitForRendering(list)
+            const shownSwitches = switches().sort((a, b) => a.mapToItem(list, 0, 0).y - b.mapToItem(list, 0, 0).y)
+            const autoStart = shownSwitches.map(s => s.checked)
+            // The colour at the middle of a switch's top edge, first as drawn without the
+            // keyboard. The window is grabbed whole, its content item at its origin.
+            const edgeColour = s => {
+                const middle = s.mapToItem(null, s.width / 2, 0)
+                return grabImage(window.contentItem).pixel(middle.x, middle.y)
+            }
+            const unfocusedEdges = shownSwitches.map(edgeColour)
+            for (let i = 0; i < 30 && !list.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(list.activeFocus, "Tab reaches the device list")
+
+            const round = [list]
+            for (let i = 0; i < 40; ++i) {
+                const item = pressTab(Qt.Key_Tab)
+                if (item === list)
+                    break
+                verify(!round.includes(item), focusLabel(item) + " comes twice in one round of Tab")
+                verify(shownIn(item, isAncestor(list, item) ? list : window.contentItem),
+                       "Tab gives the keyboard to " + focusLabel(item) + ", which is not shown")
+                round.push(item)
+                const index = shownSwitches.indexOf(item)
+                if (index >= 0) {
+                    compare(item.opacity, AppStyle.activeFocusOpacity, "the switch shows that it has the keyboard")
+                    verify(child(item, "focusFrame").visible, focusLabel(item) + " is outlined")
+                    verify(!Qt.colorEqual(edgeColour(item), unfocusedEdges[index]),
+                           focusLabel(item) + " looks different with the keyboard")
+                }
+            }
+            verify(list.activeFocus, "Tab comes round to the device list; the round was "
+                   + round.map(focusLabel).join(", "))
+            const at = shownSwitches.map(s => round.indexOf(s))
+            verify(at[0] > 0 && at[1] === at[0] + 1, "Tab passes through the switches in their order: "
+                   + round.map(focusLabel).join(", "))
+            const afterSwitches = at[1] + 1 < round.length ? round[at[1] + 1] : list
+            verify(!isAncestor(list, afterSwitches), "Tab goes on from the last switch out of the rows, not to "
+                   + focusLabel(afterSwitches))
+
+            for (let i = round.length - 1; i >= 0; --i) {
+                const item = pressTab(Qt.Key_Backtab)
+                verify(item === round[i], "Backtab goes back to " + focusLabel(round[i]) + ", not to "
+                       + focusLabel(item))
+            }
+            compare(shownSwitches.map(s => s.checked), autoStart, "passing the switches changes nothing")
         }
 
         // The name reaches the cycler cut to 22 bytes, and the view shows markup as text.

@@ -12,6 +12,17 @@ Switch {
     opacity: activeFocus ? AppStyle.activeFocusOpacity : 1
     spacing: AppStyle.layoutSpacing * 2
 
+    // The keyboard's focus, from Tab or Backtab, outlined round the switch in its
+    // label's colour, which stands out on the rows and panels it is drawn on.
+    background: Rectangle {
+        objectName: "focusFrame"
+        visible: control.visualFocus
+        color: "transparent"
+        border.color: control.textColor
+        border.width: 1
+        radius: 4
+    }
+
     indicator: Rectangle {
         implicitWidth: 4 * AppStyle.element
         implicitHeight: AppStyle.element

@@ -246,6 +246,103 @@ ListView {
         }
     }
 
+    // ---- The keyboard between the list and the switches of its rows ----
+    //
+    // Tab reaches the list, then the auto-start switches that work, row after row, and
+    // goes on past the last one; Backtab goes the same way back. The list leads Tab
+    // through its rows itself: the window's chain would follow the order the rows were
+    // made in, not the one they are shown in. And the list is a focus scope: given the
+    // keyboard, it hands it on to the child it holds as its focus, and takes nothing while
+    // that child has the keyboard already. So a switch gives up that place once the
+    // keyboard has gone elsewhere in the window, and the list takes the keyboard from a
+    // switch itself where Backtab or a click on a row comes back to it.
+
+    // Whether the device's auto-start switch is shown and works.
+    function switchWorks(device) {
+        return showsSwitch(device) && isActive(device) && !device.eepromBusy
+    }
+
+    // Gives the keyboard to the list itself, never to a control of a row.
+    function takeKeyboard(reason) {
+        forceActiveFocus(reason)
+        const holder = Window.activeFocusItem
+        if (holder && holder !== list)
+            holder.focus = false
+    }
+
+    // The window's next item after the list, or before it, that is not the list or in it;
+    // null where the list is the window's only stop.
+    function windowStopBeside(forward) {
+        const next = nextItemInFocusChain(forward)
+        return next && next !== list && !isAncestorOf(next, list) && !isAncestorOf(list, next) ? next : null
+    }
+
+    // Tab or Backtab while the list or a switch of a row has the keyboard: on to the
+    // next row's switch that works, brought into view; past the last switch on to the
+    // window's next item, and before the first back to the list. Backtab from the list
+    // goes to the window's item before it, or, where the window has none, round to the
+    // last switch. False for a key the list leaves to the item that has the keyboard.
+    function tabThroughRows(forward) {
+        const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
+        const holder = Window.activeFocusItem
+        const fromList = holder === list
+        // The name editor of a row keeps its keys.
+        if (!fromList && (!holder || holder.objectName !== "autoStartSwitch"))
+            return false
+        const before = fromList && !forward ? windowStopBeside(false) : null
+        if (before) {
+            before.forceActiveFocus(reason)
+            return true
+        }
+        const step = forward ? 1 : -1
+        const first = fromList ? (forward ? 0 : count - 1) : holder.rowIndex + step
+        for (let i = first; i >= 0 && i < count; i += step) {
+            const need = needs.objectAt(i)
+            if (!need || !switchWorks(need.model))
+                continue
+            positionViewAtIndex(i, ListView.Contain)
+            const row = itemAtIndex(i)
+            if (row) {
+                showSideways(row.autoStartSwitch)
+                row.autoStartSwitch.forceActiveFocus(reason)
+                return true
+            }
+        }
+        const after = forward ? windowStopBeside(true) : null
+        if (after)
+            after.forceActiveFocus(reason)
+        else
+            takeKeyboard(reason)
+        return true
+    }
+
+    // Scrolls the rows sideways, where they are wider than the list, so that the item
+    // of a row is seen whole.
+    function showSideways(item) {
+        const left = item.mapToItem(contentItem, 0, 0).x
+        const shown = width - (scrollBar.visible ? scrollBar.width : 0)
+        if (left < contentX)
+            contentX = left
+        else if (left + item.width > contentX + shown)
+            contentX = Math.min(left + item.width - shown, contentWidth - width)
+    }
+
+    function isAncestorOf(ancestor, item) {
+        for (let parent = item.parent; parent; parent = parent.parent) {
+            if (parent === ancestor)
+                return true
+        }
+        return false
+    }
+
+    // A switch that has lost the keyboard to another item of the window is no longer
+    // the list's focus. (The window itself losing the keyboard leaves no item with it,
+    // and the switch keeps its place for when the window comes back.)
+    function switchFocusChanged(control) {
+        if (!control.activeFocus && Window.activeFocusItem)
+            control.focus = false
+    }
+
     function showBusy() {
         if (typeof rootItem !== "undefined" && rootItem)
             rootItem.showInfoDialog(AppStyle.deviceBusyTitle, AppStyle.openedSessionMessage)
@@ -255,6 +352,11 @@ ListView {
     model: DevicesProxyModel
     // Tab reaches the list; the arrow keys then move the selected row.
     activeFocusOnTab: true
+    // The selected row is currentRow. The view's own current row stays unset, as it
+    // would take the keyboard the list is given.
+    currentIndex: -1
+    Keys.onTabPressed: (event) => event.accepted = tabThroughRows(true)
+    Keys.onBacktabPressed: (event) => event.accepted = tabThroughRows(false)
     Keys.onUpPressed: selectRow(currentRow < 0 ? 0 : currentRow - 1)
     Keys.onDownPressed: selectRow(currentRow < 0 ? 0 : currentRow + 1)
     boundsBehavior: Flickable.StopAtBounds
@@ -332,11 +434,15 @@ ListView {
         id: controls
         property var device: null
         property bool selected: false
+        // The row's index in the list.
+        property int index: -1
         readonly property bool active: list.isActive(device)
+        readonly property alias autoStartSwitch: autoStart
         signal editClicked()
         spacing: list.controlsSpacing
 
         AppSwitch {
+            id: autoStart
             objectName: "autoStartSwitch"
             anchors.verticalCenter: parent.verticalCenter
             visible: list.showsSwitch(controls.device)
@@ -347,6 +453,11 @@ ListView {
             padding: list.switchPadding
             width: list.switchWidth(text)
             onToggled: controls.device.autoStartOn = checked
+            // The list leads Tab through its rows' switches (tabThroughRows); a click
+            // gives one the keyboard for Space.
+            focusPolicy: Qt.ClickFocus
+            readonly property int rowIndex: controls.index
+            onActiveFocusChanged: list.switchFocusChanged(this)
         }
         RowButton {
             selected: controls.selected
@@ -451,6 +562,7 @@ ListView {
         readonly property bool busyWhileConnecting: model.deviceBusy && model.isConnecting
         readonly property bool editing: list.editingDeviceId !== PCRConst.nullID
                                         && list.editingDeviceId === model.deviceId
+        readonly property alias autoStartSwitch: controls.autoStartSwitch
 
         // Rows end where the scroll bar begins while it is shown, and are never narrower
         // than their content needs.
@@ -470,7 +582,7 @@ ListView {
                     list.editingDeviceId = PCRConst.nullID
                 }
                 if (!row.editing)
-                    list.forceActiveFocus(Qt.MouseFocusReason)
+                    list.takeKeyboard(Qt.MouseFocusReason)
             }
         }
 
@@ -509,6 +621,7 @@ ListView {
                 height: list.stacked ? list.controlsLineHeight : parent.height
                 device: row.model
                 selected: row.isCurrent
+                index: row.index
                 onEditClicked: {
                     keeper.pickKey(row.model.deviceId)
                     list.editingText = row.model.deviceName
