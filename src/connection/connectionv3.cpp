@@ -637,9 +637,7 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
         setEepromBusy(true);
         ProtocolV3::MachineSettings delivered;
         if (parseDelimetedFromByteArray(&delivered, messageData.mid(1))) {
-            if (m_pendingSettings.settleWith(delivered)) {
-                emit machineNameTaken(QString::fromStdString(delivered.machinename()));
-            }
+            settlePendingWith(delivered);
         }
     }
     if (isInitRequest(messageData)) {

@@ -600,9 +600,7 @@ void ConnectionV4::onSettingsDelivered(const QByteArray& message) {
     }
     // A change is settled once a message that carries it has arrived.
     m_pendingSettings.resetWrites();
-    if (m_pendingSettings.settleWith(delivered)) {
-        emit machineNameTaken(QString::fromStdString(delivered.machinename()));
-    }
+    settlePendingWith(delivered);
 }
 
 void ConnectionV4::handleCtpVersion(const QByteArray& message) {

@@ -106,6 +106,18 @@ protected:
         emit settingsChangeNotTaken();
     }
 
+    // A settings message reached the device: the changes it carries are settled, and each
+    // one is told as the device's own from now on.
+    void settlePendingWith(const Settings& delivered) {
+        const PendingSettings::Settled settled = m_pendingSettings.settleWith(delivered);
+        if (settled.name) {
+            emit machineNameTaken(QString::fromStdString(*settled.name));
+        }
+        if (settled.autoStart) {
+            emit autoStartTaken(*settled.autoStart);
+        }
+    }
+
     // A rename or auto-start change the device has not taken cannot reach it once its
     // link has closed: given up, as one the device refused.
     void linkClosed() override {
