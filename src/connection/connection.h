@@ -120,6 +120,8 @@ signals:
     void settingsChangeNotTaken();
     // The device took the new name given to it: it is the device's own from now on.
     void machineNameTaken(QString name);
+    // The device took the auto start given to it: it is the device's own from now on.
+    void autoStartTaken(bool on);
     // The initialisation sequence goes on: it sent a request to the device, or a frame of
     // an answer arrived.
     void initialisationProgressed();

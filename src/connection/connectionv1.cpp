@@ -523,9 +523,7 @@ void ConnectionV1::handleMachineSettings(const QByteArray& message) {
     settings.set_machinename(CtpMessages::machineNameFromDevice(settings.machinename()));
     // The device's answer settles a name it reports; one it does not report yet is laid
     // over its settings and written to it again, a bounded number of times.
-    if (m_pendingSettings.settleWith(settings)) {
-        emit machineNameTaken(QString::fromStdString(settings.machinename()));
-    }
+    settlePendingWith(settings);
     const bool waiting = !m_pendingSettings.isEmpty();
     const bool writeBack = waiting && nameWrittenAgain();
     const bool dropped = waiting && m_pendingSettings.isEmpty();

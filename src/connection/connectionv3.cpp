@@ -189,21 +189,9 @@ void ConnectionV3::giveUpAttempt() {
     markAttemptGivenUp();
 }
 
-void ConnectionV3::markAttemptGivenUp() {
-    m_attemptGivenUp = true;
-    // A change waiting to be written cannot go now.
+void ConnectionV3::giveUpWaitingSettings() {
+    // Given up once no write of the change is on its way.
     writeSettingsWhenPossible();
-}
-
-void ConnectionV3::endGivenUpAttemptOnState() {
-    if (!m_attemptGivenUp || !isDeviceInitialized()) {
-        return;
-    }
-    // An initialised device streams on the link whose attempt was given up: it works, and
-    // from now on it is asked what it needs as after any initialisation.
-    qInfo() << "The device streams its state after its attempt was given up; it is asked "
-               "again what it needs";
-    m_attemptGivenUp = false;
 }
 
 bool ConnectionV3::isInitRequest(const QByteArray& payload) const {
@@ -637,9 +625,7 @@ void ConnectionV3::onMessageTransferFinished(QByteArray messageData) {
         setEepromBusy(true);
         ProtocolV3::MachineSettings delivered;
         if (parseDelimetedFromByteArray(&delivered, messageData.mid(1))) {
-            if (m_pendingSettings.settleWith(delivered)) {
-                emit machineNameTaken(QString::fromStdString(delivered.machinename()));
-            }
+            settlePendingWith(delivered);
         }
     }
     if (isInitRequest(messageData)) {

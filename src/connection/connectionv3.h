@@ -134,10 +134,7 @@ private:
     // explain logs why a write waits. While the attempt stands given up, the changes are
     // given up instead (told as not taken) once no write of them is on its way.
     void writeSettingsWhenPossible(bool explain = false);
-    // The attempt is given up: nothing more is asked, and a change waiting is given up.
-    void markAttemptGivenUp();
-    // A state arrived: an initialised device that streams ends the given-up attempt.
-    void endGivenUpAttemptOnState();
+    void giveUpWaitingSettings() override;
     bool settingsWriteUnderWay() const;
     // True when payload is the request of the initialisation step under way.
     bool isInitRequest(const QByteArray& payload) const;
@@ -155,11 +152,6 @@ private:
     // The software settings of a link that came back once the sequence has ended,
     // retried until the first state; made with the engine.
     StateStreamRequest* m_stateStream = nullptr;
-    // The attempt was given up (its bound ran out, or a step or the request for the state
-    // stream went unanswered in all its attempts): until startInitialisation begins the
-    // next one, or an initialised device streams on the same link, a late state or answer
-    // moves nothing on and asks nothing, and a settings change cannot go.
-    bool m_attemptGivenUp = false;
     bool m_softwareSettingsSent = false;
 
     // Guarded by m_lock (read by the getters from other threads).

@@ -170,21 +170,9 @@ void ConnectionV4::giveUpAttempt() {
     markAttemptGivenUp();
 }
 
-void ConnectionV4::markAttemptGivenUp() {
-    m_attemptGivenUp = true;
-    // A change waiting to be written cannot go now.
+void ConnectionV4::giveUpWaitingSettings() {
+    // Given up once no write of the change is on its way.
     writeBackPendingSettings();
-}
-
-void ConnectionV4::endGivenUpAttemptOnState() {
-    if (!m_attemptGivenUp || !isDeviceInitialized()) {
-        return;
-    }
-    // An initialised device streams on the link whose attempt was given up: it works, and
-    // from now on it is asked what it needs as after any initialisation.
-    qCInfo(CTPLogs) << "The device streams its state after its attempt was given up; it is "
-                       "asked again what it needs";
-    m_attemptGivenUp = false;
 }
 
 void ConnectionV4::resetInitialisation() {
@@ -600,9 +588,7 @@ void ConnectionV4::onSettingsDelivered(const QByteArray& message) {
     }
     // A change is settled once a message that carries it has arrived.
     m_pendingSettings.resetWrites();
-    if (m_pendingSettings.settleWith(delivered)) {
-        emit machineNameTaken(QString::fromStdString(delivered.machinename()));
-    }
+    settlePendingWith(delivered);
 }
 
 void ConnectionV4::handleCtpVersion(const QByteArray& message) {

@@ -152,10 +152,7 @@ private:
     // A rename or auto-start change asked for: written, kept until the device's settings
     // arrive, or given up when it cannot go.
     void writeChangedSettings();
-    // The attempt is given up: nothing more is asked, and a change waiting is given up.
-    void markAttemptGivenUp();
-    // A state arrived: an initialised device that streams ends the given-up attempt.
-    void endGivenUpAttemptOnState();
+    void giveUpWaitingSettings() override;
     bool settingsWriteUnderWay() const;
     void onSettingsDelivered(const QByteArray& message);
     void onTransferFailed(const QByteArray& payload);
@@ -182,11 +179,6 @@ private:
     InitialisationRetry* m_initRetry = nullptr;
     // The step under way while m_initRetry is active.
     InitStep m_initStep = InitStep::SoftwareSettings;
-    // The attempt was given up (its bound ran out, or a step or the request for the state
-    // stream went unanswered in all its attempts): until startInitialisation begins the
-    // next one, or an initialised device streams on the same link, a late confirmation or
-    // answer moves nothing on and asks nothing, and a settings change cannot go.
-    bool m_attemptGivenUp = false;
     // The request for the state stream, retried until the first state; made with the
     // engine.
     StateStreamRequest* m_stateStream = nullptr;

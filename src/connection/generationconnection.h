@@ -8,6 +8,7 @@
 #include "connection/connection.h"
 #include "connection/ctpmessages.h"
 #include "connection/pendingsettings.h"
+#include "logging/logger.h"
 
 // What the connections of every device generation share: the device's last state and
 // machine settings, the getters that read them and the firmware version that the
@@ -106,6 +107,18 @@ protected:
         emit settingsChangeNotTaken();
     }
 
+    // A settings message reached the device: the changes it carries are settled, and each
+    // one is told as the device's own from now on.
+    void settlePendingWith(const Settings& delivered) {
+        const PendingSettings::Settled settled = m_pendingSettings.settleWith(delivered);
+        if (settled.name) {
+            emit machineNameTaken(QString::fromStdString(*settled.name));
+        }
+        if (settled.autoStart) {
+            emit autoStartTaken(*settled.autoStart);
+        }
+    }
+
     // A rename or auto-start change the device has not taken cannot reach it once its
     // link has closed: given up, as one the device refused.
     void linkClosed() override {
@@ -129,6 +142,30 @@ protected:
         giveUpSettingsChange();
     }
 
+    // The attempt is given up: nothing more is asked, and a change waiting is given up.
+    void markAttemptGivenUp() {
+        m_attemptGivenUp = true;
+        // A change waiting to be written cannot go now.
+        giveUpWaitingSettings();
+    }
+
+    // A state arrived: an initialised device that streams ends the given-up attempt.
+    void endGivenUpAttemptOnState() {
+        if (!m_attemptGivenUp || !isDeviceInitialized()) {
+            return;
+        }
+        // An initialised device streams on the link whose attempt was given up: it works,
+        // and from now on it is asked what it needs as after any initialisation.
+        qCInfo(CTPLogs()) << "The device streams its state after its attempt was given up; it "
+                             "is asked again what it needs";
+        m_attemptGivenUp = false;
+    }
+
+    // What the generation does with a settings change waiting as its attempt is given up:
+    // by default the change is given up at once. A generation whose write of the change
+    // may be on its way gives it up once that write has ended.
+    virtual void giveUpWaitingSettings() { giveUpChangeOfGivenUpAttempt(); }
+
     // A change handed in once the link has closed (asked as it went) cannot reach the
     // device either: given up at once. True when it was. A change handed in before the
     // first link waits for the device's settings.
@@ -148,4 +185,9 @@ protected:
     // thread only.
     PendingSettings m_pendingSettings;
     bool m_linkWasClosed = false;
+    // The attempt was given up (its bound ran out, or a step or the request for the state
+    // stream went unanswered in all its attempts): until the next attempt begins, or an
+    // initialised device streams on the same link, a late state, confirmation or answer
+    // moves nothing on and asks nothing, and a settings change cannot go.
+    bool m_attemptGivenUp = false;
 };

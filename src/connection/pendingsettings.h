@@ -71,22 +71,29 @@ public:
         }
     }
 
-    // A settings message reached the device: the changes it carries are settled. True
-    // when it settles a new name, which the device holds from now on.
+    // What a settings message delivered to the device settled: each change it carried,
+    // which the device holds from now on.
+    struct Settled {
+        std::optional<std::string> name;
+        std::optional<bool> autoStart;
+    };
+
+    // A settings message reached the device: the changes it carries are settled.
     template <typename Settings>
-    bool settleWith(const Settings& delivered) {
+    Settled settleWith(const Settings& delivered) {
         confirm(delivered);
-        bool named = false;
+        Settled settled;
         if (m_name && delivered.machinename() == *m_name) {
+            settled.name = *m_name;
             m_name.reset();
-            named = true;
         }
         if constexpr (carriesAutoStart<Settings>()) {
             if (m_autoStart && delivered.autostarton() == (*m_autoStart ? 1U : 0U)) {
+                settled.autoStart = *m_autoStart;
                 m_autoStart.reset();
             }
         }
-        return named;
+        return settled;
     }
 
 private:

@@ -273,13 +273,28 @@ void PCRDevice::connectConnectionSignals() {
             emit settingsNotChanged();
         },
         queued);
+    // A change taken by the connection it was handed to is the device's own: a later change
+    // given up, on this connection or after it was replaced, turns back to it.
+    const auto handedChanges = [this, epoch] {
+        return epoch == m_settingsChangeEpoch;
+    };
     connect(
         connection, &Connection::machineNameTaken, this,
-        [this, current](const QString& name) {
-            if (current() && m_renameAwaited) {
+        [this, handedChanges](const QString& name) {
+            if (handedChanges() && m_renameAwaited) {
                 // A later new name may still be on its way; this one is the device's now.
                 m_renameAwaited = name != m_deviceData.machineName;
                 m_nameBeforeRename = name;
+            }
+        },
+        queued);
+    connect(
+        connection, &Connection::autoStartTaken, this,
+        [this, handedChanges](bool on) {
+            if (handedChanges() && m_autoStartAwaited) {
+                // A later change may still be on its way; this one is the device's now.
+                m_autoStartAwaited = on != m_deviceData.autoStartOn;
+                m_autoStartBeforeChange = on;
             }
         },
         queued);

@@ -1014,29 +1014,43 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("rename");
         QTest::addColumn<bool>("relisted");
+        QTest::addColumn<bool>("otherTaken");
         for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"}) {
-            QTest::addRow("%s rename", kind) << QString(kind) << true << false;
-            QTest::addRow("%s auto start", kind) << QString(kind) << false << false;
+            QTest::addRow("%s rename", kind) << QString(kind) << true << false << false;
+            QTest::addRow("%s auto start", kind) << QString(kind) << false << false << false;
         }
-        QTest::newRow("usb 1 rename") << QString("usb 1") << true << false;
+        QTest::newRow("usb 1 rename") << QString("usb 1") << true << false << false;
         // A listing of the devices taken just before the unplug starts a new attempt
         // before the closed link's change is told: the change ends on a connection that
         // the device has replaced, and the new one never reads the cycler's settings.
         for (const char* kind : {"usb 1", "usb 4"})
             QTest::addRow("%s rename, listed after the unplug", kind)
-                << QString(kind) << true << true;
+                << QString(kind) << true << true << false;
         QTest::newRow("usb 4 auto start, listed after the unplug")
-            << QString("usb 4") << false << true;
+            << QString("usb 4") << false << true << false;
+        // The cycler took a change of the other setting on the same link first: it stays,
+        // whether the change given up ends on the current connection or on a replaced one.
+        for (const char* kind : {"usb 3", "usb 4"}) {
+            for (const bool relisted : {false, true}) {
+                const char* listed = relisted ? ", listed after the unplug" : "";
+                QTest::addRow("%s auto start taken, then a rename%s", kind, listed)
+                    << QString(kind) << true << relisted << true;
+                QTest::addRow("%s rename taken, then an auto start%s", kind, listed)
+                    << QString(kind) << false << relisted << true;
+            }
+        }
     }
 
     // The link of a busy cycler closes while a rename or an auto-start change is still
     // being written to it: nothing of the link stays pending. The row shows the device
     // offline, not busy, with the name and auto start the cycler keeps, and the person
-    // is told once that the settings were not changed.
+    // is told once that the settings were not changed. A change of the other setting
+    // that the cycler took before stays shown and stored.
     void linkClosedLeavesNothingPending() {
         QFETCH(QString, kind);
         QFETCH(bool, rename);
         QFETCH(bool, relisted);
+        QFETCH(bool, otherTaken);
         Rig rig(kind);
         Cycler& cycler = *rig.cycler;
         auto core = rig.startCore();
@@ -1047,11 +1061,24 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(core->onlineDeviceModel()->count(), 1, sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         QTRY_VERIFY_WITH_TIMEOUT(!device->isDeviceInitialization(), sc_wait);
-        const QString own = cycler.machineName();
-        const bool autoStart = cycler.autoStartOn();
+        QString own = cycler.machineName();
+        bool autoStart = cycler.autoStartOn();
         QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);
         DevicesModel& devices = *core->devicesModel();
         const QModelIndex row = devices.index(0, 0);
+        if (otherTaken) {
+            if (rename) {
+                autoStart = !autoStart;
+                QVERIFY(devices.setData(row, autoStart, DevicesModel::AutoStartOnRole));
+                QTRY_COMPARE_WITH_TIMEOUT(cycler.autoStartOn(), autoStart, sc_wait);
+            } else {
+                own = QStringLiteral("Taken T");
+                QVERIFY(devices.setData(row, own, DevicesModel::DeviceNameRole));
+                QTRY_COMPARE_WITH_TIMEOUT(cycler.machineName(), own, sc_wait);
+                QTRY_COMPARE_WITH_TIMEOUT(device->reportedName(), own, sc_wait);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
+        }
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
         const auto notices = [&warning] {
             int count = 0;
@@ -1093,6 +1120,9 @@ private slots:
         QCOMPARE(devices.data(row, DevicesModel::AutoStartOnRole).toBool(), autoStart);
         QCOMPARE(cycler.machineName(), own);
         QCOMPARE(cycler.autoStartOn(), autoStart);
+        const QJsonObject record = device->toJsonObject();
+        QCOMPARE(record.value("machineName").toString(), own);
+        QCOMPARE(record.value("autoStartOn").toBool(), autoStart);
         // The notice names the device by the name it keeps.
         for (const QList<QVariant>& notice : warning) {
             if (notice.at(0).toString() == "Settings not changed")
