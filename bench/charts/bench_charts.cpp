@@ -13,20 +13,15 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <benchmark/benchmark.h>
 
 #include "benchsupport.h"
 #include "containers/dnachartdatacontainer.h"
 #include "containers/tempchartdatacontainer.h"
-#include "core/datafolder.h"
-#include "core/pcrcore.h"
-#include "core/qmlenginesetup.h"
+#include "quickbench.h"
 
 namespace {
 // The size of the run charted, and how many points a new-point measurement adds.
@@ -76,16 +71,16 @@ public:
         , m_list(std::move(list))
         , m_empty(std::move(empty))
         , m_point(std::move(point)) {
-        QmlEngineSetup::configure(*m_view.engine(), m_core);
-        m_view.setInitialProperties(properties);
-        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view.resize(1000, 500);
-        m_view.setSource(QUrl(QString::fromLatin1(view)));
-        m_view.show();
+        QQuickView& shown = m_view.view();
+        shown.setInitialProperties(properties);
+        shown.setResizeMode(QQuickView::SizeRootObjectToView);
+        shown.resize(1000, 500);
+        shown.setSource(QUrl(QString::fromLatin1(view)));
+        shown.show();
     }
 
-    QQuickItem* chart() const { return m_view.rootObject(); }
-    QQuickWindow& window() { return m_view; }
+    QQuickItem* chart() const { return m_view.view().rootObject(); }
+    QQuickWindow& window() { return m_view.view(); }
     QObject* list() const { return m_list.get(); }
     QObject* emptyList() const { return m_empty.get(); }
 
@@ -108,8 +103,7 @@ public:
 
 private:
     const char* m_listProperty;
-    PcrCore m_core;
-    QQuickView m_view;
+    QuickBench::ControllerView m_view;
     std::unique_ptr<ChartDataContainer> m_list;
     std::unique_ptr<ChartDataContainer> m_empty;
     Point m_point;
@@ -239,19 +233,9 @@ void registerBenchmarks() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // Charts draw through the widgets' graphics scene.
-    QApplication app(argc, argv);
-    // The views read their settings from the data folder in the (temporary) home,
-    // never from a file in the working folder.
-    DataFolder::initialize();
-    benchmark::Initialize(&argc, argv);
-    registerBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_tempChart.reset();
-    g_dnaChart.reset();
-    return 0;
+    return QuickBench::run<QApplication>(argc, argv, registerBenchmarks, [] {
+        g_tempChart.reset();
+        g_dnaChart.reset();
+    });
 }

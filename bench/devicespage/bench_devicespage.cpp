@@ -11,20 +11,18 @@
 #include <QBluetoothAddress>
 #include <QBluetoothDeviceInfo>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <benchmark/benchmark.h>
 
 #include "benchsupport.h"
 #include "bluetooth/bleutils.h"
 #include "core/appfont.h"
-#include "core/datafolder.h"
-#include "core/pcrcore.h"
-#include "core/qmlenginesetup.h"
 #include "models/devicesmodel.h"
+#include "quickbench.h"
 #include "simblebackend.h"
 
 namespace {
@@ -46,9 +44,8 @@ QBluetoothDeviceInfo cyclerInfo(int number) {
 class PageFixture {
 public:
     PageFixture() {
-        QmlEngineSetup::configure(m_engine, m_core);
-        m_window.resize(1280, 768);
-        m_window.show();
+        window().resize(1280, 768);
+        window().show();
         m_page.setData(
             "import QtQuick\nimport Desktop.Pages\nDevicesPage { width: 1280; height: 768 }\n",
             QUrl(QStringLiteral("qrc:/bench/devicespage.qml")));
@@ -61,21 +58,21 @@ public:
     PageFixture& operator=(const PageFixture&) = delete;
 
     int addDevice() {
-        const int before = m_core.devicesModel()->count();
-        m_core.createConnectionBluetooth(cyclerInfo(m_next++));
-        const int count = m_core.devicesModel()->count();
-        return count > before ? m_core.devicesModel()->deviceAt(count - 1)->deviceId() : -1;
+        const int before = core().devicesModel()->count();
+        core().createConnectionBluetooth(cyclerInfo(m_next++));
+        const int count = core().devicesModel()->count();
+        return count > before ? core().devicesModel()->deviceAt(count - 1)->deviceId() : -1;
     }
 
-    void removeDevice(int deviceId) { m_core.devicesModel()->deleteDevice(deviceId); }
+    void removeDevice(int deviceId) { core().devicesModel()->deleteDevice(deviceId); }
 
     // The page made in the window, false where it could not be.
     bool open() {
-        QObject* made = m_page.beginCreate(m_engine.rootContext());
+        QObject* made = m_page.beginCreate(m_view.view().engine()->rootContext());
         m_shown.reset(qobject_cast<QQuickItem*>(made));
         if (!m_shown)
             return false;
-        m_shown->setParentItem(m_window.contentItem());
+        m_shown->setParentItem(window().contentItem());
         m_page.completeCreate();
         return true;
     }
@@ -85,17 +82,18 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QQuickWindow& window() { return m_window; }
+    QQuickWindow& window() { return m_view.view(); }
     QString errors() const { return m_page.errorString(); }
-    int listed() const { return m_core.devicesModel()->count(); }
+    int listed() const { return core().devicesModel()->count(); }
 
 private:
+    PcrCore& core() { return m_view.core(); }
+    const PcrCore& core() const { return m_view.core(); }
+
     // The seam is in place before the controller, and goes after it.
     SimBleBackend m_ble;
-    PcrCore m_core;
-    QQmlEngine m_engine;
-    QQuickWindow m_window;
-    QQmlComponent m_page{&m_engine};
+    QuickBench::ControllerView m_view;
+    QQmlComponent m_page{m_view.view().engine()};
     std::unique_ptr<QQuickItem> m_shown;
     int m_next = 0;
 };
@@ -151,20 +149,14 @@ void BM_DeviceAddedToOpenPage(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QApplication app(argc, argv);
-    // The views read their settings from the data folder in the (temporary) home.
-    DataFolder::initialize();
-    AppFont::install();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RegisterBenchmark("BM_OpenDevicesPage", BM_OpenDevicesPage)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_DeviceAddedToOpenPage", BM_DeviceAddedToOpenPage)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_fixture.reset();
-    return 0;
+    return QuickBench::run<QApplication>(
+        argc, argv,
+        [] {
+            AppFont::install();
+            benchmark::RegisterBenchmark("BM_OpenDevicesPage", BM_OpenDevicesPage)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("BM_DeviceAddedToOpenPage", BM_DeviceAddedToOpenPage)
+                ->Unit(benchmark::kMillisecond);
+        },
+        [] { g_fixture.reset(); });
 }

@@ -6,18 +6,13 @@
 // pop-up's opening and closing cost here beyond a window without texts.
 #include <QGuiApplication>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 
 #include <benchmark/benchmark.h>
 
 #include "benchsupport.h"
-#include "core/datafolder.h"
-#include "core/pcrcore.h"
-#include "core/qmlenginesetup.h"
+#include "quickbench.h"
 
 namespace {
 int textCount() {
@@ -65,10 +60,10 @@ Item {
 class TextsFixture {
 public:
     explicit TextsFixture(int count) {
-        QmlEngineSetup::configure(*m_view.engine(), m_core);
-        m_view.setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view.resize(800, 600);
-        QQmlComponent component(m_view.engine());
+        QQuickView& view = m_view.view();
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(800, 600);
+        QQmlComponent component(view.engine());
         component.setData(scene, QUrl(QStringLiteral("qrc:/bench/texts.qml")));
         // The view owns the scene from here on.
         m_root = qobject_cast<QQuickItem*>(
@@ -77,8 +72,8 @@ public:
             m_error = component.errorString().toStdString();
             return;
         }
-        m_view.setContent(QUrl(), nullptr, m_root);
-        m_view.show();
+        view.setContent(QUrl(), nullptr, m_root);
+        view.show();
         QCoreApplication::processEvents();
     }
 
@@ -89,8 +84,7 @@ public:
     }
 
 private:
-    PcrCore m_core;
-    QQuickView m_view;
+    QuickBench::ControllerView m_view;
     QQuickItem* m_root = nullptr;
     std::string m_error;
 };
@@ -156,15 +150,5 @@ BENCHMARK(BM_PopupCloseAlone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PopupCloseAmongElidedTexts)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    QGuiApplication app(argc, argv);
-    // The views read their settings from the data folder in the (temporary) home,
-    // never from a file in the working folder.
-    DataFolder::initialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return QuickBench::run<QGuiApplication>(argc, argv);
 }

@@ -494,10 +494,12 @@ private slots:
         // the main thread outlasts the host's bound on a reception without frames; past
         // it, the host rightly gives the reception up and delivers the command. That
         // bound is held, so that the reception goes on whatever the stalls.
+        Bench bench(kind);
+        if (cause == "announcing" && bench.cycler->generation() == 1)
+            QSKIP("Generation 1 has no announcements");
         std::optional<ManualTimers> receptionBound;
         if (cause == "announcing")
             receptionBound.emplace(QStringList{QStringLiteral("ctp.reception")});
-        Bench bench(kind);
         auto device = bench.onlineDevice();
         device->setAndRunProgram(bench.cycler->program(120));
         QTRY_COMPARE_WITH_TIMEOUT(current(device), PCRConst::DS_RUNNING, sc_wait);
@@ -513,8 +515,7 @@ private slots:
             device->cancelClicked();
         } else if (cause == "announcing") {
             const int announced = bench.cycler->announcedAgain();
-            if (!bench.cycler->keepAnnouncing())
-                QSKIP("Generation 1 has no announcements");
+            QVERIFY(bench.cycler->keepAnnouncing());
             QTRY_VERIFY_WITH_TIMEOUT(bench.cycler->announcedAgain() > announced, sc_wait);
             command = PCRDevice::Command::Pause;
             device->pauseClicked();

@@ -25,6 +25,7 @@
 #include "core/pcrcore.h"
 #include "core/qmlenginesetup.h"
 #include "core/translation.h"
+#include "harnesscheck.h"
 #include "simcyclers.h"
 #include "utils/bellcontroller.h"
 #include "utils/systemsleepguard.h"
@@ -132,7 +133,8 @@ private:
 
 // Fails the test function under way on a binding loop in a view: Qt cuts such a loop
 // at an arbitrary point, so the view settles on values from different rounds. The
-// engine tells its warnings before it logs them, whatever the test's own patterns.
+// engine tells its warnings before it logs them, whatever the test's own patterns. A
+// loop in a row that has skipped fails the run all the same.
 class BindingLoopCheck : public QObject {
     Q_OBJECT
 public:
@@ -146,7 +148,7 @@ private:
             if (!warning.description().contains(QLatin1String("Binding loop detected")))
                 continue;
             const QByteArray file = warning.url().toString().toUtf8();
-            QTest::qFail(qPrintable(warning.toString()), file.constData(), warning.line());
+            HarnessCheck::fail(warning.toString(), file.constData(), warning.line());
         }
     }
 };
@@ -162,7 +164,7 @@ private:
 // when a case starts (Qt Test installs its handler when the first case starts, and puts
 // back the one it found when the last ends). A message from another thread (a
 // connection's) fails the test in the main thread, at once or at the latest as its case
-// ends.
+// ends. A message in a row that has skipped fails the run all the same.
 class MessageCheck : public QObject {
     Q_OBJECT
 public:
@@ -189,6 +191,20 @@ public:
         return true;
     }
 
+    // Fails the test with the messages from other threads that have not failed it yet.
+    // The harness calls it once the cyclers' and connections' threads have ended, while
+    // Qt Test still counts failures: past that, a message's queued call would come too
+    // late.
+    void failPending() {
+        QStringList pending;
+        {
+            const QMutexLocker locker(&m_mutex);
+            pending.swap(m_pending);
+        }
+        for (const QString& failure : std::as_const(pending))
+            HarnessCheck::fail(failure, __FILE__, __LINE__);
+    }
+
 private slots:
     void onRunningChanged() {
         QObject* testCase = sender();
@@ -203,16 +219,6 @@ private slots:
             m_active = true;
         }
         failPending();
-    }
-
-    void failPending() {
-        QStringList pending;
-        {
-            const QMutexLocker locker(&m_mutex);
-            pending.swap(m_pending);
-        }
-        for (const QString& failure : std::as_const(pending))
-            QTest::qFail(qPrintable(failure), __FILE__, __LINE__);
     }
 
 private:
@@ -243,7 +249,7 @@ private:
         }
         if (!failure.isEmpty()) {
             if (QThread::currentThread() == thread())
-                QTest::qFail(qPrintable(failure), context.file, context.line);
+                HarnessCheck::fail(failure, context.file, context.line);
             else
                 QMetaObject::invokeMethod(this, &MessageCheck::failPending, Qt::QueuedConnection);
         }
@@ -304,6 +310,9 @@ public slots:
         m_core.reset();
         m_cyclers.reset();
         m_lists.reset();
+        // The connections' threads have ended with the controller: what they told last
+        // fails the run now, while Qt Test still counts.
+        m_messages.failPending();
     }
 
 private:
@@ -343,7 +352,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral("3.0.0"));
     AppLocalStorage::initialize();
     QmlTestSetup setup;
-    return quick_test_main_with_setup(argc, argv, "quorvin_views", QUICK_TEST_SOURCE_DIR, &setup);
+    return HarnessCheck::exitCode(
+        quick_test_main_with_setup(argc, argv, "quorvin_views", QUICK_TEST_SOURCE_DIR, &setup));
 }
 
 #include "tst_qml.moc"

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QThread>
 
+#include "harnesscheck.h"
+
 ManualTimer::ManualTimer(const QString& name, int interval, QObject* parent)
     : OneShotTimer(name, interval, parent) {}
 
@@ -53,7 +55,9 @@ ManualTimers::ManualTimers(const QStringList& names)
 ManualTimers::~ManualTimers() {
     OneShotTimer::setFactory({});
     const QStringList never = namesNeverMade();
-    if (never.isEmpty() || QTest::currentTestFailed()) {
+    // A row that has failed has said why; one that has skipped never got to make its
+    // timers.
+    if (never.isEmpty() || QTest::currentTestFailed() || HarnessCheck::rowSkipped()) {
         return;
     }
     const QByteArray message =

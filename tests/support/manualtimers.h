@@ -30,9 +30,10 @@ private:
 // While it lives, every OneShotTimer created (or every one of the names given) is a
 // ManualTimer. It keeps them, so that a test fires them, each in its own thread, in the
 // order the test chooses; a timer of another name runs on its own. A name given that no
-// timer was ever made with fails the test when this ends (unless it has failed already):
-// a timer renamed in the code would otherwise run on its own, unheld, and the test meet
-// again by chance the stall it holds the timer to rule out.
+// timer was ever made with fails the test when this ends, unless the row has failed
+// already or skipped (it never got to make its timers): a timer renamed in the code would
+// otherwise run on its own, unheld, and the test meet again by chance the stall it holds
+// the timer to rule out.
 class ManualTimers {
 public:
     ManualTimers();
