@@ -399,9 +399,7 @@ bool TPManager::waitingInputProgressed(const OneShotTimer* timer) {
 }
 
 void TPManager::timeout() {
-    const SendState before = m_sendState;
-    if (waitingInputProgressed(m_resendTimer) ||
-        (before != SendState::Idle && m_sendState == SendState::Idle)) {
+    if (waitingInputProgressed(m_resendTimer)) {
         return;
     }
     switch (m_sendState) {

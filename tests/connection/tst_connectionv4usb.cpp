@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -987,8 +988,10 @@ private slots:
             written = rig.usb.reportsWritten();
         }
         const QDeadlineTimer deadline(sc_wait);
+        // A bounded wait for the write that handles no events: the cycler, which runs on
+        // this thread's events, must not answer yet.
         while (rig.usb.reportsWritten() == written && !deadline.hasExpired()) {
-            QThread::msleep(1); // the cycler must not answer yet: no events here
+            QThread::yieldCurrentThread();
         }
         QVERIFY(rig.usb.reportsWritten() > written);
 
@@ -1005,8 +1008,15 @@ private slots:
                 fired = timers.newest(timer) && timers.newest(timer)->fire();
             },
             Qt::QueuedConnection);
+        // The held thread is let go, and has done, on every way out of the test, before
+        // what it uses here goes.
+        auto letGo = qScopeGuard([&] {
+            release.release();
+            rig.sync();
+        });
         QVERIFY(held.tryAcquire(1, sc_wait));
         QTRY_VERIFY_WITH_TIMEOUT(rig.usb.reportsForHost() > 0, sc_wait);
+        letGo.dismiss();
         release.release();
         rig.sync();
         QVERIFY(fired);
