@@ -221,7 +221,11 @@ void BLEDevice::onServiceDiscovered(const QBluetoothUuid& newService) {
     initService(newService, version);
     if (m_service) {
         m_service->discoverDetails();
+    } else if (m_reconnecting) {
+        // The controller has lost the link again since it reported the service.
+        tryReconnect();
     } else {
+        qCWarning(BLELogs) << deviceId() << "Service" << newService << "not available";
         handleDeviceUnreachable();
     }
 }
@@ -435,7 +439,11 @@ void BLEDevice::onControllerError(QLowEnergyController::Error error) {
 }
 
 void BLEDevice::onServiceError(QLowEnergyService::ServiceError newError) {
-    if (newError == QLowEnergyService::UnknownError) {
+    qCWarning(BLELogs) << deviceId() << "Service error:" << newError;
+    // Within a reconnection the error is one failed attempt, which the window bounds: the
+    // host stack may still take the lost link for up, so that the first controller after
+    // the loss connects at once and fails to switch notifications on.
+    if (newError == QLowEnergyService::UnknownError || m_reconnecting) {
         tryReconnect();
     } else {
         handleDeviceUnreachable();

@@ -332,20 +332,29 @@ private slots:
     void linkLossRecovered_data() {
         QTest::addColumn<bool>("bySilence");
         QTest::addColumn<bool>("sharedLink");
-        QTest::newRow("link dropped") << false << false;
-        QTest::newRow("watchdog") << true << false;
+        QTest::addColumn<bool>("switchFailsOnce");
+        QTest::newRow("link dropped") << false << false << false;
+        QTest::newRow("watchdog") << true << false << false;
         // The link is still up when the watchdog fires: the next attempt must not start
         // before the old controller has let go of the host's link.
-        QTest::newRow("watchdog, shared host link") << true << true;
+        QTest::newRow("watchdog, shared host link") << true << true << false;
+        // The host still takes the lost link for up: the first controller after the loss
+        // fails to switch notifications on. That is one failed attempt of the window, not
+        // a device gone.
+        QTest::newRow("link dropped, first switch fails") << false << false << true;
     }
 
     void linkLossRecovered() {
         QFETCH(bool, bySilence);
         QFETCH(bool, sharedLink);
+        QFETCH(bool, switchFailsOnce);
         Rig rig(4, scaled(bySilence ? 100 : 60000));
         rig.peripheral.setSharedLink(sharedLink);
         QVERIFY(rig.connect());
         LogCapture log;
+        if (switchFailsOnce) {
+            rig.peripheral.setSwitch(Switch::FailOnce);
+        }
         if (bySilence) {
             rig.peripheral.notify(frame('\x01')); // starts the watchdog, then silence
         } else {
@@ -354,6 +363,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.connected->size(), 2, sc_wait);
         if (bySilence) {
             QVERIFY(log.contains(QtWarningMsg, QStringLiteral("BLE watchdog timeout")));
+        }
+        if (switchFailsOnce) {
+            QVERIFY(log.contains(QtWarningMsg, QStringLiteral("DescriptorWriteError")));
         }
         QCOMPARE(rig.disconnected->size(), 0);
         QCOMPARE(rig.failed->size(), 0);

@@ -58,8 +58,22 @@ Item {
             return found
         }
 
+        // The row of the named device. A row the list has not made (scrolled out of its
+        // view) is looked for as a person does: by scrolling the list to each row in turn.
         function rowOf(list, name) {
-            return rows(list).find(r => r.model.deviceName === name)
+            const shown = rows(list).find(r => r.model.deviceName === name)
+            if (shown)
+                return shown
+            for (let i = 0; i < list.count; ++i) {
+                if (list.itemAtIndex(i))
+                    continue
+                list.positionViewAtIndex(i, ListView.Contain)
+                list.forceLayout()
+                const row = list.itemAtIndex(i)
+                if (row && row.model.deviceName === name)
+                    return row
+            }
+            return undefined
         }
 
         // Clicks a button on the row of the named device once the list shows the whole row
@@ -409,11 +423,16 @@ Item {
             const list = devicesList()
             const online = OnlineDevicesModel.count
             const name = "Typed " + data.change
+            // Listed one after the other, the other cycler is shown above the typed one: it
+            // moves below it when it goes, the new one comes above both.
             const typed = TestCyclers.plug("usb 4", name)
+            tryVerify(() => rowOf(list, name) && rowOf(list, name).active, timeout,
+                      "the typed cycler is listed and initialised")
             const other = TestCyclers.plug("usb 3", "Other " + data.change)
-            tryVerify(() => rowOf(list, name) && rowOf(list, name).active
-                      && rowOf(list, "Other " + data.change) && rowOf(list, "Other " + data.change).active,
-                      timeout, "both cyclers are listed and initialised")
+            tryVerify(() => rowOf(list, "Other " + data.change) && rowOf(list, "Other " + data.change).active,
+                      timeout, "the other cycler is listed and initialised")
+            compare(rowOf(list, "Other " + data.change).index, rowOf(list, name).index - 1,
+                    "the other cycler is shown right above the typed one")
             clickOnRow(list, name, "editButton")
             keySequence(StandardKey.SelectAll)
             for (const ch of "new")

@@ -324,6 +324,9 @@ void SimBleService::writeClientConfig(const QBluetoothUuid& characteristic,
     switch (m_peripheral->m_switch) {
     case SimBlePeripheral::Switch::Ignore:
         return;
+    case SimBlePeripheral::Switch::FailOnce:
+        m_peripheral->m_switch = SimBlePeripheral::Switch::Confirm;
+        [[fallthrough]];
     case SimBlePeripheral::Switch::Fail:
         QTimer::singleShot(m_peripheral->latency(), this,
                            [this] { emit errorOccurred(QLowEnergyService::DescriptorWriteError); });

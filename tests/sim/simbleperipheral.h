@@ -35,7 +35,10 @@ public:
         FailAtOnce, // reports the error inside connectToDevice(), as Qt without an adapter
         Hang,       // stays connecting
     };
-    enum class Switch { Confirm, Ignore, Fail };
+    // How the peripheral answers the switching of notifications. FailOnce fails the next
+    // switch and confirms those after it, as a host stack that still took a lost link for
+    // up answers the first controller made after the loss.
+    enum class Switch { Confirm, Ignore, Fail, FailOnce };
     struct Write {
         QBluetoothUuid characteristic;
         QByteArray value;
