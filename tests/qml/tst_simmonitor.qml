@@ -176,15 +176,19 @@ Item {
             compare(child(status, "progressBar").to, total)
             tryVerify(() => tab.tempChart.drawnCount > 0, timeout, "the temperature chart draws")
 
-            // Into the first cycle: step 2 of the program, 10 seconds in.
+            // Into the first cycle: step 2 of the program, 10 seconds in. The times and the
+            // step are read as the cycler reported them, the cycle once the device has taken
+            // the state in, which may follow a drawing of the new point: the lines are
+            // awaited together.
             TestCyclers.advance(cyclers.four, 30)
-            tryVerify(() => child(info, "totalTimeLine").text.indexOf("00:02:10") >= 0, timeout)
+            const cycleLine = child(info, "cycleLine")
+            tryVerify(() => child(info, "totalTimeLine").text.indexOf("00:02:10") >= 0
+                      && cycleLine.visible && cycleLine.text.indexOf("1 of 3") >= 0, timeout,
+                      "the first cycle shown")
             verify(child(info, "stepLine").text.indexOf("Denaturation") >= 0, child(info, "stepLine").text)
             verify(child(info, "stepLine").text.indexOf("Initial") < 0)
             verify(child(info, "stepTimeLine").text.indexOf("00:00:10") >= 0,
                    child(info, "stepTimeLine").text)
-            verify(child(info, "cycleLine").visible)
-            verify(child(info, "cycleLine").text.indexOf("1 of 3") >= 0, child(info, "cycleLine").text)
             tryVerify(() => tab.dnaChart.drawnCount > 0, timeout, "the DNA chart draws")
             verify(tab.dnaChart.visible)
             const drawn = tab.tempChart.drawnCount
