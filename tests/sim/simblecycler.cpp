@@ -5,6 +5,15 @@ void SimBleCycler::setFaults(const SimFaults& faults) {
     m_toHost.setFaults(faults);
 }
 
+void SimBleCycler::dropInFlight() {
+    ++m_link;
+    m_writesDelayed = 0;
+    m_toDevice.dropPending();
+    m_toHost.dropPending();
+    m_mergeTimer.stop();
+    m_held.clear();
+}
+
 void SimBleCycler::onFrame(const QByteArray& frame) {
     QByteArray padded = frame;
     if (padded.size() < sc_frameSize) {

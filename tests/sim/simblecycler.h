@@ -32,17 +32,30 @@ public:
         , m_peripheral(peripheral)
         , m_toDevice(21)
         , m_toHost(23) {
+        // A link that drops loses what it still carried either way: nothing written on
+        // it reaches the device after its side of CTP has started afresh, and nothing
+        // the device sent on it reaches the next link. Connected before the device
+        // hears of the loss.
+        connect(&peripheral, &SimBlePeripheral::linkDown, this, &SimBleCycler::dropInFlight);
         connect(&peripheral, &SimBlePeripheral::written, this, [this](const QByteArray& value) {
             ++m_writesDelayed;
-            later([this, value] {
+            later([this, value, link = m_link] {
+                if (link != m_link) {
+                    return;
+                }
                 --m_writesDelayed;
                 m_toDevice.send(value);
             });
         });
         connect(&m_toDevice, &SimWire::delivered, &device, &Device::receiveBytes);
         connect(&device, &Device::frameOut, &m_toHost, &SimWire::send);
-        connect(&m_toHost, &SimWire::delivered, this,
-                [this](const QByteArray& frame) { later([this, frame] { onFrame(frame); }); });
+        connect(&m_toHost, &SimWire::delivered, this, [this](const QByteArray& frame) {
+            later([this, frame, link = m_link] {
+                if (link == m_link) {
+                    onFrame(frame);
+                }
+            });
+        });
         connect(&peripheral, &SimBlePeripheral::linkDown, &device,
                 [&device] { device.linkLost(); });
         m_mergeTimer.setSingleShot(true);
@@ -68,6 +81,7 @@ private:
             step();
         }
     }
+    void dropInFlight();
     void onFrame(const QByteArray& frame);
     void flush();
     void send(const QByteArray& value);
@@ -81,4 +95,5 @@ private:
     QByteArray m_held;
     int m_notifications = 0;
     int m_writesDelayed = 0;
+    quint64 m_link = 0; // advanced as the link drops
 };

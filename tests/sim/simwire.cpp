@@ -10,6 +10,11 @@ void SimWire::setFaults(const SimFaults& faults) {
     m_faults = faults;
 }
 
+void SimWire::dropPending() {
+    ++m_epoch;
+    m_pending = 0;
+}
+
 bool SimWire::chance(double probability) {
     return probability > 0.0 && m_random.generateDouble() < probability;
 }
@@ -31,7 +36,10 @@ void SimWire::send(const QByteArray& bytes) {
             delay += m_faults.maxDelayMs + 1;
         }
         ++m_pending;
-        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, carried] {
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, carried, epoch = m_epoch] {
+            if (epoch != m_epoch) {
+                return;
+            }
             --m_pending;
             emit delivered(carried);
         });

@@ -26,6 +26,8 @@ public:
     void send(const QByteArray& bytes);
     int lost() const { return m_lost; }
     int pending() const { return m_pending; }
+    // Forgets every buffer not yet delivered, as a link that drops loses what it carried.
+    void dropPending();
 
 signals:
     void delivered(QByteArray bytes);
@@ -37,4 +39,5 @@ private:
     SimFaults m_faults;
     int m_lost = 0;
     int m_pending = 0;
+    quint64 m_epoch = 0; // advanced by dropPending: buffers sent before it are not delivered
 };
