@@ -39,23 +39,15 @@ public:
         connect(&peripheral, &SimBlePeripheral::linkDown, this, &SimBleCycler::dropInFlight);
         connect(&peripheral, &SimBlePeripheral::written, this, [this](const QByteArray& value) {
             ++m_writesDelayed;
-            later([this, value, link = m_link] {
-                if (link != m_link) {
-                    return;
-                }
+            later([this, value] {
                 --m_writesDelayed;
                 m_toDevice.send(value);
             });
         });
         connect(&m_toDevice, &SimWire::delivered, &device, &Device::receiveBytes);
         connect(&device, &Device::frameOut, &m_toHost, &SimWire::send);
-        connect(&m_toHost, &SimWire::delivered, this, [this](const QByteArray& frame) {
-            later([this, frame, link = m_link] {
-                if (link == m_link) {
-                    onFrame(frame);
-                }
-            });
-        });
+        connect(&m_toHost, &SimWire::delivered, this,
+                [this](const QByteArray& frame) { later([this, frame] { onFrame(frame); }); });
         connect(&peripheral, &SimBlePeripheral::linkDown, &device,
                 [&device] { device.linkLost(); });
         m_mergeTimer.setSingleShot(true);
@@ -73,10 +65,16 @@ public:
     int writesOnTheirWay() const { return m_writesDelayed + m_toDevice.pending(); }
 
 private:
+    // Runs a step of the link after its latency, unless the link drops first: a step
+    // of a link that has dropped is lost with it.
     template <typename Step>
     void later(Step step) {
         if (m_latency > 0) {
-            QTimer::singleShot(m_latency, Qt::PreciseTimer, this, step);
+            QTimer::singleShot(m_latency, Qt::PreciseTimer, this, [this, step, link = m_link] {
+                if (link == m_link) {
+                    step();
+                }
+            });
         } else {
             step();
         }
