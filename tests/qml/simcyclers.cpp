@@ -152,6 +152,7 @@ public:
     virtual QString status() const = 0;
     virtual int programsReceived() const = 0;
     virtual QString machineName() const = 0;
+    virtual bool autoStartOn() const = 0;
 
 protected:
     CyclerThread& thread() const { return m_thread; }
@@ -195,6 +196,9 @@ public:
     QString machineName() const override {
         return this->thread().run(
             [this] { return QString::fromStdString(sim().settings().machinename()); });
+    }
+    bool autoStartOn() const override {
+        return this->thread().run([this] { return G::autoStartOn(sim()); });
     }
 
 protected:
@@ -393,6 +397,11 @@ int SimCyclers::programsReceived(int number) const {
 QString SimCyclers::machineName(int number) const {
     const Cycler* found = cycler(number);
     return found ? found->machineName() : QString();
+}
+
+bool SimCyclers::autoStartOn(int number) const {
+    const Cycler* found = cycler(number);
+    return found && found->autoStartOn();
 }
 
 int SimCyclers::bellRings() const {

@@ -55,6 +55,8 @@ public:
     Q_INVOKABLE int programsReceived(int cycler) const;
     // The machine name the cycler keeps (a rename reaches it).
     Q_INVOKABLE QString machineName(int cycler) const;
+    // Whether the cycler holds auto start on.
+    Q_INVOKABLE bool autoStartOn(int cycler) const;
     // How often the finish bell has played in this process.
     Q_INVOKABLE int bellRings() const;
 

@@ -152,6 +152,58 @@ Item {
             verify(list.itemAtIndex(0).isCurrent)
         }
 
+        // In a window 640 px wide and 480 high the rows scroll both ways. Tab brings the
+        // switch it reaches whole into view, clear of both scroll bars, scrolled down from
+        // the top and back up from the bottom; the list that has the keyboard itself is
+        // framed, and the frame goes with the keyboard.
+        function test_10_tabShowsTheSwitchWhole_data() {
+            return [{ tag: "row below", at: "below" }, { tag: "row under the bar", at: "underBar" },
+                    { tag: "row above", at: "above" }]
+        }
+
+        function test_10_tabShowsTheSwitchWhole(data) {
+            const list = pageWithMany(640 - AppStyle.leftMenuWidth, 480).list
+            const side = findChild(list, "sideScrollBar")
+            const bar = findChild(list, "scrollBar")
+            verify(side.visible && bar.visible, "the rows scroll both ways")
+            const frame = findChild(list, "listFocusFrame")
+            // The scroll set by the test: the switch's row below what is shown, its lower
+            // part under the sideways scroll bar, or above what is shown.
+            let row = -1
+            for (let i = 0; i < list.count; ++i) {
+                if (list.deviceAt(i).deviceName === "USB four")
+                    row = i
+            }
+            verify(row >= 0)
+            const rowHeight = list.contentHeight / list.count
+            const top = list.originY + row * rowHeight
+            const wanted = data.at === "below" ? top - list.height - rowHeight
+                         : data.at === "underBar" ? top + rowHeight - list.height + side.height / 2
+                         : top + 2 * rowHeight
+            list.contentY = Math.max(list.originY, Math.min(wanted, list.originY + list.contentHeight
+                                                                    + list.bottomMargin - list.height))
+            list.contentX = 0
+            waitForRendering(list)
+            for (let i = 0; i < 30 && !list.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(list.activeFocus && rootItem.Window.activeFocusItem === list, "Tab reaches the device list")
+            verify(frame.visible, "the list shows that it has the keyboard")
+            keyClick(Qt.Key_Tab)
+            const holder = rootItem.Window.activeFocusItem
+            compare(holder.objectName, "autoStartSwitch", "Tab reaches the switch of USB four")
+            compare(holder.device.deviceName, "USB four")
+            verify(!frame.visible, "the list's frame goes with the keyboard")
+            tryVerify(() => !list.moving && !list.flicking, 5000, "the list has settled")
+            waitForRendering(list)
+            const place = holder.mapToItem(list, 0, 0)
+            const shownWidth = list.width - bar.width
+            const shownHeight = list.height - side.height
+            verify(place.x >= 0 && place.y >= 0 && place.x + holder.width <= shownWidth
+                   && place.y + holder.height <= shownHeight,
+                   "the switch at " + JSON.stringify(place) + ", " + holder.width + "x" + holder.height
+                   + " lies whole in the " + shownWidth + "x" + shownHeight + " clear of the scroll bars")
+        }
+
         function test_4_scrollBarOnlyWhenRowsOverflow() {
             const devicesPage = createTemporaryObject(page, rootItem)
             const list = findChild(devicesPage, "devicesList")

@@ -244,7 +244,6 @@ Item {
                 round.push(item)
                 const index = shownSwitches.indexOf(item)
                 if (index >= 0) {
-                    compare(item.opacity, AppStyle.activeFocusOpacity, "the switch shows that it has the keyboard")
                     verify(child(item, "focusFrame").visible, focusLabel(item) + " is outlined")
                     verify(!Qt.colorEqual(edgeColour(item), unfocusedEdges[index]),
                            focusLabel(item) + " looks different with the keyboard")
@@ -265,6 +264,150 @@ Item {
                        + focusLabel(item))
             }
             compare(shownSwitches.map(s => s.checked), autoStart, "passing the switches changes nothing")
+        }
+
+        // Tabs from the list to the auto-start switch of the device, as a person does.
+        function tabToSwitchOf(list, deviceId) {
+            for (let i = 0; i < 30 && !list.activeFocus; ++i)
+                keyClick(Qt.Key_Tab)
+            verify(list.activeFocus, "Tab reaches the device list")
+            for (let i = 0; i < 20; ++i) {
+                const item = pressTab(Qt.Key_Tab)
+                if (item.objectName === "autoStartSwitch" && item.deviceId === deviceId)
+                    return item
+            }
+            fail("Tab never reaches the switch of device " + deviceId)
+        }
+
+        function autoStartOf(list) {
+            const states = {}
+            for (let i = 0; i < list.count; ++i)
+                states[list.deviceAt(i).deviceId] = list.deviceAt(i).autoStartOn
+            return states
+        }
+
+        // The keyboard stays with the cycler whose switch has it while the rows change
+        // order under it: a cycler plugged in comes above it, or another cycler goes below
+        // it; a cycler whose switch has it and goes leaves the keyboard to the list. A
+        // Space then changes only the device the person chose, or none.
+        function test_9a_keyboardStaysWithItsCycler_data() {
+            return [{ tag: "a cycler plugs in", change: "plug" }, { tag: "another cycler goes", change: "other" },
+                    { tag: "its cycler goes", change: "own" }]
+        }
+
+        function test_9a_keyboardStaysWithItsCycler(data) {
+            closeEditorLeftOpen()
+            const list = devicesList()
+            const online = OnlineDevicesModel.count
+            const chosen = TestCyclers.plug("usb 4", "Keyed " + data.change)
+            tryVerify(() => rowOf(list, "Keyed " + data.change) && rowOf(list, "Keyed " + data.change).active,
+                      timeout, "the chosen cycler is listed and initialised")
+            const other = TestCyclers.plug("usb 3", "Beside " + data.change)
+            tryVerify(() => rowOf(list, "Beside " + data.change) && rowOf(list, "Beside " + data.change).active,
+                      timeout, "the other cycler is listed and initialised")
+            const chosenId = rowOf(list, "Keyed " + data.change).model.deviceId
+            waitForRendering(list)
+            tabToSwitchOf(list, chosenId)
+            const rowsBefore = JSON.stringify([...Array(list.count).keys()].map(i => list.deviceAt(i).deviceId))
+            let later = -1
+            if (data.change === "plug") {
+                later = TestCyclers.plug("usb 4", "Newcomer")
+                tryVerify(() => rowOf(list, "Newcomer") && rowOf(list, "Newcomer").active, timeout,
+                          "the new cycler is listed and initialised")
+            } else {
+                TestCyclers.unplug(data.change === "own" ? chosen : other)
+                const gone = data.change === "own" ? "Keyed own" : "Beside other"
+                tryVerify(() => !rowOf(list, gone) || !rowOf(list, gone).active, timeout, "the cycler is shown gone")
+            }
+            tryVerify(() => JSON.stringify([...Array(list.count).keys()].map(i => list.deviceAt(i).deviceId))
+                      !== rowsBefore, timeout, "the rows have moved")
+            const before = autoStartOf(list)
+            if (data.change === "own") {
+                tryVerify(() => window.activeFocusItem === list, 5000,
+                          "the list takes the keyboard from the gone cycler's switch, not "
+                          + focusLabel(window.activeFocusItem))
+            } else {
+                tryVerify(() => window.activeFocusItem && window.activeFocusItem.objectName === "autoStartSwitch"
+                          && window.activeFocusItem.deviceId === chosenId, 5000,
+                          "the keyboard stays with the chosen cycler's switch, not " + focusLabel(window.activeFocusItem))
+                verify(child(window.activeFocusItem, "focusFrame").visible, "the switch is outlined")
+                verify(shownIn(window.activeFocusItem, list), "the switch is shown")
+            }
+            keyClick(Qt.Key_Space)
+            const expected = Object.assign({}, before)
+            if (data.change !== "own")
+                expected[chosenId] = !before[chosenId]
+            tryVerify(() => JSON.stringify(autoStartOf(list)) === JSON.stringify(expected), timeout,
+                      "Space changes only the chosen cycler: " + JSON.stringify(autoStartOf(list)))
+            if (data.change !== "own")
+                tryVerify(() => TestCyclers.autoStartOn(chosen) === expected[chosenId], timeout,
+                          "the chosen cycler holds the change")
+            if (later !== -1)
+                compare(TestCyclers.autoStartOn(later), before[rowOf(list, "Newcomer").model.deviceId])
+            for (const cycler of [chosen, other, later]) {
+                if (cycler !== -1)
+                    TestCyclers.unplug(cycler)
+            }
+            tryCompare(OnlineDevicesModel, "count", online, timeout)
+            verify(!window.dialogItem, "nothing to tell")
+        }
+
+        // A switch keeps the keyboard through the write its Space started, generation 3
+        // whose write makes the device busy included: a second Space turns it back.
+        function test_9b_switchKeepsTheKeyboardThroughItsWrite_data() {
+            return [{ tag: "generation 3", kind: "usb 3" }, { tag: "generation 4", kind: "usb 4" }]
+        }
+
+        function test_9b_switchKeepsTheKeyboardThroughItsWrite(data) {
+            closeEditorLeftOpen()
+            const list = devicesList()
+            const online = OnlineDevicesModel.count
+            const name = "Written " + data.kind
+            const cycler = TestCyclers.plug(data.kind, name)
+            tryVerify(() => rowOf(list, name) && rowOf(list, name).active, timeout, "the cycler is initialised")
+            const device = rowOf(list, name).model
+            const id = device.deviceId
+            waitForRendering(list)
+            const first = device.autoStartOn
+            tabToSwitchOf(list, id)
+            for (const expected of [!first, first]) {
+                keyClick(Qt.Key_Space)
+                tryVerify(() => TestCyclers.autoStartOn(cycler) === expected && device.autoStartOn === expected
+                          && !device.eepromBusy, timeout, "the cycler takes auto start " + expected)
+                const holder = window.activeFocusItem
+                verify(holder && holder.objectName === "autoStartSwitch" && holder.deviceId === id,
+                       "the switch keeps the keyboard, not " + focusLabel(holder))
+                verify(child(holder, "focusFrame").visible, "the switch stays outlined")
+            }
+            TestCyclers.unplug(cycler)
+            tryCompare(OnlineDevicesModel, "count", online, timeout)
+        }
+
+        // A row's name editor that closes hands the keyboard to the list: Tab goes on from
+        // there to the switches.
+        function test_9c_tabAfterTheNameEditorCloses_data() {
+            return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Escape", key: Qt.Key_Escape }]
+        }
+
+        function test_9c_tabAfterTheNameEditorCloses(data) {
+            closeEditorLeftOpen()
+            const list = devicesList()
+            const online = OnlineDevicesModel.count
+            const cycler = TestCyclers.plug("usb 4", "Renamed " + data.tag)
+            tryVerify(() => rowOf(list, "Renamed " + data.tag) && rowOf(list, "Renamed " + data.tag).active, timeout,
+                      "the cycler is initialised")
+            clickOnRow(list, "Renamed " + data.tag, "editButton")
+            const editor = openEditor(list, "opened")
+            keyClick(Qt.Key_End)
+            keyClick(data.key)
+            tryVerify(() => !editor.visible, 5000, "the editor closes")
+            tryVerify(() => window.activeFocusItem === list, 5000,
+                      "the list has the keyboard, not " + focusLabel(window.activeFocusItem))
+            const item = pressTab(Qt.Key_Tab)
+            verify(item !== list, "Tab moves on")
+            pressTab(Qt.Key_Backtab)
+            TestCyclers.unplug(cycler)
+            tryCompare(OnlineDevicesModel, "count", online, timeout)
         }
 
         // The name reaches the cycler cut to 22 bytes, and the view shows markup as text.

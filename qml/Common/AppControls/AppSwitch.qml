@@ -8,18 +8,23 @@ Switch {
 
     property bool showText: true
     property color textColor: AppStyle.textWhite
+    // A change of the switch is being written: it shows as greyed and a press changes
+    // nothing, but it keeps the keyboard.
+    property bool busy: false
+    readonly property bool usable: enabled && !busy
 
-    opacity: activeFocus ? AppStyle.activeFocusOpacity : 1
+    checkable: !busy
     spacing: AppStyle.layoutSpacing * 2
 
     // The keyboard's focus, from Tab or Backtab, outlined round the switch in its
-    // label's colour, which stands out on the rows and panels it is drawn on.
+    // label's colour, which stands out on the rows and panels it is drawn on, over a
+    // light wash of that colour; the label stays as bright as it is.
     background: Rectangle {
         objectName: "focusFrame"
         visible: control.visualFocus
-        color: "transparent"
+        color: Qt.rgba(control.textColor.r, control.textColor.g, control.textColor.b, 0.15)
         border.color: control.textColor
-        border.width: 1
+        border.width: 2
         radius: 4
     }
 
@@ -37,7 +42,7 @@ Switch {
             height: parent.height
             radius: height / 2
             x: control.checked ? parent.width - width : 0
-            color: control.checked && control.enabled ? AppStyle.buttonNormal
+            color: control.checked && control.usable ? AppStyle.buttonNormal
                                                       : AppStyle.backgroundBlueDark
 
             Behavior on x {
@@ -55,6 +60,6 @@ Switch {
         rightPadding: control.indicator.width + control.spacing
         font.pixelSize: AppStyle.appText
         color: control.textColor
-        opacity: control.enabled ? 1 : 0.3
+        opacity: control.usable ? 1 : 0.3
     }
 }

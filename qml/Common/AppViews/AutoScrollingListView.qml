@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Common.AppControls
 
 // A list that keeps its current row fully visible, also when that row grows.
 Item {
@@ -49,5 +50,10 @@ Item {
                 root.showCurrentRow()
             }
         }
+    }
+
+    // The list shows that it has the keyboard.
+    ListFocusFrame {
+        target: list
     }
 }

@@ -246,101 +246,23 @@ ListView {
         }
     }
 
-    // ---- The keyboard between the list and the switches of its rows ----
-    //
-    // Tab reaches the list, then the auto-start switches that work, row after row, and
-    // goes on past the last one; Backtab goes the same way back. The list leads Tab
-    // through its rows itself: the window's chain would follow the order the rows were
-    // made in, not the one they are shown in. And the list is a focus scope: given the
-    // keyboard, it hands it on to the child it holds as its focus, and takes nothing while
-    // that child has the keyboard already. So a switch gives up that place once the
-    // keyboard has gone elsewhere in the window, and the list takes the keyboard from a
-    // switch itself where Backtab or a click on a row comes back to it.
-
-    // Whether the device's auto-start switch is shown and works.
-    function switchWorks(device) {
-        return showsSwitch(device) && isActive(device) && !device.eepromBusy
+    // The device of a row, whether the view has made the row or not.
+    function deviceAt(row) {
+        const need = needs.objectAt(row)
+        return need ? need.model : null
     }
 
-    // Gives the keyboard to the list itself, never to a control of a row.
-    function takeKeyboard(reason) {
-        forceActiveFocus(reason)
-        const holder = Window.activeFocusItem
-        if (holder && holder !== list)
-            holder.focus = false
+    // Tab through the rows' switches, and the keyboard kept with the device whose switch
+    // has it while the rows change.
+    DevicesKeyboard {
+        id: keyboard
+        list: list
     }
 
-    // The window's next item after the list, or before it, that is not the list or in it;
-    // null where the list is the window's only stop.
-    function windowStopBeside(forward) {
-        const next = nextItemInFocusChain(forward)
-        return next && next !== list && !isAncestorOf(next, list) && !isAncestorOf(list, next) ? next : null
-    }
-
-    // Tab or Backtab while the list or a switch of a row has the keyboard: on to the
-    // next row's switch that works, brought into view; past the last switch on to the
-    // window's next item, and before the first back to the list. Backtab from the list
-    // goes to the window's item before it, or, where the window has none, round to the
-    // last switch. False for a key the list leaves to the item that has the keyboard.
-    function tabThroughRows(forward) {
-        const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
-        const holder = Window.activeFocusItem
-        const fromList = holder === list
-        // The name editor of a row keeps its keys.
-        if (!fromList && (!holder || holder.objectName !== "autoStartSwitch"))
-            return false
-        const before = fromList && !forward ? windowStopBeside(false) : null
-        if (before) {
-            before.forceActiveFocus(reason)
-            return true
-        }
-        const step = forward ? 1 : -1
-        const first = fromList ? (forward ? 0 : count - 1) : holder.rowIndex + step
-        for (let i = first; i >= 0 && i < count; i += step) {
-            const need = needs.objectAt(i)
-            if (!need || !switchWorks(need.model))
-                continue
-            positionViewAtIndex(i, ListView.Contain)
-            const row = itemAtIndex(i)
-            if (row) {
-                showSideways(row.autoStartSwitch)
-                row.autoStartSwitch.forceActiveFocus(reason)
-                return true
-            }
-        }
-        const after = forward ? windowStopBeside(true) : null
-        if (after)
-            after.forceActiveFocus(reason)
-        else
-            takeKeyboard(reason)
-        return true
-    }
-
-    // Scrolls the rows sideways, where they are wider than the list, so that the item
-    // of a row is seen whole.
-    function showSideways(item) {
-        const left = item.mapToItem(contentItem, 0, 0).x
-        const shown = width - (scrollBar.visible ? scrollBar.width : 0)
-        if (left < contentX)
-            contentX = left
-        else if (left + item.width > contentX + shown)
-            contentX = Math.min(left + item.width - shown, contentWidth - width)
-    }
-
-    function isAncestorOf(ancestor, item) {
-        for (let parent = item.parent; parent; parent = parent.parent) {
-            if (parent === ancestor)
-                return true
-        }
-        return false
-    }
-
-    // A switch that has lost the keyboard to another item of the window is no longer
-    // the list's focus. (The window itself losing the keyboard leaves no item with it,
-    // and the switch keeps its place for when the window comes back.)
-    function switchFocusChanged(control) {
-        if (!control.activeFocus && Window.activeFocusItem)
-            control.focus = false
+    // The list shows that it has the keyboard itself.
+    ListFocusFrame {
+        parent: list
+        target: list
     }
 
     function showBusy() {
@@ -355,8 +277,8 @@ ListView {
     // The selected row is currentRow. The view's own current row stays unset, as it
     // would take the keyboard the list is given.
     currentIndex: -1
-    Keys.onTabPressed: (event) => event.accepted = tabThroughRows(true)
-    Keys.onBacktabPressed: (event) => event.accepted = tabThroughRows(false)
+    Keys.onTabPressed: (event) => event.accepted = keyboard.tab(true)
+    Keys.onBacktabPressed: (event) => event.accepted = keyboard.tab(false)
     Keys.onUpPressed: selectRow(currentRow < 0 ? 0 : currentRow - 1)
     Keys.onDownPressed: selectRow(currentRow < 0 ? 0 : currentRow + 1)
     boundsBehavior: Flickable.StopAtBounds
@@ -364,6 +286,8 @@ ListView {
     contentWidth: Math.max(width, rowWidthNeeded + (scrollBar.visible ? scrollBar.width : 0))
     // The last row stays above the sideways scroll bar.
     bottomMargin: sideScrollBar.visible ? sideScrollBar.height : 0
+    readonly property alias verticalBar: scrollBar
+    readonly property alias sideBar: sideScrollBar
     ScrollBar.vertical: AppScrollBar {
         id: scrollBar
         objectName: "scrollBar"
@@ -446,18 +370,36 @@ ListView {
             objectName: "autoStartSwitch"
             anchors.verticalCenter: parent.verticalCenter
             visible: list.showsSwitch(controls.device)
-            enabled: controls.active && !controls.device.eepromBusy
+            // A switch whose write goes on keeps the keyboard and shows it is busy; a
+            // press meanwhile changes nothing.
+            enabled: controls.active
+            busy: controls.device ? controls.device.eepromBusy : false
             checked: controls.device ? controls.device.autoStartOn : false
             textColor: controls.selected ? AppStyle.textOnSelection : AppStyle.textWhite
             text: list.switchText(checked)
             padding: list.switchPadding
             width: list.switchWidth(text)
-            onToggled: controls.device.autoStartOn = checked
-            // The list leads Tab through its rows' switches (tabThroughRows); a click
+            onToggled: {
+                // A key reaches only the device whose switch the person gave it to.
+                if (activeFocus && deviceId !== keyboard.deviceId) {
+                    checked = Qt.binding(() => controls.device ? controls.device.autoStartOn : false)
+                    return
+                }
+                controls.device.autoStartOn = checked
+                checked = Qt.binding(() => controls.device ? controls.device.autoStartOn : false)
+            }
+            // The list leads Tab through its rows' switches (DevicesKeyboard); a click
             // gives one the keyboard for Space.
             focusPolicy: Qt.ClickFocus
+            readonly property var device: controls.device
+            readonly property int deviceId: controls.device ? controls.device.deviceId : -1
             readonly property int rowIndex: controls.index
-            onActiveFocusChanged: list.switchFocusChanged(this)
+            onActiveFocusChanged: keyboard.switchFocusChanged(this)
+            onDeviceIdChanged: keyboard.switchChanged(this)
+            onRowIndexChanged: keyboard.switchChanged(this)
+            onVisibleChanged: keyboard.switchChanged(this)
+            onEnabledChanged: keyboard.switchChanged(this)
+            Component.onDestruction: keyboard.switchGoes(this)
         }
         RowButton {
             selected: controls.selected
@@ -582,7 +524,7 @@ ListView {
                     list.editingDeviceId = PCRConst.nullID
                 }
                 if (!row.editing)
-                    list.takeKeyboard(Qt.MouseFocusReason)
+                    keyboard.toList(Qt.MouseFocusReason)
             }
         }
 
@@ -648,6 +590,7 @@ ListView {
         }
 
         EditListItemView {
+            id: editor
             objectName: "nameEditor"
             // Shown on the device's row even while the highlight catches up with a
             // re-ordered list, so that the typing goes on in it.
@@ -664,6 +607,7 @@ ListView {
                 list.editingDeviceId = PCRConst.nullID
             }
             onCanceled: list.editingDeviceId = PCRConst.nullID
+            onVisibleChanged: if (!visible) keyboard.editorClosed(editor)
         }
 
         BottomBorder {}
