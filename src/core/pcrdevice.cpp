@@ -599,6 +599,8 @@ void PCRDevice::onOpenFailed() {
 }
 
 void PCRDevice::onDeviceBusyChanged(bool busy) {
+    // The mark is told while the device is still connecting, so that those who follow it
+    // know it turned busy during the attempt.
     setDeviceBusy(busy);
     if (busy) {
         setIsConnecting(false);

@@ -445,6 +445,13 @@ void DevicesModel::onEepromBusyChanged() {
     deviceDataUpdated({EepromBusyRole});
 }
 
-void DevicesModel::onDeviceBusyChanged() {
+void DevicesModel::onDeviceBusyChanged(bool busy) {
     deviceDataUpdated({DeviceBusyRole});
+    // The device tells its busy mark before it stops connecting, so a mark that turns on
+    // during an attempt finds it connecting still. A device connecting while its mark of
+    // an earlier attempt stands has not turned busy: the new attempt clears that mark
+    // first, and tells it anew if the cycler refuses again.
+    const auto* device = qobject_cast<const PCRDevice*>(sender());
+    if (busy && device && device->isConnecting() && rowOf(device) >= 0)
+        emit deviceBusyWhileConnecting(device->deviceId());
 }

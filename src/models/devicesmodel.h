@@ -116,10 +116,14 @@ public slots:
     void deviceDataUpdated(const QList<int>& roles = {});
     void onDataUpdated();
     void onEepromBusyChanged();
-    void onDeviceBusyChanged();
+    void onDeviceBusyChanged(bool busy);
 
 signals:
     void countChanged(int count);
+    // The device turned busy while it was connecting: it is used elsewhere and cannot
+    // be connected now. Told once each time its busy mark turns on during an attempt,
+    // whether the views show its row or not.
+    void deviceBusyWhileConnecting(int deviceId);
 
 private:
     int rowOf(const QObject* device) const;

@@ -1,16 +1,19 @@
 #include <QAbstractItemModelTester>
 #include <QBluetoothAddress>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "core/applocalstorage.h"
 #include "core/programv4.h"
 #include "fakeconnection.h"
+#include "logcapture.h"
 #include "models/devicesmodel.h"
 #include "models/devicesproxymodel.h"
 #include "models/nowrunningmodel.h"
 #include "models/onlinedevicesmodel.h"
 #include "models/protocolsmodel.h"
+#include "simcyclers.h"
 
 namespace {
 constexpr int sc_wait = 10000;
@@ -307,6 +310,47 @@ private slots:
         QVERIFY(onlineModel->getSelectedDeviceList().isEmpty());
         QVERIFY(!onlineModel->getDevice(b->deviceId()));
         QVERIFY(selected.size() >= 1);
+    }
+
+    // A generation-4 USB cycler that refuses every transfer: its device is told busy while
+    // connecting once for each attempt the cycler refuses, however often the attempt asks
+    // again and though the next attempt starts while the mark of the last still stands;
+    // online, a busy mark is not told so.
+    void busyWhileConnectingOncePerAttempt() {
+        SimCyclers::UsbCycler<SimCyclers::Generation4> cycler;
+        ConnectionFactory::setMaker([&cycler](PCRConst::ConnectionType, const ConnectionSource& s) {
+            return cycler.makeConnection(s);
+        });
+        cycler.refuseEverything(true);
+        LogCapture logs;
+        const auto givenUp = [&logs] {
+            return logs.count(QStringLiteral("did not answer its initialisation"));
+        };
+        const PCRDevicePtr device = cycler.makeDevice();
+        m_devices->addDevice(device);
+        // The device goes before its cycler.
+        const auto remove = qScopeGuard([&] { m_devices->deleteDevice(device->deviceId()); });
+        QSignalSpy told(m_devices, &DevicesModel::deviceBusyWhileConnecting);
+
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, SimCyclers::sc_wait);
+        QCOMPARE(told.first().at(0).toInt(), device->deviceId());
+        QVERIFY(device->getDeviceBusy());
+        // Its attempt asks again and is refused each time, then gives up.
+        QTRY_COMPARE_WITH_TIMEOUT(givenUp(), 1, SimCyclers::sc_wait);
+        QCOMPARE(told.count(), 1);
+
+        device->reconnect();
+        QTRY_COMPARE_WITH_TIMEOUT(givenUp(), 2, SimCyclers::sc_wait);
+        QCOMPARE(told.count(), 2);
+        QCOMPARE(told.last().at(0).toInt(), device->deviceId());
+
+        cycler.refuseEverything(false);
+        device->reconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(device->isOnline() && !device->getDeviceBusy(),
+                                 SimCyclers::sc_wait);
+        cycler.sendDeviceBusy();
+        QTRY_VERIFY_WITH_TIMEOUT(device->getDeviceBusy(), SimCyclers::sc_wait);
+        QCOMPARE(told.count(), 2);
     }
 
     void deletedDeviceSignalIsIgnored() {

@@ -55,8 +55,11 @@ Item {
         // The messages of ours these tests bring about, allowed in every function;
         // any other warning or critical message of ours fails them.
         readonly property bool messagesAllowed:
-            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat([
-                Warnings.librarySaved, Warnings.emulatedStateUnnamed])))
+            TestMessages.allow(this, Warnings.allowed(Warnings.cyclerLink.concat(Warnings.cyclerUnanswered, [
+                Warnings.librarySaved, Warnings.emulatedStateUnnamed,
+                // A cycler busy while it connects refuses the steps of its initialisation.
+                "Message of type \\d+ not sent: not confirmed by the device$",
+                "Initialisation step not answered ", "The device did not answer its initialisation "])))
 
         function test_1_rows() {
             TestDevices.emulate()
@@ -354,6 +357,30 @@ Item {
             list.positionViewAtBeginning()
             waitForRendering(list)
             compare(shape(list), before)
+        }
+
+        // A cycler that turns busy while it connects, listed in the smallest window below
+        // so many others that the list has not made its row, brings its notice, once.
+        function test_a_busyNoticeOutOfView() {
+            const list = pageWithMany(640 - AppStyle.leftMenuWidth, 480).list
+            const busyNotices = () => infos.filter(title => title === AppStyle.deviceBusyTitle).length
+            const before = busyNotices()
+            const busy = TestCyclers.plug("usb 4", "USB busy")
+            TestCyclers.refuse(busy, true)
+            tryVerify(() => busyNotices() > before, 20000, "the notice of the busy cycler")
+            verify(rows(list).every(r => !r.model.deviceBusy), "the busy cycler's row is out of view")
+            TestCyclers.refuse(busy, false)
+            // Its row, the list scrolled to it as a person scrolls to it, once it connects.
+            const row = () => {
+                const named = () => rows(list).find(r => r.model.deviceName === "USB busy")
+                for (let i = 0; i < list.count && !named(); ++i)
+                    list.positionViewAtIndex(i, ListView.Contain)
+                return named()
+            }
+            tryVerify(() => row() && row().active, 20000, "the cycler connects once it takes transfers")
+            compare(busyNotices(), before + 1, "one notice")
+            TestCyclers.unplug(busy)
+            tryVerify(() => row() && findChild(row(), "statusText").text === "Offline", 20000, "the cycler is offline")
         }
     }
 }

@@ -270,6 +270,13 @@ ListView {
             rootItem.showInfoDialog(AppStyle.deviceBusyTitle, AppStyle.openedSessionMessage)
     }
 
+    // The person is told each time a device turns busy while it connects, whether the
+    // list has made its row or not.
+    Connections {
+        target: list.devices
+        function onDeviceBusyWhileConnecting() { list.showBusy() }
+    }
+
     clip: true
     model: DevicesProxyModel
     // Tab reaches the list; the arrow keys then move the selected row.
@@ -501,7 +508,6 @@ ListView {
         readonly property bool isBle: list.isBle(model)
         readonly property bool active: list.isActive(model)
         readonly property bool isCurrent: list.currentRow === index
-        readonly property bool busyWhileConnecting: model.deviceBusy && model.isConnecting
         readonly property bool editing: list.editingDeviceId !== PCRConst.nullID
                                         && list.editingDeviceId === model.deviceId
         readonly property alias autoStartSwitch: controls.autoStartSwitch
@@ -511,8 +517,6 @@ ListView {
         width: Math.max(ListView.view.width - (scrollBar.visible ? scrollBar.width : 0), list.rowWidthNeeded)
         height: AppStyle.devicesListItemHeight + (list.stacked ? list.controlsLineHeight : 0)
         color: isCurrent ? AppStyle.selection : "transparent"
-
-        onBusyWhileConnectingChanged: if (busyWhileConnecting) list.showBusy()
 
         MouseArea {
             anchors.fill: parent
