@@ -118,9 +118,11 @@ signals:
     // attempts, or before its link closed, was dropped: the settings held are the
     // device's own again.
     void settingsChangeNotTaken();
-    // The device took the new name given to it: it is the device's own from now on.
+    // The device took a settings message carrying this name while a new name was waiting:
+    // it is the device's own from now on, even when a later new name is still on its way.
     void machineNameTaken(QString name);
-    // The device took the auto start given to it: it is the device's own from now on.
+    // The device took a settings message carrying this auto start while a change of it was
+    // waiting: it is the device's own from now on, even when a later change is on its way.
     void autoStartTaken(bool on);
     // The initialisation sequence goes on: it sent a request to the device, or a frame of
     // an answer arrived.

@@ -107,8 +107,9 @@ protected:
         emit settingsChangeNotTaken();
     }
 
-    // A settings message reached the device: the changes it carries are settled, and each
-    // one is told as the device's own from now on.
+    // A settings message reached the device: the changes it carries are settled, and for
+    // each setting with a change waiting, the value it carried is told as the device's own
+    // from now on, also when a later change of that setting still waits.
     void settlePendingWith(const Settings& delivered) {
         const PendingSettings::Settled settled = m_pendingSettings.settleWith(delivered);
         if (settled.name) {

@@ -71,26 +71,36 @@ public:
         }
     }
 
-    // What a settings message delivered to the device settled: each change it carried,
-    // which the device holds from now on.
+    // What a settings message delivered to the device settled: for each setting with a
+    // change waiting, the value the message carried, which the device holds from now on.
+    // That is the device's own even when a later change of the same setting was handed in
+    // after the message went (two renames in a row): a later change given up turns back to
+    // it, never to the value from before the message.
     struct Settled {
         std::optional<std::string> name;
         std::optional<bool> autoStart;
     };
 
-    // A settings message reached the device: the changes it carries are settled.
+    // A settings message reached the device: what it carries is the device's own, and a
+    // change it carries is no longer waiting. A later change of the same setting still
+    // waits, to be written in its turn.
     template <typename Settings>
     Settled settleWith(const Settings& delivered) {
         confirm(delivered);
         Settled settled;
-        if (m_name && delivered.machinename() == *m_name) {
-            settled.name = *m_name;
-            m_name.reset();
+        if (m_name) {
+            settled.name = delivered.machinename();
+            if (delivered.machinename() == *m_name) {
+                m_name.reset();
+            }
         }
         if constexpr (carriesAutoStart<Settings>()) {
-            if (m_autoStart && delivered.autostarton() == (*m_autoStart ? 1U : 0U)) {
-                settled.autoStart = *m_autoStart;
-                m_autoStart.reset();
+            if (m_autoStart) {
+                const std::uint32_t carried = delivered.autostarton();
+                settled.autoStart = carried != 0U;
+                if (carried == (*m_autoStart ? 1U : 0U)) {
+                    m_autoStart.reset();
+                }
             }
         }
         return settled;

@@ -273,13 +273,15 @@ void PCRDevice::connectConnectionSignals() {
             emit settingsNotChanged();
         },
         queued);
-    // A change taken by the connection it was handed to is the device's own: a later change
-    // given up, on this connection or after it was replaced, turns back to it.
+    // A value the device took from the connection its changes were handed to is its own: a
+    // later change given up, on this connection or after it was replaced, turns back to it.
+    // Heard, like the give-up, even once the connection is replaced, and in the order told:
+    // a value taken just before the link was lost is the one a later give-up turns back to.
     const auto handedChanges = [this, epoch] {
         return epoch == m_settingsChangeEpoch;
     };
     connect(
-        connection, &Connection::machineNameTaken, this,
+        connection, &Connection::machineNameTaken, m_undeliveredReports,
         [this, handedChanges](const QString& name) {
             if (handedChanges() && m_renameAwaited) {
                 // A later new name may still be on its way; this one is the device's now.
@@ -289,7 +291,7 @@ void PCRDevice::connectConnectionSignals() {
         },
         queued);
     connect(
-        connection, &Connection::autoStartTaken, this,
+        connection, &Connection::autoStartTaken, m_undeliveredReports,
         [this, handedChanges](bool on) {
             if (handedChanges() && m_autoStartAwaited) {
                 // A later change may still be on its way; this one is the device's now.

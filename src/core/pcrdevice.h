@@ -349,9 +349,9 @@ private:
     // ignored. Ends with the connection.
     int m_newRunsAwaited = 0;
     quint64 m_startDateWatchEpoch = 0;
-    // Receives the connections' reports of programs and run commands they could not
-    // deliver. Being apart from the device, it still hears a connection that has been
-    // replaced.
+    // Receives the connections' reports of programs, run commands and settings changes they
+    // could not deliver, and of the settings the device took. Being apart from the device,
+    // it still hears a connection that has been replaced.
     QObject* const m_undeliveredReports = new QObject(this);
 
     static int m_idIncrement;

@@ -115,6 +115,9 @@ public:
     // From now on the cycler answers every settings write with DeviceBusy; false for
     // generation 1, which has no busy answer.
     virtual bool refuseSettings() { return false; }
+    // The cycler takes the next settings write, then turns busy as with
+    // refuseEverything(true); false for generation 1, which has no busy answer.
+    virtual bool takeSettingsThenTurnBusy() { return false; }
     // While on, the cycler takes nothing it is sent, as one busy for a while: generations
     // 3 and 4 answer every transfer with DeviceBusy, generation 1 (which has no busy
     // answer) takes its settings in but keeps its own.
@@ -250,6 +253,14 @@ public:
             return false;
         } else {
             sim().config().refusesSettings = true;
+            return true;
+        }
+    }
+    bool takeSettingsThenTurnBusy() override {
+        if constexpr (G::number == 1) {
+            return false;
+        } else {
+            sim().config().settingsBeforeBusy = 1;
             return true;
         }
     }

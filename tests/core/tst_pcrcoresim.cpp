@@ -1014,29 +1014,37 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("rename");
         QTest::addColumn<bool>("relisted");
-        QTest::addColumn<bool>("otherTaken");
+        // The change the cycler took on the same link just before: none, one of the other
+        // setting, or one of the same setting handed in right before the refused one.
+        QTest::addColumn<QString>("takenFirst");
         for (const char* kind : {"usb 3", "usb 4", "ble 3", "ble 4"}) {
-            QTest::addRow("%s rename", kind) << QString(kind) << true << false << false;
-            QTest::addRow("%s auto start", kind) << QString(kind) << false << false << false;
+            QTest::addRow("%s rename", kind) << QString(kind) << true << false << QString();
+            QTest::addRow("%s auto start", kind) << QString(kind) << false << false << QString();
         }
-        QTest::newRow("usb 1 rename") << QString("usb 1") << true << false << false;
+        QTest::newRow("usb 1 rename") << QString("usb 1") << true << false << QString();
         // A listing of the devices taken just before the unplug starts a new attempt
         // before the closed link's change is told: the change ends on a connection that
         // the device has replaced, and the new one never reads the cycler's settings.
         for (const char* kind : {"usb 1", "usb 4"})
             QTest::addRow("%s rename, listed after the unplug", kind)
-                << QString(kind) << true << true << false;
+                << QString(kind) << true << true << QString();
         QTest::newRow("usb 4 auto start, listed after the unplug")
-            << QString("usb 4") << false << true << false;
-        // The cycler took a change of the other setting on the same link first: it stays,
-        // whether the change given up ends on the current connection or on a replaced one.
+            << QString("usb 4") << false << true << QString();
+        // The cycler took a change first: it stays, whether the change given up ends on the
+        // current connection or on a replaced one. A change of the same setting was taken
+        // after the refused one had been handed in: the value taken is the cycler's own all
+        // the same.
         for (const char* kind : {"usb 3", "usb 4"}) {
             for (const bool relisted : {false, true}) {
                 const char* listed = relisted ? ", listed after the unplug" : "";
                 QTest::addRow("%s auto start taken, then a rename%s", kind, listed)
-                    << QString(kind) << true << relisted << true;
+                    << QString(kind) << true << relisted << "other";
                 QTest::addRow("%s rename taken, then an auto start%s", kind, listed)
-                    << QString(kind) << false << relisted << true;
+                    << QString(kind) << false << relisted << "other";
+                QTest::addRow("%s two renames in a row, the first taken%s", kind, listed)
+                    << QString(kind) << true << relisted << "same";
+                QTest::addRow("%s auto start changed and back, the first taken%s", kind, listed)
+                    << QString(kind) << false << relisted << "same";
             }
         }
     }
@@ -1044,13 +1052,13 @@ private slots:
     // The link of a busy cycler closes while a rename or an auto-start change is still
     // being written to it: nothing of the link stays pending. The row shows the device
     // offline, not busy, with the name and auto start the cycler keeps, and the person
-    // is told once that the settings were not changed. A change of the other setting
-    // that the cycler took before stays shown and stored.
+    // is told once that the settings were not changed. A change that the cycler took
+    // before stays shown and stored.
     void linkClosedLeavesNothingPending() {
         QFETCH(QString, kind);
         QFETCH(bool, rename);
         QFETCH(bool, relisted);
-        QFETCH(bool, otherTaken);
+        QFETCH(QString, takenFirst);
         Rig rig(kind);
         Cycler& cycler = *rig.cycler;
         auto core = rig.startCore();
@@ -1066,17 +1074,21 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(device->machineName(), own, sc_wait);
         DevicesModel& devices = *core->devicesModel();
         const QModelIndex row = devices.index(0, 0);
-        if (otherTaken) {
-            if (rename) {
-                autoStart = !autoStart;
-                QVERIFY(devices.setData(row, autoStart, DevicesModel::AutoStartOnRole));
-                QTRY_COMPARE_WITH_TIMEOUT(cycler.autoStartOn(), autoStart, sc_wait);
-            } else {
+        // The change the cycler takes first; the refused one follows.
+        const auto changeFirst = [&](bool renamed) {
+            if (renamed) {
                 own = QStringLiteral("Taken T");
                 QVERIFY(devices.setData(row, own, DevicesModel::DeviceNameRole));
-                QTRY_COMPARE_WITH_TIMEOUT(cycler.machineName(), own, sc_wait);
-                QTRY_COMPARE_WITH_TIMEOUT(device->reportedName(), own, sc_wait);
+            } else {
+                autoStart = !autoStart;
+                QVERIFY(devices.setData(row, autoStart, DevicesModel::AutoStartOnRole));
             }
+        };
+        if (takenFirst == "other") {
+            changeFirst(!rename);
+            QTRY_COMPARE_WITH_TIMEOUT(cycler.autoStartOn(), autoStart, sc_wait);
+            QTRY_COMPARE_WITH_TIMEOUT(cycler.machineName(), own, sc_wait);
+            QTRY_COMPARE_WITH_TIMEOUT(device->reportedName(), own, sc_wait);
             QTRY_VERIFY_WITH_TIMEOUT(!device->getEepromBusy(), sc_wait);
         }
         QSignalSpy warning(core.get(), &PcrCore::showWarningDialog);
@@ -1087,12 +1099,19 @@ private slots:
             return count;
         };
 
-        // The cycler is busy and refuses every transfer; the change waits for it.
-        cycler.refuseEverything(true);
-        if (cycler.hasDeviceBusy()) {
-            cycler.sendDeviceBusy();
-            QTRY_VERIFY_WITH_TIMEOUT(devices.data(row, DevicesModel::DeviceBusyRole).toBool(),
-                                     sc_wait);
+        if (takenFirst == "same") {
+            // Both changes are handed in before the cycler answers the first, which it
+            // takes; then it is busy and refuses every transfer.
+            QVERIFY(cycler.takeSettingsThenTurnBusy());
+            changeFirst(rename);
+        } else {
+            // The cycler is busy and refuses every transfer; the change waits for it.
+            cycler.refuseEverything(true);
+            if (cycler.hasDeviceBusy()) {
+                cycler.sendDeviceBusy();
+                QTRY_VERIFY_WITH_TIMEOUT(devices.data(row, DevicesModel::DeviceBusyRole).toBool(),
+                                         sc_wait);
+            }
         }
         const int refused = cycler.refusedPayloads();
         if (rename)

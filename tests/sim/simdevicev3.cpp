@@ -65,6 +65,11 @@ SimDeviceV3::SimDeviceV3(const Config& config, QObject* parent)
             return true;
         }
         const int type = payload.isEmpty() ? -1 : static_cast<quint8>(payload[0]);
+        if (type == ProtocolV3::MACHINE_SETTINGS && m_config.settingsBeforeBusy > 0 &&
+            --m_config.settingsBeforeBusy == 0) {
+            m_config.refusesTransfers = true;
+            return false;
+        }
         return (m_config.refusesSettings && type == ProtocolV3::MACHINE_SETTINGS) ||
                (m_config.refusesPrograms && type == ProtocolV3::PCR_PROTOCOL);
     });

@@ -59,6 +59,11 @@ SimDeviceV4::SimDeviceV4(const Config& config, QObject* parent)
             return true;
         }
         const int type = payload.isEmpty() ? -1 : static_cast<quint8>(payload[0]);
+        if (type == ProtocolV4::MACHINE_SETTINGS && m_config.settingsBeforeBusy > 0 &&
+            --m_config.settingsBeforeBusy == 0) {
+            m_config.refusesTransfers = true;
+            return false;
+        }
         return (m_config.refusesSettings && type == ProtocolV4::MACHINE_SETTINGS) ||
                (m_config.refusesPrograms && type == ProtocolV4::PCR_PROTOCOL) ||
                (m_config.refusesStateStream && isStateStreamRequest(payload));

@@ -26,6 +26,9 @@ public:
         bool refusesSettings = false; // answers every settings write with DeviceBusy
         // Answers every payload with DeviceBusy, as while busy (just after a program).
         bool refusesTransfers = false;
+        // When above 0, the settings writes still taken before the cycler turns busy: the
+        // last of them is taken, and from then on refusesTransfers holds.
+        int settingsBeforeBusy = 0;
         bool refusesPrograms = false; // answers every program sent with DeviceBusy
         // Answers every request for its state stream with DeviceBusy.
         bool refusesStateStream = false;
