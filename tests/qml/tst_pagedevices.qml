@@ -159,12 +159,12 @@ Item {
         // switch it reaches whole into view, clear of both scroll bars, scrolled down from
         // the top and back up from the bottom; the list that has the keyboard itself is
         // framed, and the frame goes with the keyboard.
-        function test_10_tabShowsTheSwitchWhole_data() {
+        function test_9t_tabShowsTheSwitchWhole_data() {
             return [{ tag: "row below", at: "below" }, { tag: "row under the bar", at: "underBar" },
                     { tag: "row above", at: "above" }]
         }
 
-        function test_10_tabShowsTheSwitchWhole(data) {
+        function test_9t_tabShowsTheSwitchWhole(data) {
             const list = pageWithMany(640 - AppStyle.leftMenuWidth, 480).list
             const side = findChild(list, "sideScrollBar")
             const bar = findChild(list, "scrollBar")

@@ -371,9 +371,17 @@ Item {
             const first = device.autoStartOn
             tabToSwitchOf(list, id)
             for (const expected of [!first, first]) {
+                // As a person waits for a greyed switch to come back.
+                tryVerify(() => !device.eepromBusy && window.activeFocusItem
+                          && window.activeFocusItem.objectName === "autoStartSwitch"
+                          && window.activeFocusItem.deviceId === id, 3 * timeout,
+                          "the cycler's switch has the keyboard and is not busy")
                 keyClick(Qt.Key_Space)
-                tryVerify(() => TestCyclers.autoStartOn(cycler) === expected && device.autoStartOn === expected
-                          && !device.eepromBusy, timeout, "the cycler takes auto start " + expected)
+                // The press is taken once and reaches the cycler; a generation-3 cycler's
+                // program memory may stay busy up to its guard's bound after each write.
+                tryVerify(() => device.autoStartOn === expected && !device.eepromBusy
+                          && TestCyclers.autoStartOn(cycler) === expected, 3 * timeout,
+                          "the cycler takes auto start " + expected)
                 const holder = window.activeFocusItem
                 verify(holder && holder.objectName === "autoStartSwitch" && holder.deviceId === id,
                        "the switch keeps the keyboard, not " + focusLabel(holder))

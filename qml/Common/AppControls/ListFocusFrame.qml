@@ -7,12 +7,12 @@ Rectangle {
     id: frame
 
     // The list framed.
-    required property Item target
+    property Item target: null
 
     objectName: "listFocusFrame"
     anchors.fill: target
     z: 1000
-    visible: target.activeFocus && Window.activeFocusItem === target
+    visible: target !== null && target.activeFocus && Window.activeFocusItem === target
     color: "transparent"
     border.color: AppStyle.selectionActive
     border.width: 2

@@ -19,7 +19,7 @@ Item {
     id: keyboard
 
     // The list whose rows this leads: a DevicesList.
-    required property ListView list
+    property ListView list: null
     // The device whose auto-start switch has the keyboard; nullID while none has.
     property int deviceId: -1
     readonly property int noDevice: -1
