@@ -114,6 +114,11 @@ public:
     Q_INVOKABLE QString reportedName() const {
         return m_renameAwaited ? m_nameBeforeRename : m_deviceData.machineName;
     }
+    // The auto start the device holds by its own word: a change on its way counts once
+    // the device has taken it.
+    Q_INVOKABLE bool reportedAutoStart() const {
+        return m_autoStartAwaited ? m_autoStartBeforeChange : m_deviceData.autoStartOn;
+    }
     QString model() const { return m_deviceData.modelName; }
     QString serialNumber() const { return m_deviceData.serialNumber; }
     QString firmwareVersion() const { return m_deviceData.firmware; }

@@ -333,15 +333,28 @@ Item {
                 verify(child(window.activeFocusItem, "focusFrame").visible, "the switch is outlined")
                 verify(shownIn(window.activeFocusItem, list), "the switch is shown")
             }
-            keyClick(Qt.Key_Space)
             const expected = Object.assign({}, before)
             if (data.change !== "own")
                 expected[chosenId] = !before[chosenId]
+            // A key that comes while the rows still move under it is dropped, never sent to
+            // another device: the person presses again once the switch shows the keyboard.
+            for (let i = 0; i < 5; ++i) {
+                if (data.change !== "own")
+                    tryVerify(() => window.activeFocusItem && window.activeFocusItem.deviceId === chosenId,
+                              timeout, "the chosen cycler's switch has the keyboard")
+                keyClick(Qt.Key_Space)
+                const start = Date.now()
+                while (Date.now() - start < 1000 && autoStartOf(list)[chosenId] === before[chosenId])
+                    wait(20)
+                if (data.change === "own" || autoStartOf(list)[chosenId] !== before[chosenId])
+                    break
+            }
             tryVerify(() => JSON.stringify(autoStartOf(list)) === JSON.stringify(expected), timeout,
                       "Space changes only the chosen cycler: " + JSON.stringify(autoStartOf(list)))
             if (data.change !== "own")
-                tryVerify(() => TestCyclers.autoStartOn(chosen) === expected[chosenId], timeout,
-                          "the chosen cycler holds the change")
+                tryVerify(() => TestCyclers.autoStartOn(chosen) === expected[chosenId]
+                          && rowOf(list, "Keyed " + data.change).model.deviceObject.reportedAutoStart()
+                             === expected[chosenId], timeout, "the chosen cycler holds the change")
             if (later !== -1)
                 compare(TestCyclers.autoStartOn(later), before[rowOf(list, "Newcomer").model.deviceId])
             for (const cycler of [chosen, other, later]) {
@@ -365,21 +378,29 @@ Item {
             const name = "Written " + data.kind
             const cycler = TestCyclers.plug(data.kind, name)
             tryVerify(() => rowOf(list, name) && rowOf(list, name).active, timeout, "the cycler is initialised")
-            const device = rowOf(list, name).model
-            const id = device.deviceId
+            const id = rowOf(list, name).model.deviceId
+            // The device itself, not the model of a row the list may hand on or let go.
+            const device = () => {
+                for (let i = 0; i < list.count; ++i) {
+                    if (list.deviceAt(i).deviceId === id)
+                        return list.deviceAt(i)
+                }
+                return null
+            }
             waitForRendering(list)
-            const first = device.autoStartOn
+            const first = device().autoStartOn
             tabToSwitchOf(list, id)
             for (const expected of [!first, first]) {
                 // As a person waits for a greyed switch to come back.
-                tryVerify(() => !device.eepromBusy && window.activeFocusItem
+                tryVerify(() => !device().eepromBusy && window.activeFocusItem
                           && window.activeFocusItem.objectName === "autoStartSwitch"
                           && window.activeFocusItem.deviceId === id, 3 * timeout,
                           "the cycler's switch has the keyboard and is not busy")
                 keyClick(Qt.Key_Space)
                 // The press is taken once and reaches the cycler; a generation-3 cycler's
                 // program memory may stay busy up to its guard's bound after each write.
-                tryVerify(() => device.autoStartOn === expected && !device.eepromBusy
+                tryVerify(() => device().autoStartOn === expected && !device().eepromBusy
+                          && device().deviceObject.reportedAutoStart() === expected
                           && TestCyclers.autoStartOn(cycler) === expected, 3 * timeout,
                           "the cycler takes auto start " + expected)
                 const holder = window.activeFocusItem

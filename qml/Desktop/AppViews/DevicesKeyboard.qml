@@ -72,6 +72,10 @@ Item {
         return next && next !== list && !isAncestorOf(list, next) && !isAncestorOf(next, list) ? next : null
     }
 
+    function isRowSwitch(item) {
+        return !!item && item.objectName === "autoStartSwitch" && isAncestorOf(list, item)
+    }
+
     function rowOf(id) {
         for (let i = 0; i < list.count; ++i) {
             const device = list.deviceAt(i)
@@ -100,7 +104,7 @@ Item {
     function tab(forward) {
         const reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
         const holder = list.Window.activeFocusItem
-        const onSwitch = holder && holder.objectName === "autoStartSwitch" && isAncestorOf(list, holder)
+        const onSwitch = isRowSwitch(holder)
         if (holder && holder !== list && !onSwitch && isShown(holder))
             return false
         const fromList = !onSwitch
@@ -185,8 +189,15 @@ Item {
 
     function follow() {
         const kept = deviceId
+        const holder = list.Window.activeFocusItem
+        if (holder !== list) {
+            // The keyboard has moved on meanwhile (Tab, a click): it stays where it is and
+            // belongs to that switch's device, if it is one of the rows' switches.
+            deviceId = isRowSwitch(holder) ? holder.deviceId : noDevice
+            return
+        }
         deviceId = noDevice
-        if (kept === noDevice || list.Window.activeFocusItem !== list)
+        if (kept === noDevice)
             return
         list.forceLayout()
         const row = rowOf(kept)

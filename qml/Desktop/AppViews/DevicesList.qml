@@ -388,7 +388,7 @@ ListView {
             width: list.switchWidth(text)
             onToggled: {
                 // A key reaches only the device whose switch the person gave it to.
-                if (activeFocus && deviceId !== keyboard.deviceId) {
+                if (activeFocus && keyboard.deviceId !== keyboard.noDevice && deviceId !== keyboard.deviceId) {
                     checked = Qt.binding(() => controls.device ? controls.device.autoStartOn : false)
                     return
                 }
