@@ -21,8 +21,7 @@ Item {
     // The list whose rows this leads: a DevicesList.
     property ListView list: null
     // The device whose auto-start switch has the keyboard; nullID while none has.
-    property int deviceId: -1
-    readonly property int noDevice: -1
+    property int deviceId: PCRConst.nullID
     // Why that switch got the keyboard (Tab, Backtab or a click), kept so that a switch
     // the keyboard follows the device to is outlined as the one it left.
     property int reason: Qt.OtherFocusReason
@@ -41,7 +40,7 @@ Item {
 
     // Gives the keyboard to the list itself, never to a control of a row.
     function toList(reason) {
-        deviceId = noDevice
+        deviceId = PCRConst.nullID
         list.forceActiveFocus(reason)
         const holder = list.Window.activeFocusItem
         if (holder && holder !== list)
@@ -158,7 +157,7 @@ Item {
             // Taken by the list itself, not by a key or click of the person's (which let
             // the device go first): the switch was greyed, hidden or went with its row,
             // or its row was handed to another device.
-            if (list.Window.activeFocusItem === list && deviceId !== noDevice)
+            if (list.Window.activeFocusItem === list && deviceId !== PCRConst.nullID)
                 Qt.callLater(follow)
         }
     }
@@ -193,11 +192,11 @@ Item {
         if (holder !== list) {
             // The keyboard has moved on meanwhile (Tab, a click): it stays where it is and
             // belongs to that switch's device, if it is one of the rows' switches.
-            deviceId = isRowSwitch(holder) ? holder.deviceId : noDevice
+            deviceId = isRowSwitch(holder) ? holder.deviceId : PCRConst.nullID
             return
         }
-        deviceId = noDevice
-        if (kept === noDevice)
+        deviceId = PCRConst.nullID
+        if (kept === PCRConst.nullID)
             return
         list.forceLayout()
         const row = rowOf(kept)

@@ -381,25 +381,27 @@ ListView {
             // press meanwhile changes nothing.
             enabled: controls.active
             busy: controls.device ? controls.device.eepromBusy : false
-            checked: controls.device ? controls.device.autoStartOn : false
+            checked: shownOn()
             textColor: controls.selected ? AppStyle.textOnSelection : AppStyle.textWhite
             text: list.switchText(checked)
             padding: list.switchPadding
             width: list.switchWidth(text)
             onToggled: {
                 // A key reaches only the device whose switch the person gave it to.
-                if (activeFocus && keyboard.deviceId !== keyboard.noDevice && deviceId !== keyboard.deviceId) {
-                    checked = Qt.binding(() => controls.device ? controls.device.autoStartOn : false)
-                    return
-                }
-                controls.device.autoStartOn = checked
-                checked = Qt.binding(() => controls.device ? controls.device.autoStartOn : false)
+                // The toggle set checked itself; the binding is put back so that the switch
+                // goes on showing whichever device its row holds.
+                if (!activeFocus || keyboard.deviceId === PCRConst.nullID || deviceId === keyboard.deviceId)
+                    controls.device.autoStartOn = checked
+                checked = Qt.binding(shownOn)
+            }
+            function shownOn() {
+                return controls.device ? controls.device.autoStartOn : false
             }
             // The list leads Tab through its rows' switches (DevicesKeyboard); a click
             // gives one the keyboard for Space.
             focusPolicy: Qt.ClickFocus
             readonly property var device: controls.device
-            readonly property int deviceId: controls.device ? controls.device.deviceId : -1
+            readonly property int deviceId: controls.device ? controls.device.deviceId : PCRConst.nullID
             readonly property int rowIndex: controls.index
             onActiveFocusChanged: keyboard.switchFocusChanged(this)
             onDeviceIdChanged: keyboard.switchChanged(this)
